@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs everything Zembrin needs to build, run and test, from Debian's packages.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+pkgs=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
+  libcurl4-openssl-dev libmpv-dev libcpp-httplib-dev libssl-dev
+  fonts-ipafont-gothic fontconfig
+  xvfb xauth xdotool x11-utils imagemagick
+  ffmpeg libgl1-mesa-dri
+  desktop-file-utils appstream librsvg2-bin
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,10 @@
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void MessageBoxOk(const QString &text, QWidget *parent) {
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zembrin"), text, QMessageBox::Ok, parent);
+    box.exec();
+}

@@ -1,0 +1,175 @@
+#include "platform/TemplateDialog.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTreeWidget>
+
+TemplateDialog::TemplateDialog(const DialogTemplate &t, QWidget *parent)
+    : QDialog(parent), m_template(t) {}
+
+TemplateDialog::~TemplateDialog() = default;
+
+namespace {
+QString linkMarkup(const QString &text) {
+    // "<a>label</a>" becomes a clickable anchor; the rest stays plain text.
+    QString html = text.toHtmlEscaped();
+    html.replace(QStringLiteral("&lt;a&gt;"), QStringLiteral("<a href=\"#\">"));
+    html.replace(QStringLiteral("&lt;/a&gt;"), QStringLiteral("</a>"));
+    return html;
+}
+}  // namespace
+
+void TemplateDialog::build() {
+    if (m_built) return;
+    m_built = true;
+    const QFont font = TemplateFont(m_template);
+    setFont(font);
+    m_units = DialogUnitsOf(font);
+    setWindowTitle(m_template.caption);
+
+    for (const ControlTemplate &c : m_template.controls) {
+        QWidget *w = nullptr;
+        switch (c.kind) {
+        case ControlKind::Label: {
+            auto *l = new QLabel(c.text, this);
+            l->setTextFormat(Qt::PlainText);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = l;
+            break;
+        }
+        case ControlKind::Icon: {
+            auto *l = new QLabel(this);
+            const QRect px = m_units.toPixels(c.rect);
+            l->setPixmap(QIcon(QStringLiteral(":/icons/zembrin.svg")).pixmap(px.size()));
+            w = l;
+            break;
+        }
+        case ControlKind::Edit:
+            w = new QLineEdit(c.text, this);
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto *b = new QPushButton(c.text, this);
+            const bool isDefault = c.kind == ControlKind::DefPushButton;
+            b->setDefault(isDefault);
+            // Only windows that have a default button let Enter press the focused one.
+            b->setAutoDefault(isDefault);
+            w = b;
+            break;
+        }
+        case ControlKind::SysLink: {
+            auto *l = new QLabel(linkMarkup(c.text), this);
+            l->setTextFormat(Qt::RichText);
+            // Mouse only: Enter on a focused link does nothing.
+            l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+            l->setOpenExternalLinks(false);
+            w = l;
+            break;
+        }
+        case ControlKind::ListView: {
+            auto *t = new QTreeWidget(this);
+            t->setRootIsDecorated(false);
+            t->setItemsExpandable(false);
+            t->setUniformRowHeights(true);
+            t->setSelectionMode(QAbstractItemView::SingleSelection);
+            t->setSelectionBehavior(QAbstractItemView::SelectRows);
+            t->header()->setStretchLastSection(false);
+            w = t;
+            break;
+        }
+        case ControlKind::Custom:
+            w = CreateCustomControl(c);
+            if (w) w->setParent(this);
+            break;
+        }
+        if (!w) continue;
+        w->setGeometry(m_units.toPixels(c.rect));
+        if (c.kind != ControlKind::Label && c.kind != ControlKind::Icon)
+            w->setFocusPolicy(c.style & ws::TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        w->setVisible(c.style & ws::Visible);
+        if (c.id != -1) m_items.insert(c.id, w);
+    }
+
+    const QSize size = m_units.toPixels(m_template.rect).size();
+    if (m_template.isResizable()) {
+        resize(size);
+    } else {
+        setFixedSize(size);
+    }
+}
+
+bool TemplateDialog::Create(QWidget *parent) {
+    if (m_created) return true;
+    build();
+    if (m_template.isChild()) {
+        setParent(parent, Qt::Widget);
+        move(m_units.toX(m_template.rect.x()), m_units.toY(m_template.rect.y()));
+    } else {
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_template.style & ws::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (m_template.style & ws::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+        if (m_template.isResizable() && (m_template.style & ws::MaximizeBox))
+            flags |= Qt::WindowMaximizeButtonHint;
+        setParent(parent, flags);
+        if (m_template.rect.topLeft().isNull()) {
+            // Centred on the screen that shows the owner, or the primary one.
+            QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+            if (screen) {
+                QRect frame(QPoint(0, 0), size());
+                frame.moveCenter(screen->availableGeometry().center());
+                move(frame.topLeft());
+            }
+        }
+    }
+    m_created = true;
+    const bool focusFirst = OnInitDialog();
+    if (focusFirst) focusNextChild();
+    if (m_template.style & ws::Visible) show();
+    return true;
+}
+
+int TemplateDialog::DoModal() {
+    Create(parentWidget());
+    const int result = exec();
+    DestroyWindow();
+    return result;
+}
+
+bool TemplateDialog::DestroyWindow() {
+    if (!m_created) return false;
+    m_created = false;
+    hide();
+    return true;
+}
+
+bool TemplateDialog::UpdateData(bool save) {
+    DoDataExchange(save);
+    return true;
+}
+
+void TemplateDialog::DDX_Text(bool save, int id, QString &value) {
+    QWidget *w = GetDlgItem(id);
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (save) value = e->text();
+        else e->setText(value);
+    } else if (auto *l = qobject_cast<QLabel *>(w)) {
+        if (save) value = l->text();
+        else l->setText(value);
+    }
+}
+
+void TemplateDialog::keyPressEvent(QKeyEvent *e) {
+    // A child panel passes Enter and Esc on to the window that holds it.
+    if (m_template.isChild()) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

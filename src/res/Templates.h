@@ -1,0 +1,12 @@
+#pragma once
+// The program's window layouts and fixed texts.
+#include "platform/DialogTemplate.h"
+
+const DialogTemplate &AboutTemplate();         // 100
+const DialogTemplate &MainTemplate();          // 102
+const DialogTemplate &ControlPanelTemplate();  // 129
+const DialogTemplate &PlayerTemplate();        // 130
+const DialogTemplate &HistoryTemplate();       // 132
+
+// String 101: the About item of the main window's menu.
+QString AboutMenuText();

@@ -1,0 +1,80 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/TemplateDialog.h"
+
+namespace {
+DialogTemplate sample() {
+    return DialogTemplate{
+        7, QStringLiteral("Sample"), QRect(0, 0, 100, 50), QStringLiteral("MS Shell Dlg"), 8,
+        ws::Popup | ws::Caption | ws::SysMenu, 0,
+        {
+            {10, ControlKind::Edit, QString(), QRect(4, 4, 40, 14), ws::Child | ws::Visible | ws::TabStop},
+            {11, ControlKind::PushButton, QStringLiteral("Go"), QRect(50, 4, 30, 14),
+             ws::Child | ws::Visible | ws::TabStop},
+            {12, ControlKind::PushButton, QStringLiteral("Hidden"), QRect(50, 24, 30, 14), ws::Child},
+        }};
+}
+
+class EchoDialog : public TemplateDialog {
+public:
+    EchoDialog() : TemplateDialog(sample()) {}
+    QString m_text;
+
+protected:
+    void DoDataExchange(bool save) override { DDX_Text(save, 10, m_text); }
+};
+}  // namespace
+
+class TestDialogTemplate : public QObject {
+    Q_OBJECT
+private slots:
+    void unitsFollowTheFont() {
+        DialogUnits u{6, 13};
+        QCOMPARE(u.toPixels(QRect(4, 8, 26, 8)), QRect(6, 13, 39, 13));
+        QCOMPARE(u.toX(3), 5);  // 4.5 rounds up
+    }
+
+    void controlsByIdWithPlacementAndVisibility() {
+        EchoDialog d;
+        d.Create();
+        const DialogUnits u = d.Units();
+        QVERIFY(u.baseX > 0 && u.baseY > 0);
+        auto *edit = d.Item<QLineEdit>(10);
+        QVERIFY(edit);
+        QCOMPARE(edit->geometry(), u.toPixels(QRect(4, 4, 40, 14)));
+        QVERIFY(d.Item<QPushButton>(11));
+        QVERIFY(!d.GetDlgItem(12)->isVisibleTo(&d));
+        QCOMPARE(d.size(), u.toPixels(QRect(0, 0, 100, 50)).size());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Sample"));
+    }
+
+    void dataExchangeBothWays() {
+        EchoDialog d;
+        d.Create();
+        d.m_text = QStringLiteral("日本語");
+        d.UpdateData(false);
+        QCOMPARE(d.Item<QLineEdit>(10)->text(), QStringLiteral("日本語"));
+        d.Item<QLineEdit>(10)->setText(QStringLiteral("abc"));
+        d.UpdateData(true);
+        QCOMPARE(d.m_text, QStringLiteral("abc"));
+    }
+
+    void enterDoesNotPressAButtonThatIsNotDefault() {
+        EchoDialog d;
+        d.Create();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QSignalSpy clicked(d.Item<QPushButton>(11), &QPushButton::clicked);
+        d.Item<QLineEdit>(10)->setFocus();
+        QTest::keyClick(d.Item<QLineEdit>(10), Qt::Key_Return);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(d.isVisible());
+    }
+};
+
+QTEST_MAIN(TestDialogTemplate)
+#include "test_dialogtemplate.moc"
