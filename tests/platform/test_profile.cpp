@@ -215,7 +215,7 @@ private slots:
 
     void utf8WithAndWithoutMark() {
         const QString p = path(QStringLiteral("utf8.ini"));
-        for (const QByteArray mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
             writeBytes(p, mark + QStringLiteral("[S]\nT=日本\n").toUtf8());
             QCOMPARE(GetPrivateProfileString(u"S", u"T", QString(), -1, p), QStringLiteral("日本"));
             QVERIFY(WritePrivateProfileString(u"S", u"T", QStringLiteral("語"), p));
