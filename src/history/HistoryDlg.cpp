@@ -1,0 +1,158 @@
+#include "history/HistoryDlg.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "platform/AppContext.h"
+#include "platform/MessageBox.h"
+#include "res/Templates.h"
+
+namespace {
+enum { IDC_LIST = 1006, IDC_GETTITLES = 1008, IDC_PLAY = 1009, IDC_DELETE = 1010 };
+
+QString historyPath() { return AppFilePath(QStringLiteral("History.ini")); }
+}  // namespace
+
+CHistoryDlg::CHistoryDlg() : TemplateDialog(HistoryTemplate()) {}
+
+bool CHistoryDlg::OnInitDialog() {
+    TemplateDialog::OnInitDialog();
+    m_listCtrl = Item<QTreeWidget>(IDC_LIST);
+
+    connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
+    connect(Item<QPushButton>(IDC_PLAY), &QPushButton::clicked, this, &CHistoryDlg::OnPlay);
+    connect(Item<QPushButton>(IDC_DELETE), &QPushButton::clicked, this, &CHistoryDlg::OnDelete);
+    connect(m_listCtrl, &QTreeWidget::itemSelectionChanged, this, &CHistoryDlg::onSelectionChanged);
+    // Double-clicks on empty space count too, so watch the viewport rather than the items.
+    m_listCtrl->viewport()->installEventFilter(this);
+
+    LoadHistory();
+
+    m_listCtrl->setColumnCount(2);
+    m_listCtrl->setHeaderLabels({QStringLiteral("VideoID"), QStringLiteral("Video Title")});
+    m_listCtrl->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_listCtrl->header()->setSectionsMovable(false);
+    m_listCtrl->setColumnWidth(0, 100);
+    m_listCtrl->setColumnWidth(1, 400);
+    m_listCtrl->setAllColumnsShowFocus(true);
+    // Grid lines; a style sheet on items must restate the selection colours.
+    m_listCtrl->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid palette(midlight); }"
+        "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+    RefreshHistoryList();
+    return true;
+}
+
+void CHistoryDlg::AddHistoryItem(HistoryItem item) {
+    if (m_items.Add(item)) RefreshHistoryList();
+}
+
+void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
+
+void CHistoryDlg::SaveHistory() { m_items.Save(historyPath()); }
+
+void CHistoryDlg::RefreshHistoryList() {
+    if (!m_listCtrl) return;
+    const bool hadMark = m_selectionMark >= 0 && m_selectionMark < m_listCtrl->topLevelItemCount();
+    const QString selectedId = hadMark ? m_listCtrl->topLevelItem(m_selectionMark)->text(0) : QString();
+
+    m_refilling = true;
+    m_listCtrl->setUpdatesEnabled(false);
+    m_listCtrl->clear();
+    m_selectionMark = -1;
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(m_items.size());
+    for (const HistoryItem &item : m_items.Items()) rows.append(new QTreeWidgetItem({item.VideoID, item.Title}));
+    m_listCtrl->addTopLevelItems(rows);
+    if (hadMark) {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i]->text(0) != selectedId) continue;
+            m_selectionMark = i;
+            m_listCtrl->setCurrentItem(rows[i]);
+            m_listCtrl->scrollToItem(rows[i], QAbstractItemView::EnsureVisible);
+            break;
+        }
+    }
+    m_listCtrl->setUpdatesEnabled(true);
+    m_refilling = false;
+}
+
+void CHistoryDlg::onSelectionChanged() {
+    if (m_refilling) return;
+    const QList<QTreeWidgetItem *> selected = m_listCtrl->selectedItems();
+    // Clearing the selection keeps the mark: it is the row last selected.
+    if (!selected.isEmpty()) m_selectionMark = m_listCtrl->indexOfTopLevelItem(selected.first());
+}
+
+bool CHistoryDlg::hasMark() const { return m_selectionMark >= 0 && m_selectionMark < m_items.size(); }
+
+void CHistoryDlg::OnPlay() {
+    if (!m_pControl) return;
+    if (!hasMark()) {
+        MessageBoxOk(QStringLiteral("再生したVideoを選択してください."), this);
+        return;
+    }
+    m_pControl->PlayFromHistory(m_items.at(m_selectionMark));
+}
+
+void CHistoryDlg::OnListDblClk() { OnPlay(); }
+
+void CHistoryDlg::OnDelete() {
+    if (!hasMark()) {
+        MessageBoxOk(QStringLiteral("削除したいデータを選択してください."), this);
+        return;
+    }
+    m_items.RemoveAt(m_selectionMark);
+    RefreshHistoryList();
+}
+
+void CHistoryDlg::OnGetTitles() {
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_items.at(i).Title.isEmpty() || !m_pControl) continue;
+        QString title;
+        if (m_pControl->LookupTitle(m_items.at(i).VideoID, &title) == 0) m_items.SetTitle(i, title);
+    }
+    RefreshHistoryList();
+}
+
+void CHistoryDlg::OnCancel() { hide(); }
+
+void CHistoryDlg::OnOK() { hide(); }
+
+void CHistoryDlg::reject() { OnCancel(); }
+
+void CHistoryDlg::closeEvent(QCloseEvent *e) {
+    // The close box only hides the window; it lives until DestroyWindow.
+    e->ignore();
+    OnCancel();
+}
+
+void CHistoryDlg::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // Enter presses the focused button; anywhere else it is the OK command.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+        } else {
+            OnOK();
+        }
+        return;
+    }
+    TemplateDialog::keyPressEvent(e);  // Esc -> reject -> OnCancel
+}
+
+bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
+    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        OnListDblClk();
+        return true;
+    }
+    return TemplateDialog::eventFilter(watched, e);
+}
+
+bool CHistoryDlg::DestroyWindow() {
+    if (IsCreated()) SaveHistory();
+    return TemplateDialog::DestroyWindow();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The play history window: the list of played videos, play again, delete.
+// Closing it only hides it; destroying it writes the history file.
+#include "history/HistoryHost.h"
+#include "history/HistoryList.h"
+#include "platform/TemplateDialog.h"
+
+class QTreeWidget;
+
+class CHistoryDlg : public TemplateDialog {
+    Q_OBJECT
+public:
+    CHistoryDlg();
+
+    HistoryList m_items;                // index 0 is the newest
+    HistoryHost *m_pControl = nullptr;  // the owner; set before Create, not owned
+    QTreeWidget *m_listCtrl = nullptr;  // control 1006, once created
+
+    // Records a played video first in the list unless its ID is there; refreshes the rows.
+    void AddHistoryItem(HistoryItem item);
+    void LoadHistory();
+    void SaveHistory();
+    // Refills the rows from m_items, keeping the selected video selected and in view.
+    void RefreshHistoryList();
+    // The row the user last selected, -1 after every refill until one is selected again.
+    int GetSelectionMark() const { return m_selectionMark; }
+
+    // Saves the history, then tears the window down. Does not save when the window was
+    // never created, so a history that was never read is never written over.
+    bool DestroyWindow() override;
+
+public slots:
+    void OnPlay();
+    void OnDelete();
+    void OnGetTitles();
+    void OnCancel();  // Esc and the close box: hide
+    void OnOK();      // Enter on the list: hide, as a modeless dialog ends
+
+protected:
+    bool OnInitDialog() override;
+    void reject() override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void OnListDblClk();
+    void onSelectionChanged();
+    bool hasMark() const;
+
+    int m_selectionMark = -1;
+    bool m_refilling = false;
+};

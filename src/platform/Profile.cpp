@@ -1,0 +1,312 @@
+#include "platform/Profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <climits>
+
+#include "platform/CodePage.h"
+
+namespace {
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QStringView trimmed(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.sliced(b, e - b);
+}
+
+// Names match without regard to ASCII case only, whatever the locale.
+QString folded(QStringView s) {
+    QString out = trimmed(s).toString();
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// The value of a key line as the reader sees it: trimmed, one pair of matching quotes off.
+QString valueOf(const QString &line) {
+    const QStringView t = trimmed(line);
+    QStringView v = trimmed(t.sliced(t.indexOf(u'=') + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toString();
+}
+
+QString cut(const QString &s, qsizetype maxChars) {
+    return maxChars >= 0 && s.size() > maxChars ? s.left(maxChars) : s;
+}
+}  // namespace
+
+ProfileFile::ProfileFile(const QString &path) { Load(path); }
+
+bool ProfileFile::Load(const QString &path) {
+    m_path = path;
+    m_error.clear();
+    m_readFailed = false;
+    m_encoding = Encoding::Utf8;
+    m_lines.clear();
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_eol = QStringLiteral("\r\n");
+
+    const QFileInfo info(path);
+    if (!info.exists()) return true;
+    QFile file(path);
+    if (info.isDir()) {
+        m_error = QStringLiteral("it is a folder, not a file");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+    }
+    QByteArray data;
+    if (m_error.isEmpty()) {
+        data = file.readAll();
+        if (file.error() != QFileDevice::NoError) m_error = file.errorString();
+    }
+    if (!m_error.isEmpty()) {
+        m_readFailed = true;
+        return false;
+    }
+
+    QString text;
+    if (data.startsWith("\xFF\xFE")) {
+        m_encoding = Encoding::Utf16Le;
+        text = QStringDecoder(QStringConverter::Utf16LE)(data.sliced(2));
+    } else if (data.startsWith("\xFE\xFF")) {
+        m_encoding = Encoding::Utf16Be;
+        text = QStringDecoder(QStringConverter::Utf16BE)(data.sliced(2));
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        text = QStringDecoder(QStringConverter::Utf8)(data.sliced(3));
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8(data);
+        if (utf8.hasError()) {
+            // Files written by the Windows program are in its ANSI code page.
+            m_encoding = Encoding::Cp932;
+            text = Cp932ToUtf16(data);
+        }
+    }
+    parse(text);
+    return true;
+}
+
+void ProfileFile::parse(const QString &text) {
+    bool eolSeen = false;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n') ++end;
+        qsizetype next = end;
+        if (next < n) next += (text[next] == u'\r' && next + 1 < n && text[next + 1] == u'\n') ? 2 : 1;
+        Line line{text.sliced(start, end - start), text.sliced(end, next - end)};
+        if (!eolSeen && !line.eol.isEmpty()) {
+            m_eol = line.eol;
+            eolSeen = true;
+        }
+        m_lines.push_back(std::move(line));
+        start = next;
+    }
+
+    int current = -1;  // section the lines belong to; -1 before any and in repeated ones
+    for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
+        const QStringView t = trimmed(m_lines[i].text);
+        if (t.isEmpty()) continue;
+        const qsizetype close = t.front() == u'[' ? t.indexOf(u']') : -1;
+        if (close > 0) {
+            const QString name = folded(t.sliced(1, close - 1));
+            if (m_sectionIndex.contains(name)) {
+                current = -1;  // the first section of a name wins
+            } else {
+                current = static_cast<int>(m_sections.size());
+                Section s;
+                s.header = s.anchor = i;
+                m_sections.push_back(std::move(s));
+                m_sectionIndex.insert(name, current);
+            }
+            continue;
+        }
+        if (current < 0) continue;
+        Section &s = m_sections[current];
+        s.anchor = i;
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq < 0) continue;
+        const QString key = folded(t.first(eq));
+        if (!s.keys.contains(key)) s.keys.insert(key, i);  // the first key wins
+    }
+}
+
+const ProfileFile::Line *ProfileFile::keyLine(QStringView section, QStringView key) const {
+    const auto si = m_sectionIndex.constFind(folded(section));
+    if (si == m_sectionIndex.cend()) return nullptr;
+    const Section &s = m_sections[*si];
+    const auto ki = s.keys.constFind(folded(key));
+    if (ki == s.keys.cend()) return nullptr;
+    return *ki >= 0 ? &m_lines[*ki] : &s.added[-*ki - 1];
+}
+
+QString ProfileFile::GetString(QStringView section, QStringView key, const QString &def,
+                               qsizetype maxChars) const {
+    const Line *line = keyLine(section, key);
+    return cut(line ? valueOf(line->text) : def, maxChars);
+}
+
+int ProfileFile::GetInt(QStringView section, QStringView key, int def) const {
+    const Line *line = keyLine(section, key);
+    if (!line) return def;
+    const QString v = valueOf(line->text);
+    if (v.isEmpty()) return def;
+    qsizetype i = 0;
+    while (i < v.size() && isBlank(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
+    qint64 n = 0;
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) {
+        n = n * 10 + (v[i].unicode() - u'0');
+        if (n > qint64(INT_MAX) + 1) n = qint64(INT_MAX) + 1;  // held, never wrapped
+    }
+    if (negative) return static_cast<int>(-n);
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+bool ProfileFile::HasSection(QStringView section) const {
+    return m_sectionIndex.contains(folded(section));
+}
+
+QString ProfileFile::EncodeValue(const QString &value) {
+    QString v = value;
+    // A line break would end the line and let the rest forge sections and keys.
+    for (QChar &c : v)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    bool quote = !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) quote = true;
+    return quote ? QLatin1Char('"') + v + QLatin1Char('"') : v;
+}
+
+QString ProfileFile::newLineEnd() const { return m_eol; }
+
+void ProfileFile::SetString(QStringView section, QStringView key, const QString &value) {
+    const QString encoded = EncodeValue(value);
+    const QString sectionKey = folded(section);
+    auto si = m_sectionIndex.constFind(sectionKey);
+    if (si == m_sectionIndex.cend()) {
+        Section s;
+        s.name = trimmed(section).toString();
+        m_sections.push_back(std::move(s));
+        si = m_sectionIndex.insert(sectionKey, static_cast<int>(m_sections.size()) - 1);
+    }
+    const int sIndex = *si;
+    Section &s = m_sections[sIndex];
+    const QString keyName = folded(key);
+    const auto ki = s.keys.constFind(keyName);
+    if (ki != s.keys.cend()) {
+        Line &line = *ki >= 0 ? m_lines[*ki] : s.added[-*ki - 1];
+        const QStringView t = trimmed(line.text);
+        line.text = trimmed(t.first(t.indexOf(u'='))).toString() + QLatin1Char('=') + encoded;  // its spelling kept
+        return;
+    }
+    s.added.push_back(Line{trimmed(key).toString() + QLatin1Char('=') + encoded, newLineEnd()});
+    s.keys.insert(keyName, -static_cast<int>(s.added.size()));
+    if (s.header >= 0) m_lines[s.anchor].addedFrom = sIndex;
+}
+
+void ProfileFile::SetInt(QStringView section, QStringView key, int value) {
+    SetString(section, key, QString::number(value));
+}
+
+QString ProfileFile::Text() const {
+    QString out;
+    bool open = false;  // the last line written has no line end yet
+    auto put = [&](const QString &text, const QString &eol) {
+        if (open) out += newLineEnd();
+        out += text;
+        out += eol;
+        open = eol.isEmpty();
+    };
+    auto emitAdded = [&](const Section &s) {
+        for (const Line &l : s.added) put(l.text, l.eol);
+    };
+    for (const Line &l : m_lines) {
+        put(l.text, l.eol);
+        if (l.addedFrom >= 0) emitAdded(m_sections[l.addedFrom]);
+    }
+    for (const Section &s : m_sections) {
+        if (s.header >= 0) continue;
+        put(QLatin1Char('[') + s.name + QLatin1Char(']'), newLineEnd());
+        emitAdded(s);
+    }
+    return out;
+}
+
+bool ProfileFile::Save() {
+    m_error.clear();
+    if (m_readFailed) {
+        m_error = QStringLiteral("the file could not be read, so it is not overwritten");
+        return false;
+    }
+    const QString text = Text();
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Utf16Le:
+        bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+        break;
+    case Encoding::Utf16Be:
+        bytes = "\xFE\xFF" + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(text));
+        break;
+    case Encoding::Utf8Bom:
+        bytes = "\xEF\xBB\xBF" + text.toUtf8();
+        break;
+    case Encoding::Utf8:
+    case Encoding::Cp932:
+        bytes = text.toUtf8();
+        break;
+    }
+    if (QFileInfo(m_path).isDir()) {
+        m_error = QStringLiteral("it is a folder, not a file");
+        return false;
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        m_error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return false;
+    }
+    if (m_encoding == Encoding::Cp932) m_encoding = Encoding::Utf8;
+    return true;
+}
+
+QString GetPrivateProfileString(QStringView section, QStringView key, const QString &def,
+                                qsizetype maxChars, const QString &path) {
+    return ProfileFile(path).GetString(section, key, def, maxChars);
+}
+
+int GetPrivateProfileInt(QStringView section, QStringView key, int def, const QString &path) {
+    return ProfileFile(path).GetInt(section, key, def);
+}
+
+bool WritePrivateProfileString(QStringView section, QStringView key, const QString &value,
+                               const QString &path, QString *error) {
+    ProfileFile file;
+    bool ok = file.Load(path);
+    if (ok) {
+        file.SetString(section, key, value);
+        ok = file.Save();
+    }
+    if (!ok && error) *error = file.ErrorString();
+    return ok;
+}

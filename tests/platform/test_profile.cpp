@@ -1,0 +1,289 @@
+#include <QDir>
+#include <QMap>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <climits>
+
+#include "platform/Profile.h"
+
+namespace {
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray utf16le(const QString &s) { return QStringEncoder(QStringConverter::Utf16LE)(s); }
+
+// One write as a test row gives it: "SECTION/KEY=value".
+struct Write {
+    QString section, key, value;
+};
+Write parseWrite(const QString &w) {
+    const qsizetype slash = w.indexOf(u'/');
+    const qsizetype eq = w.indexOf(u'=', slash);
+    return {w.left(slash), w.mid(slash + 1, eq - slash - 1), w.mid(eq + 1)};
+}
+}  // namespace
+
+class TestProfile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name = QStringLiteral("t.ini")) const { return m_dir.filePath(name); }
+
+private slots:
+    void readString_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qsizetype>("maxChars");
+        QTest::addColumn<QString>("expected");
+        const QByteArray s = "[S]\r\n";
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("exact") << s + "K=v\r\n" << "S" << "K" << qsizetype(-1) << "v";
+        row("case of names") << QByteArray("[System]\r\nVideoId=abc\r\n") << "SYSTEM" << "videoid"
+                             << qsizetype(-1) << "abc";
+        row("blanks and tabs") << QByteArray("  [ S ] \n\t K \t=  a b \t\n") << "S" << " K " << qsizetype(-1)
+                               << "a b";
+        row("double quotes") << s + "K= \"  x  \" \r\n" << "S" << "K" << qsizetype(-1) << "  x  ";
+        row("single quotes") << s + "K='x'\r\n" << "S" << "K" << qsizetype(-1) << "x";
+        row("one pair only") << s + "K=\"\"x\"\"\r\n" << "S" << "K" << qsizetype(-1) << "\"x\"";
+        row("quotes that differ") << s + "K=\"x'\r\n" << "S" << "K" << qsizetype(-1) << "\"x'";
+        row("a lone quote") << s + "K=\"\r\n" << "S" << "K" << qsizetype(-1) << "\"";
+        row("equals in the value") << s + "K=a=b\r\n" << "S" << "K" << qsizetype(-1) << "a=b";
+        row("first key wins") << s + "K=1\r\nK=2\r\n" << "S" << "K" << qsizetype(-1) << "1";
+        row("first section wins") << s + "K=1\r\n[s]\r\nK=2\r\nJ=3\r\n" << "S" << "K" << qsizetype(-1) << "1";
+        row("repeated section not merged") << s + "K=1\r\n[s]\r\nJ=3\r\n" << "S" << "J" << qsizetype(-1)
+                                           << "<def>";
+        row("missing section") << s + "K=1\r\n" << "T" << "K" << qsizetype(-1) << "<def>";
+        row("missing key") << s + "K=1\r\n" << "S" << "J" << qsizetype(-1) << "<def>";
+        row("key line without equals") << s + "K\r\n" << "S" << "K" << qsizetype(-1) << "<def>";
+        row("key of another section") << s + "[T]\r\nK=1\r\n" << "S" << "K" << qsizetype(-1) << "<def>";
+        row("key before any section") << QByteArray("K=1\r\n[S]\r\n") << "S" << "K" << qsizetype(-1) << "<def>";
+        row("empty value is empty") << s + "K=\r\n" << "S" << "K" << qsizetype(-1) << "";
+        row("empty quoted value") << s + "K=\"\"\r\n" << "S" << "K" << qsizetype(-1) << "";
+        row("limit cuts") << s + "K=" + QByteArray(300, 'a') + "\r\n" << "S" << "K" << qsizetype(260)
+                          << QString(260, u'a');
+        row("limit cuts the default") << s << "S" << "K" << qsizetype(3) << "<de";
+        row("CR only") << QByteArray("[S]\rA=1\rK=2\r") << "S" << "K" << qsizetype(-1) << "2";
+        row("LF only") << QByteArray("[S]\nA=1\nK=2\n") << "S" << "K" << qsizetype(-1) << "2";
+        row("mixed, no final line end") << QByteArray("[T]\r\nA=1\n[S]\rK=2") << "S" << "K" << qsizetype(-1)
+                                        << "2";
+        row("no file") << QByteArray("<none>") << "S" << "K" << qsizetype(-1) << "<def>";
+    }
+    void readString() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(qsizetype, maxChars);
+        QFETCH(QString, expected);
+        const QString p = path(QStringLiteral("read.ini"));
+        QFile::remove(p);
+        if (file != "<none>") writeBytes(p, file);
+        QCOMPARE(GetPrivateProfileString(section, key, QStringLiteral("<def>"), maxChars, p), expected);
+    }
+
+    void readInt_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plain") << QByteArray("N=12") << 12;
+        QTest::newRow("digits then text") << QByteArray("N=  12abc") << 12;
+        QTest::newRow("text") << QByteArray("N=abc") << 0;
+        QTest::newRow("negative") << QByteArray("N=-5") << -5;
+        QTest::newRow("plus") << QByteArray("N=+3") << 3;
+        QTest::newRow("quoted") << QByteArray("N=\" 7\"") << 7;
+        QTest::newRow("stops at a blank") << QByteArray("N=1 2") << 1;
+        QTest::newRow("no hex") << QByteArray("N=0x10") << 0;
+        QTest::newRow("too big is held") << QByteArray("N=99999999999999999999") << INT_MAX;
+        QTest::newRow("too small is held") << QByteArray("N=-99999999999999999999") << INT_MIN;
+        QTest::newRow("int min") << QByteArray("N=-2147483648") << INT_MIN;
+        QTest::newRow("empty gives default") << QByteArray("N=") << 42;
+        QTest::newRow("missing gives default") << QByteArray("M=1") << 42;
+    }
+    void readInt() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, expected);
+        const QString p = path(QStringLiteral("int.ini"));
+        writeBytes(p, "[S]\r\n" + line + "\r\n");
+        QCOMPARE(GetPrivateProfileInt(u"s", u"n", 42, p), expected);
+    }
+
+    void write_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("new file") << QByteArray("<none>") << QStringList{"SYSTEM/VIDEOID=abc"}
+                                  << QByteArray("[SYSTEM]\r\nVIDEOID=abc\r\n");
+        QTest::newRow("empty value written as the key")
+            << QByteArray("<none>") << QStringList{"SYSTEM/VIDEOID="} << QByteArray("[SYSTEM]\r\nVIDEOID=\r\n");
+        QTest::newRow("replaced in place, spelling and other lines kept")
+            << QByteArray("; note\n[System]\n  VideoId = old \nX=1\n\n[Other]\nVIDEOID=keep\n")
+            << QStringList{"SYSTEM/VIDEOID=new"}
+            << QByteArray("; note\n[System]\nVideoId=new\nX=1\n\n[Other]\nVIDEOID=keep\n");
+        QTest::newRow("new key after the section's last line")
+            << QByteArray("[A]\r\nX=1\r\n; end of A\r\n\r\n[B]\r\nY=2\r\n") << QStringList{"a/Z=3", "A/W=4"}
+            << QByteArray("[A]\r\nX=1\r\n; end of A\r\nZ=3\r\nW=4\r\n\r\n[B]\r\nY=2\r\n");
+        QTest::newRow("new section at the end, no blank line")
+            << QByteArray("[A]\r\nX=1\r\n") << QStringList{"B/Y=2"} << QByteArray("[A]\r\nX=1\r\n[B]\r\nY=2\r\n");
+        QTest::newRow("last line without a line end")
+            << QByteArray("[A]\r\nX=1") << QStringList{"A/Y=2", "B/Z=3"}
+            << QByteArray("[A]\r\nX=1\r\nY=2\r\n[B]\r\nZ=3\r\n");
+        QTest::newRow("CR-only file keeps CR") << QByteArray("[A]\rX=1\r") << QStringList{"A/Y=2", "A/X=0"}
+                                               << QByteArray("[A]\rX=0\rY=2\r");
+        QTest::newRow("mixed ends kept, new lines take the first")
+            << QByteArray("[A]\nX=1\r\n[B]\rY=1\r\n") << QStringList{"B/Z=2", "A/X=2"}
+            << QByteArray("[A]\nX=2\r\n[B]\rY=1\r\nZ=2\n");
+        QTest::newRow("first of repeated sections")
+            << QByteArray("[A]\nX=1\n[a]\nX=2\n") << QStringList{"A/X=9", "A/Y=8"}
+            << QByteArray("[A]\nX=9\nY=8\n[a]\nX=2\n");
+        QTest::newRow("a key written twice in a batch")
+            << QByteArray("<none>") << QStringList{"S/K=1", "T/K=1", "S/K=2"} << QByteArray("[S]\r\nK=2\r\n[T]\r\nK=1\r\n");
+        QTest::newRow("line breaks become blanks")
+            << QByteArray("<none>") << QStringList{"S/K=a\r\n[X]\nb"} << QByteArray("[S]\r\nK=a  [X] b\r\n");
+        QTest::newRow("values the reader would change are quoted")
+            << QByteArray("<none>") << QStringList{"S/A= x", "S/B='q'", "S/C=\"\"", "S/D=\"x'", "S/E=a b"}
+            << QByteArray("[S]\r\nA=\" x\"\r\nB=\"'q'\"\r\nC=\"\"\"\"\r\nD=\"x'\r\nE=a b\r\n");
+    }
+    void write() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, writes);
+        QFETCH(QByteArray, after);
+        const QString p = path(QStringLiteral("write.ini"));
+        QFile::remove(p);
+        if (before != "<none>") writeBytes(p, before);
+        ProfileFile file(p);
+        for (const QString &w : writes) {
+            const Write x = parseWrite(w);
+            file.SetString(x.section, x.key, x.value);
+        }
+        QVERIFY2(file.Save(), qPrintable(file.ErrorString()));
+        QCOMPARE(readBytes(p), after);
+        // Every value reads back as last written, line breaks aside.
+        QMap<QString, QString> last;
+        for (const QString &w : writes) {
+            const Write x = parseWrite(w);
+            QString v = x.value;
+            last[x.section.toLower() + u'/' + x.key.toLower()] = v.replace(u'\r', u' ').replace(u'\n', u' ');
+        }
+        const ProfileFile again(p);
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            const Write x = parseWrite(it.key() + u'=');
+            QCOMPARE(again.GetString(x.section, x.key, QStringLiteral("<def>")), it.value());
+        }
+    }
+
+    void singleWriteHelper() {
+        const QString p = path(QStringLiteral("single.ini"));
+        QVERIFY(WritePrivateProfileString(u"SYSTEM", u"VIDEOID", QStringLiteral("abc"), p));
+        QVERIFY(WritePrivateProfileString(u"SYSTEM", u"VIDEOID", QStringLiteral("def"), p));
+        QCOMPARE(readBytes(p), QByteArray("[SYSTEM]\r\nVIDEOID=def\r\n"));
+        QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VIDEOID", QString(), 260, p), QStringLiteral("def"));
+    }
+
+    void utf16leKeptAsUtf16le() {
+        const QString p = path(QStringLiteral("utf16.ini"));
+        writeBytes(p, "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\n")));
+        ProfileFile file(p);
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Utf16Le);
+        QCOMPARE(file.GetString(u"S", u"T"), QStringLiteral("テスト"));
+        file.SetString(u"S", u"U", QStringLiteral("日本"));
+        QVERIFY(file.Save());
+        QCOMPARE(readBytes(p), "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\nU=日本\r\n")));
+    }
+
+    void cp932ReadAndWrittenAsUtf8() {
+        const QString p = path(QStringLiteral("cp932.ini"));
+        writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");  // テスト in code page 932
+        ProfileFile file(p);
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
+        QCOMPARE(file.GetString(u"S", u"T"), QStringLiteral("テスト"));
+        file.SetString(u"S", u"U", QStringLiteral("x"));
+        QVERIFY(file.Save());
+        QCOMPARE(readBytes(p), QStringLiteral("[S]\r\nT=テスト\r\nU=x\r\n").toUtf8());
+    }
+
+    void utf8WithAndWithoutMark() {
+        const QString p = path(QStringLiteral("utf8.ini"));
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            writeBytes(p, mark + QStringLiteral("[S]\nT=日本\n").toUtf8());
+            QCOMPARE(GetPrivateProfileString(u"S", u"T", QString(), -1, p), QStringLiteral("日本"));
+            QVERIFY(WritePrivateProfileString(u"S", u"T", QStringLiteral("語"), p));
+            QCOMPARE(readBytes(p), mark + QStringLiteral("[S]\nT=語\n").toUtf8());
+        }
+    }
+
+    void folderMissingFailsAndCreatesNothing() {
+        const QString p = path(QStringLiteral("no/such/folder/x.ini"));
+        QString error;
+        QVERIFY(!WritePrivateProfileString(u"S", u"K", QStringLiteral("v"), p, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(p));
+        QCOMPARE(GetPrivateProfileString(u"S", u"K", QStringLiteral("d"), -1, p), QStringLiteral("d"));
+    }
+
+    void folderInPlaceOfTheFile() {
+        const QString p = path(QStringLiteral("folder.ini"));
+        QVERIFY(QDir().mkpath(p + QStringLiteral("/inside")));
+        ProfileFile file;
+        QVERIFY(!file.Load(p));
+        QVERIFY(!file.ErrorString().isEmpty());
+        QCOMPARE(file.GetString(u"S", u"K", QStringLiteral("d")), QStringLiteral("d"));
+        file.SetString(u"S", u"K", QStringLiteral("v"));
+        QVERIFY(!file.Save());
+        QVERIFY(!file.ErrorString().isEmpty());
+        QVERIFY(QFileInfo(p + QStringLiteral("/inside")).isDir());
+    }
+
+    void fullDiskLeavesTheOldFile() {
+        // A file-size limit fails the write the way a full disk does, even for root.
+        const QString p = path(QStringLiteral("full.ini"));
+        writeBytes(p, "[S]\r\nK=old\r\n");
+        ProfileFile file(p);
+        file.SetString(u"S", u"K", QString(100000, u'x'));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool saved = file.Save();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!saved);
+        QVERIFY(!file.ErrorString().isEmpty());
+        QCOMPARE(readBytes(p), QByteArray("[S]\r\nK=old\r\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.ini*")}, QDir::Files),
+                 QStringList{QStringLiteral("full.ini")});
+    }
+
+    void manyKeysInOneBatch() {
+        // 20,000 new keys in one section and their replacement, each read back in place.
+        const QString p = path(QStringLiteral("many.ini"));
+        writeBytes(p, "[A]\r\nfirst=1\r\n\r\n[B]\r\nlast=1\r\n");
+        ProfileFile file(p);
+        for (int i = 0; i < 20000; ++i) file.SetString(u"A", QStringLiteral("K%1").arg(i), QString::number(i));
+        for (int i = 0; i < 20000; i += 2) file.SetString(u"a", QStringLiteral("k%1").arg(i), QStringLiteral("e"));
+        QVERIFY(file.Save());
+        const ProfileFile again(p);
+        for (int i = 0; i < 20000; ++i)
+            QCOMPARE(again.GetString(u"A", QStringLiteral("K%1").arg(i)),
+                     i % 2 ? QString::number(i) : QStringLiteral("e"));
+        const QByteArray bytes = readBytes(p);
+        QVERIFY(bytes.startsWith("[A]\r\nfirst=1\r\nK0=e\r\nK1=1\r\n"));
+        QVERIFY(bytes.endsWith("K19999=19999\r\n\r\n[B]\r\nlast=1\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfile)
+#include "test_profile.moc"
