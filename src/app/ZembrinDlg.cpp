@@ -36,6 +36,8 @@ bool CZembrinDlg::OnInitDialog() {
 
     m_controlDlg.Create(this);
     m_controlDlg.show();
+    // A right click on the panel's background belongs to this window's menu.
+    m_controlDlg.installEventFilter(this);
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};
@@ -92,6 +94,14 @@ void CZembrinDlg::paintEvent(QPaintEvent *e) {
 void CZembrinDlg::contextMenuEvent(QContextMenuEvent *e) {
     showSystemMenu(e->globalPos());
     e->accept();
+}
+
+bool CZembrinDlg::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == &m_controlDlg && e->type() == QEvent::ContextMenu) {
+        showSystemMenu(static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
+    return TemplateDialog::eventFilter(watched, e);
 }
 
 void CZembrinDlg::keyPressEvent(QKeyEvent *e) {
