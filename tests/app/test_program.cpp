@@ -1,6 +1,7 @@
 // The built program as a process: what it prints, and how it ends on signals.
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -49,6 +50,7 @@ class TestProgram : public QObject {
 private slots:
     void startupLines_data();
     void startupLines();
+    void debugModeWritesToTheTerminal();
     void signalsEndTheRunNormally_data();
     void signalsEndTheRunNormally();
 };
@@ -93,6 +95,33 @@ void TestProgram::startupLines() {
                    "CurrentDir=" + copy.canonicalDir().toUtf8() + "\n";
     }
     QCOMPARE(p.readAllStandardOutput(), expected);
+}
+
+void TestProgram::debugModeWritesToTheTerminal() {
+    // script(1) gives the program a terminal of its own and logs what appears on it.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty()) QSKIP("script(1) is not installed");
+    ProgramCopy copy;
+    QVERIFY(copy.ok);
+    const QString out = copy.dir.filePath(QStringLiteral("stdout.txt"));
+    const QString log = copy.dir.filePath(QStringLiteral("terminal.log"));
+    QProcess p;
+    prepare(p, true);
+    p.setWorkingDirectory(copy.dir.path());
+    p.start(script, {"-q", "-c", QStringLiteral("./zembrin -Q472 >'%1' 2>/dev/null").arg(out), log});
+    QVERIFY2(p.waitForFinished(30000), "the program did not end");
+    QCOMPARE(p.exitCode(), 0);
+
+    QFile stdoutFile(out), terminal(log);
+    QVERIFY(stdoutFile.open(QIODevice::ReadOnly));
+    QVERIFY(terminal.open(QIODevice::ReadOnly));
+    QCOMPARE(stdoutFile.readAll(), QByteArray("DEBUGMODE ON\n"));
+    const QByteArray shown = terminal.readAll().replace('\r', "");
+    QVERIFY2(shown.contains("********** Start DEBUG MODE  *******\n"
+                            "PORTABLE VERSION START\n"
+                            "CurrentDir=" + copy.canonicalDir().toUtf8() + "\n"),
+             shown.constData());
+    QVERIFY(!shown.contains("DEBUGMODE ON"));
 }
 
 void TestProgram::signalsEndTheRunNormally_data() {
