@@ -30,11 +30,7 @@ CShockwaveflash1::~CShockwaveflash1() {
     // No callback may run into a half-destroyed widget: unhook first (both setters
     // wait for a callback in progress), then the renderer, then the core.
     if (m_mpv) mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    if (m_render) {
-        makeCurrent();
-        freeRenderer();
-        doneCurrent();
-    }
+    releaseRenderer();
     if (m_mpv) mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;
 }
@@ -60,6 +56,7 @@ void CShockwaveflash1::createPlayer() {
     opt("terminal", "no");
     opt("vo", "libmpv");
     opt("hwdec", "no");
+    opt("gpu-hwdec-interop", "no");
     opt("idle", "yes");
     if (envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen"))
         opt("ao", "null");
@@ -97,11 +94,8 @@ void CShockwaveflash1::onUpdate(void *self) {
 }
 
 void CShockwaveflash1::initializeGL() {
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        freeRenderer();
-        doneCurrent();
-    }, Qt::UniqueConnection);
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CShockwaveflash1::releaseRenderer,
+            Qt::UniqueConnection);
     if (!m_mpv || m_render) return;
 
     mpv_opengl_init_params gl{&glProc, nullptr};
@@ -122,6 +116,15 @@ void CShockwaveflash1::initializeGL() {
         m_hasPending = false;
         startLoad(m_pendingUrl);
     }
+}
+
+void CShockwaveflash1::releaseRenderer() {
+    // The GL context goes away (the widget moves to another window or dies): the render
+    // context must be freed while it is still current.
+    if (!m_render) return;
+    makeCurrent();
+    freeRenderer();
+    doneCurrent();
 }
 
 void CShockwaveflash1::freeRenderer() {

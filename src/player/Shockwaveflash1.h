@@ -44,6 +44,7 @@ protected:
 private slots:
     void drainEvents();
     void frameReady();
+    void releaseRenderer();
 
 private:
     static void onWakeup(void *self);
