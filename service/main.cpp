@@ -254,10 +254,13 @@ int main(int argc, char **argv) {
     server.Get(R"(/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
         t_bodySent = -1;
         const std::string id = req.matches[1];
+        // Redirects carry a body, as real servers' do; a client must not take it for the entry.
         if (mode == "redirect") {
             res.set_redirect("/real/feeds/api/videos/" + id);
+            res.set_content("<title>redirect</title>\n", "text/html");
         } else if (mode == "redirect-loop") {
             res.set_redirect(req.path);
+            res.set_content("<title>redirect</title>\n", "text/html");
         } else {
             serveFeed(catalog, mode, id, res);
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 void initCurl() {
@@ -21,6 +22,7 @@ struct Transfer {
     bool capExceeded = false;
     bool callerStopped = false;
     qint64 received = 0;
+    std::string pending;          // body bytes not yet handed on as a full chunk
 };
 
 bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
@@ -66,19 +68,21 @@ size_t onBody(char *data, size_t size, size_t count, void *user) {
         t->statusRejected = true;
         return 0;
     }
-    for (size_t done = 0; done < n;) {
-        const size_t piece = std::min(kHttpChunkSize, n - done);
-        if (t->received + static_cast<qint64>(piece) > t->options->maxBodyBytes) {
-            t->capExceeded = true;
-            return 0;
-        }
-        t->received += static_cast<qint64>(piece);
-        if (*t->onChunk && !(*t->onChunk)(data + done, piece)) {
+    if (t->received + static_cast<qint64>(n) > t->options->maxBodyBytes) {
+        t->capExceeded = true;
+        return 0;
+    }
+    t->received += static_cast<qint64>(n);
+    // Chunks are always full but the last, whatever pieces the network delivers.
+    t->pending.append(data, n);
+    size_t done = 0;
+    for (; t->pending.size() - done >= kHttpChunkSize; done += kHttpChunkSize) {
+        if (*t->onChunk && !(*t->onChunk)(t->pending.data() + done, kHttpChunkSize)) {
             t->callerStopped = true;
             return 0;
         }
-        done += piece;
     }
+    t->pending.erase(0, done);
     return n;
 }
 }  // namespace
@@ -110,14 +114,16 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpChunkSize));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK && !t.pending.empty() && onChunk && !onChunk(t.pending.data(), t.pending.size())) {
+        t.callerStopped = true;
+        code = CURLE_WRITE_ERROR;
+    }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     if (t.statusRejected) {
         // Our own stop on the status: not a failure of the transfer.

@@ -22,7 +22,7 @@ struct HttpResult {
     QString errorText;        // libcurl's text for it
 };
 
-// Called with each piece of the body, at most kHttpChunkSize bytes at a time;
+// Called with the body in chunks of kHttpChunkSize bytes (the last one may be shorter);
 // return false to abandon the transfer (reported as failed).
 using HttpChunkFn = std::function<bool(const char *data, std::size_t size)>;
 constexpr std::size_t kHttpChunkSize = 1024;
