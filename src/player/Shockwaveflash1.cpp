@@ -68,7 +68,8 @@ void CShockwaveflash1::createPlayer() {
         opt("keep-open", "yes");
     }
     opt("pause", m_settings.play ? "no" : "yes");
-    mpv_request_log_messages(m_mpv, "error");
+    // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
+    mpv_request_log_messages(m_mpv, "warn");
 
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
@@ -186,7 +187,17 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
     switch (e.event_id) {
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *m = static_cast<mpv_event_log_message *>(e.data);
-        m_lastLogError = QString::fromUtf8(m->text).trimmed();
+        // Complaints about opening the movie explain a failed load; they may arrive
+        // after the end-of-file event, so a shown error picks them up late.
+        const QByteArray prefix(m->prefix);
+        if (m_started || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
+            break;
+        m_complaints.append(QString::fromUtf8(m->text).trimmed());
+        while (m_complaints.size() > 2) m_complaints.removeFirst();
+        if (!m_errorReason.isEmpty()) {
+            m_errorText = (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
+            update();
+        }
         break;
     }
     case MPV_EVENT_START_FILE: {
@@ -198,6 +209,7 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
         if (m_entryId >= 0 && m_currentEntry != m_entryId) break;  // an older load
         m_started = true;
         m_haveVideo = true;
+        m_path = PropertyText("path");  // the observed change may come later
         emit movieStarted(m_path);
         update();
         break;
@@ -205,9 +217,7 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
         m_haveVideo = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && (m_entryId < 0 || end->playlist_entry_id == m_entryId)) {
-            QString reason = QString::fromUtf8(mpv_error_string(end->error));
-            if (!m_lastLogError.isEmpty()) reason += QLatin1Char('\n') + m_lastLogError;
-            showError(reason);
+            showError(QString::fromUtf8(mpv_error_string(end->error)));
         }
         update();
         break;
@@ -232,7 +242,8 @@ void CShockwaveflash1::LoadMovie(int layer, const QString &url) {
     if (!m_mpv || layer != 0) return;
     m_requestedUrl = url;
     m_errorText.clear();
-    m_lastLogError.clear();
+    m_errorReason.clear();
+    m_complaints.clear();
     m_started = false;
     update();
     const QString scheme = QUrl(url).scheme().toLower();
@@ -270,7 +281,8 @@ void CShockwaveflash1::startLoad(const QString &url) {
 }
 
 void CShockwaveflash1::showError(const QString &reason) {
-    m_errorText = reason;
+    m_errorReason = reason;
+    m_errorText = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
     m_haveVideo = false;
     emit movieFailed(reason);
     update();

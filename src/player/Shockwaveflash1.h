@@ -2,6 +2,7 @@
 // The movie control: libmpv drawn through its render API inside an OpenGL widget.
 #include <QOpenGLWidget>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 #include "player/InitialProperties.h"
@@ -74,5 +75,6 @@ private:
     QString m_path;
     double m_timePos = -1;
     QString m_errorText;
-    QString m_lastLogError;
+    QString m_errorReason;     // mpv's reason, without the log lines
+    QStringList m_complaints; // the last log warnings of the current load
 };

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(w.ErrorText().isEmpty());
 
         // A frame fills the widget: the clip's aspect matches, so almost nothing is background.
-        QTRY_VERIFY_WITH_TIMEOUT(coverage(w.grabFramebuffer()) > 0.9, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(coverage(w.grabFramebuffer()) > 0.95, 5000);
 
         // Layer 1 does not exist: nothing changes.
         w.LoadMovie(1, m_dir.filePath(QStringLiteral("missing.mp4")));
