@@ -30,6 +30,8 @@ CShockwaveflash1::~CShockwaveflash1() {
     // No callback may run into a half-destroyed widget: unhook first (both setters
     // wait for a callback in progress), then the renderer, then the core.
     if (m_mpv) mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    // The base class destroys the GL context after this object is gone.
+    if (QOpenGLContext *ctx = context()) disconnect(ctx, nullptr, this, nullptr);
     releaseRenderer();
     if (m_mpv) mpv_terminate_destroy(m_mpv);
     m_mpv = nullptr;

@@ -1,4 +1,7 @@
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +101,40 @@ private slots:
         QTest::qWait(100);
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
+    }
+
+    void contextMenuPlaysPausesAndLoops() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        CShockwaveflash1 *flash = d.Flash();
+        QStringList texts;
+        // Opens the menu, notes its items and picks the one named `pick`.
+        auto choose = [&](const QString &pick) {
+            texts.clear();
+            QTimer::singleShot(100, this, [&texts, pick] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction *a : menu->actions()) {
+                    texts << a->text();
+                    if (a->text() == pick) menu->setActiveAction(a);
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), flash->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(flash, &e);
+        };
+        choose(QStringLiteral("ループ再生"));
+        // Play/pause and loop; no full screen, which the initial properties do not allow.
+        QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生")}));
+        QCOMPARE(flash->PropertyText("loop-file"), QStringLiteral("no"));
+        QCOMPARE(flash->PropertyText("keep-open"), QStringLiteral("yes"));
+        choose(QStringLiteral("一時停止"));
+        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("yes"));
+        choose(QStringLiteral("再生"));
+        QCOMPARE(texts.value(0), QStringLiteral("再生"));
+        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("no"));
     }
 
     void withoutEngineTheWindowStillWorks() {
