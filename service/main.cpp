@@ -240,6 +240,9 @@ int main(int argc, char **argv) {
     }
 
     // Signals go to one waiting thread, which stops the server from outside any handler.
+    // A shell's background job starts with SIGINT ignored; ignored signals never reach sigwait.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);

@@ -184,6 +184,23 @@ private slots:
         QVERIFY(text.isEmpty());
     }
 
+    void idGoesInUnescaped() {
+        LocalService service(m_catalog.path());
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        service.useAsOrigins();
+        QString text = QStringLiteral("stale");
+        // "?" starts a query, so the service sees the ID before it.
+        QCOMPARE(FetchVideoInfo(kId + QStringLiteral("?a=b"), &text), 0);
+        QCOMPARE(ExtractTitle(text), QString::fromUtf8("日本語の動画タイトル"));
+        // A blank is a URL libcurl will not take.
+        QCOMPARE(FetchVideoInfo(QStringLiteral("a b"), &text), 3);
+        QVERIFY(text.isEmpty());
+        QVERIFY(service.waitForRequests(1));
+        QTest::qWait(100);
+        QCOMPARE(service.requestLines(),
+                 QStringList{QStringLiteral("GET /feeds/api/videos/%1?a=b %2 200").arg(kId, kAgent)});
+    }
+
     void diagnosticOnlyInDebugMode() {
         qputenv("ZEMBRIN_FEED_ORIGIN", "nosuch://127.0.0.1");
         QString text;
