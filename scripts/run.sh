@@ -12,12 +12,19 @@ mkdir -p portable
 cp build/zembrin portable/zembrin
 
 log="$root/portable/service.log"
-coproc SERVICE { exec build/zembrin-service --port 0 --catalog "$root/demo" 2>"$log"; }
-service_pid=$SERVICE_PID
+build/zembrin-service --port 0 --catalog "$root/demo" >"$log" 2>&1 &
+service_pid=$!
 trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
-read -r port <&"${SERVICE[0]}"
-# Keep draining the service's output so it never blocks on a full pipe.
-cat <&"${SERVICE[0]}" >>"$log" &
+# The service prints its port as its first line.
+port=""
+for _ in $(seq 100); do
+  port="$(head -n 1 "$log" 2>/dev/null || true)"
+  [[ "$port" =~ ^[0-9]+$ ]] && break
+  port=""
+  kill -0 "$service_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the local video service did not start (see $log)" >&2; exit 1; }
 
 origin="http://127.0.0.1:$port"
 export ZEMBRIN_FEED_ORIGIN="$origin" ZEMBRIN_PLAYER_ORIGIN="$origin"

@@ -24,6 +24,19 @@ QString linkMarkup(const QString &text) {
     html.replace(QStringLiteral("&lt;/a&gt;"), QStringLiteral("</a>"));
     return html;
 }
+// Our substitute faces are a little wider than the ones the layouts were drawn for: a label
+// whose text would be cut off gets its letters drawn slightly closer instead.
+void fitText(QLabel *label, int width) {
+    const QFontMetrics fm(label->font());
+    const int needed = fm.horizontalAdvance(label->text());
+    const int letters = label->text().size();
+    if (needed <= width || letters < 2) return;
+    const qreal squeeze = qreal(needed - width) / (letters - 1);
+    if (squeeze > fm.averageCharWidth() / 3.0) return;  // would be unreadable
+    QFont f = label->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -squeeze);
+    label->setFont(f);
+}
 }  // namespace
 
 void TemplateDialog::build() {
@@ -40,6 +53,7 @@ void TemplateDialog::build() {
         case ControlKind::Label: {
             auto *l = new QLabel(c.text, this);
             l->setTextFormat(Qt::PlainText);
+            fitText(l, m_units.toPixels(c.rect).width());
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             w = l;
             break;
