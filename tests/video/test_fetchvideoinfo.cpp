@@ -116,10 +116,13 @@ private slots:
         QCOMPARE(FetchVideoInfo(kId, &text), 0);
         QCOMPARE(ExtractTitle(text), QString::fromUtf8("日本語の動画タイトル"));
         QVERIFY(service.waitForRequests(2));
-        const QStringList lines = service.requestLines();
+        // The service logs a request when its answer has ended, so the two lines may come in
+        // either order.
+        QStringList lines = service.requestLines();
+        lines.sort();
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("GET /feeds/api/videos/%1 ").arg(kId)) &&
                      lines.at(0).endsWith(QLatin1String(" 302")),
-                 qPrintable(lines.at(0)));
+                 qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(lines.at(1), QStringLiteral("GET /real/feeds/api/videos/%1 %2 200").arg(kId, kAgent));
     }
 
