@@ -3,6 +3,8 @@
 // ("LOAD <id> <ms>") that bench/run.py reads.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QStringList>
 #include <cstdio>
 #include <ctime>
@@ -24,9 +26,26 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs) {
 }
 
 inline void idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs an event loop until the sender emits signal or timeoutMs pass; returns the
+// CLOCK_MONOTONIC time of the signal, or 0 on time-out.
+template <class Sender, class Signal>
+qint64 stampOf(Sender *sender, Signal signal, int timeoutMs, const std::function<void()> &start) {
+    QEventLoop loop;
+    qint64 stamp = 0;
+    auto c = QObject::connect(sender, signal, &loop, [&] {
+        stamp = monotonicNs();
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    start();
+    if (!stamp) loop.exec();
+    QObject::disconnect(c);
+    return stamp;
 }
 
 inline void printLoad(const QString &id, qint64 ns) {

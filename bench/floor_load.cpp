@@ -24,19 +24,15 @@ int main(int argc, char **argv) {
     flash.show();
     if (!waitFor([&] { return flash.HasRenderer(); }, 10000)) qFatal("no render context");
 
-    bool started = false;
-    QString failure;
-    QObject::connect(&flash, &CShockwaveflash1::movieStarted, [&] { started = true; });
-    QObject::connect(&flash, &CShockwaveflash1::movieFailed, [&](const QString &r) { failure = r; });
     const QStringList ids = loadIds();
     for (int i = 0; i < ids.size(); ++i) {
         idle(300);
-        started = false;
-        const qint64 t0 = monotonicNs();
-        flash.LoadMovie(0, MovieUrl(ids[i]));
-        if (!waitFor([&] { return started || !failure.isEmpty(); }, 20000) || !started)
-            qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(failure));
-        const qint64 t1 = monotonicNs();
+        qint64 t0 = 0;
+        const qint64 t1 = stampOf(&flash, &CShockwaveflash1::movieStarted, 20000, [&] {
+            t0 = monotonicNs();
+            flash.LoadMovie(0, MovieUrl(ids[i]));
+        });
+        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash.ErrorText()));
         if (i == 0) std::printf("WARMUP\n");
         else printLoad(ids[i], t1 - t0);
     }
