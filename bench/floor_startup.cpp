@@ -11,6 +11,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <ctime>
+#ifdef FLOOR_WITH_MPV
+#include <clocale>
+#include <mpv/client.h>
+#endif
 
 namespace {
 class Dialog : public QDialog {
@@ -32,6 +36,15 @@ private:
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+#ifdef FLOOR_WITH_MPV
+    // The breakdown variant: also load libmpv and start a core, as the movie control does.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle *mpv = mpv_create();
+    mpv_set_option_string(mpv, "config", "no");
+    mpv_set_option_string(mpv, "vo", "libmpv");
+    mpv_set_option_string(mpv, "idle", "yes");
+    if (mpv_initialize(mpv) < 0) return 1;
+#endif
     QOpenGLWidget gl;
     gl.resize(480, 360);
     gl.show();
@@ -42,5 +55,8 @@ int main(int argc, char **argv) {
     layout->addWidget(new QLabel(QStringLiteral("floor"), &dlg));
     QTimer::singleShot(0, &dlg, &QDialog::close);
     dlg.exec();
+#ifdef FLOOR_WITH_MPV
+    mpv_terminate_destroy(mpv);
+#endif
     return 0;
 }
