@@ -6,10 +6,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
+#include <cstdio>
+#include <ctime>
 
 #include "app/AboutDlg.h"
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
+#include "platform/AppContext.h"
 #include "res/ProgramIcon.h"
 #include "res/Templates.h"
 
@@ -89,6 +92,19 @@ void CZembrinDlg::paintEvent(QPaintEvent *e) {
         return;
     }
     TemplateDialog::paintEvent(e);
+}
+
+void CZembrinDlg::showEvent(QShowEvent *e) {
+    TemplateDialog::showEvent(e);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    // Start-up time stamp for the benchmarks: debug mode and ZEMBRIN_STAMP_SHOWN only, so the
+    // debug console stays as it is otherwise.
+    if (GetAppContext().DebugMode != 1 || !qEnvironmentVariableIsSet("ZEMBRIN_STAMP_SHOWN")) return;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::printf("SHOWN %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+    std::fflush(stdout);
 }
 
 void CZembrinDlg::contextMenuEvent(QContextMenuEvent *e) {

@@ -42,6 +42,7 @@ protected:
     void OnCompositionChanged();
 
     void paintEvent(QPaintEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -50,4 +51,5 @@ private:
     void showSystemMenu(const QPoint &globalPos);
 
     QMenu *m_pSysMenu = nullptr;
+    bool m_shownOnce = false;
 };

@@ -211,7 +211,9 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
         if (m_entryId >= 0 && m_currentEntry != m_entryId) break;  // an older load
         m_started = true;
         m_haveVideo = true;
-        m_path = PropertyText("path");  // the observed change may come later
+        // The observed change may come later. Not a property read: the core may be waiting
+        // for this thread to render (up to 200 ms) while it finishes the load.
+        m_path = m_requestedUrl;
         emit movieStarted(m_path);
         update();
         break;

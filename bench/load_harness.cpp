@@ -1,0 +1,45 @@
+// Load to first frame through the program's own Load flow: the control panel in a host
+// window, the ID typed into its box, OnLoad (title lookup, play, history), timed to the
+// movie control's movieStarted. Usage: load_harness ID... (origins from the environment).
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <clocale>
+
+#include "LoadTiming.h"
+#include "platform/AppContext.h"
+#include "player/Shockwaveflash1.h"
+#include "video/ControlDlg.h"
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QTemporaryDir dir;
+    GetAppContext().CurrentDir = dir.path();  // settings and history files go here
+
+    QWidget host;
+    CControlDlg control;
+    control.Create(&host);
+    control.show();
+    host.show();
+    CShockwaveflash1 *flash = control.m_playerDlg.Flash();
+    if (!flash || !waitFor([&] { return flash->HasRenderer(); }, 10000)) qFatal("no render context");
+    std::printf("PLAYER %d %d\n", flash->width(), flash->height());
+
+    auto *box = control.Item<QLineEdit>(1000);
+    const QStringList ids = loadIds();
+    for (int i = 0; i < ids.size(); ++i) {
+        idle(300);
+        box->setText(ids[i]);
+        qint64 t0 = 0;
+        const qint64 t1 = stampOf(flash, &CShockwaveflash1::movieStarted, 20000, [&] {
+            t0 = monotonicNs();
+            control.OnLoad();
+        });
+        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->ErrorText()));
+        if (i == 0) std::printf("WARMUP\n");
+        else printLoad(ids[i], t1 - t0);
+    }
+    control.DestroyWindow();
+    return 0;
+}

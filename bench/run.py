@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of bench/ against its floor and prints one table.
+
+Started by bench/run.sh inside one xvfb-run (QT_QPA_PLATFORM=xcb); stdlib only.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROWS = []  # (figure, ours, floor, ratio, goal, holds)
+
+
+def row(figure, ours, floor="", ratio=None, goal="", holds=""):
+    ROWS.append((figure, ours, floor, "" if ratio is None else f"{ratio:.2f}", goal, holds))
+
+
+def judge(ratio, limit):
+    return "yes" if ratio <= limit else "NO"
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+class Service:
+    """The local video service on a free loopback port, its request lines collected."""
+
+    def __init__(self, binary, catalog):
+        self.proc = subprocess.Popen([binary, "--port", "0", "--catalog", catalog],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     stdin=subprocess.DEVNULL, text=True)
+        self.port = int(self.proc.stdout.readline().strip())
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.lines = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self.lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def count(self, text):
+        with self.lock:
+            return sum(text in l for l in self.lines)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def make_catalog(folder, ids):
+    os.makedirs(folder)
+    clip = os.path.join(folder, "clip.mp4")
+    # A demo clip: 10 s of 640x360 test pattern with a tone, H.264 + AAC in MP4.
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10",
+                    "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac",
+                    "-shortest", clip], check=True)
+    for i, vid in enumerate(ids):
+        shutil.copyfile(clip, os.path.join(folder, vid + ".mp4"))
+        with open(os.path.join(folder, vid + ".title"), "w", encoding="utf-8") as f:
+            f.write(f"ベンチマーク用の動画 その{i}\n")
+    os.remove(clip)
+
+
+def write_portable(folder, program, video_id):
+    """A portable copy of the program with its settings and a full 50-entry history."""
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy2(program, os.path.join(folder, "zembrin"))
+    with open(os.path.join(folder, "Zembrin.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write(f"[SYSTEM]\r\nVIDEOID={video_id}\r\n")
+    with open(os.path.join(folder, "History.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write("[SYSTEM]\r\nCOUNT=50\r\n")
+        for i in range(50):
+            f.write(f"[ITEM{i}]\r\nVIDEOID=Hist{i:07d}\r\nTITLE=履歴の動画タイトル その{i}\r\n")
+    return os.path.join(folder, "zembrin")
+
+
+# ---------------------------------------------------------------- in-process
+def history_benchmarks(build, quick):
+    exe = os.path.join(build, "bench", "bench_history")
+    out = subprocess.run([exe, "--benchmark_format=json",
+                          f"--benchmark_min_time={0.05 if quick else 0.3}"],
+                         check=True, capture_output=True, text=True).stdout
+    results = {b["name"]: b for b in json.loads(out)["benchmarks"]}
+
+    def us(name):
+        return results[name]["real_time"]  # microseconds (the benchmarks' unit)
+
+    def entries(name):
+        return int(results[name]["entries"])
+
+    def cpu_per_entry(name):
+        return results[name]["cpu_time"] / entries(name)
+
+    def show(label, name):
+        row(label, f"{us(name):.0f} µs/call, {us(name) / entries(name):.2f} µs/entry")
+
+    show("SaveHistory 50 entries", "BM_SaveHistory/50")
+    show("SaveHistory 10,000 entries", "BM_SaveHistory/10000")
+    for n in (50, 100, 1000, 5000, 10000):
+        show(f"LoadHistory {n:,} entries", f"BM_LoadHistory/{n}")
+    show("RefreshHistoryList 50 (+paint)", "BM_RefreshHistoryList/50/0")
+    show("RefreshHistoryList 1,000 (+paint)", "BM_RefreshHistoryList/1000/0")
+    show("RefreshHistoryList 10,000 (+paint)", "BM_RefreshHistoryList/10000/0")
+    show("RefreshHistoryList 10,000, last row selected", "BM_RefreshHistoryList/10000/1")
+    # Growth: CPU time per entry at 10,000 against 1,000. Linear work keeps the ratio
+    # near 1 (cache misses lift it a little); quadratic work would make it about 10.
+    for label, a, b in (("LoadHistory", "BM_LoadHistory/1000", "BM_LoadHistory/10000"),
+                        ("SaveHistory", "BM_SaveHistory/1000", "BM_SaveHistory/10000"),
+                        ("RefreshHistoryList", "BM_RefreshHistoryList/1000/0", "BM_RefreshHistoryList/10000/0")):
+        r = cpu_per_entry(b) / cpu_per_entry(a)
+        row(f"{label} growth: CPU µs/entry at 10,000 vs 1,000", f"{cpu_per_entry(b):.2f}",
+            f"{cpu_per_entry(a):.2f}", r, "≤ 2 (linear)", judge(r, 2.0))
+
+
+# ---------------------------------------------------------------- start-up
+def time_to_shown(argv, env):
+    t0 = time.monotonic_ns()
+    # A session of its own: no controlling terminal, so debug output stays on our pipe.
+    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         stdin=subprocess.DEVNULL, env=env, start_new_session=True)
+    out, _ = p.communicate(timeout=60)
+    for line in out.decode(errors="replace").splitlines():
+        if line.startswith("SHOWN "):
+            return (int(line.split()[1]) - t0) / 1e6
+    raise RuntimeError(f"{argv[0]} printed no SHOWN line (exit {p.returncode}): {out[-300:]!r}")
+
+
+def startup(build, program, env, runs):
+    env = dict(env, ZEMBRIN_CLOSE_AT_START="1", ZEMBRIN_STAMP_SHOWN="1")
+    floor = os.path.join(build, "bench", "floor_startup")
+    # Not a floor: the floor plus libmpv loaded and a core started, to show that share.
+    floor_mpv = os.path.join(build, "bench", "floor_startup_mpv")
+    ours_t, floor_t, mpv_t = [], [], []
+    for argv in ([program, "-Q472"], [floor], [floor_mpv]):
+        time_to_shown(argv, env)  # warm the file cache
+    for _ in range(runs):  # interleaved, so load on the machine hits all alike
+        ours_t.append(time_to_shown([program, "-Q472"], env))
+        floor_t.append(time_to_shown([floor], env))
+        mpv_t.append(time_to_shown([floor_mpv], env))
+    o, f, m = statistics.median(ours_t), statistics.median(floor_t), statistics.median(mpv_t)
+    log(f"start-up ms ours {sorted(round(x) for x in ours_t)} floor {sorted(round(x) for x in floor_t)} "
+        f"floor+libmpv {sorted(round(x) for x in mpv_t)}")
+    row(f"Start-up to main window shown (median of {runs})", f"{o:.0f} ms", f"{f:.0f} ms", o / f,
+        "≤ 1.3", judge(o / f, 1.3))
+    row("  breakdown: floor + libmpv loaded, core started", f"{m:.0f} ms", f"{f:.0f} ms", m / f)
+    row("  breakdown: ours vs floor + libmpv", f"{o:.0f} ms", f"{m:.0f} ms", o / m)
+
+
+# ---------------------------------------------------------------- Load to first frame
+def load_times(argv, env):
+    out = subprocess.run(argv, check=True, capture_output=True, text=True, env=env, timeout=300).stdout
+    times, size = [], None
+    for line in out.splitlines():
+        if line.startswith("LOAD "):
+            times.append(float(line.split()[2]))
+        elif line.startswith("PLAYER "):
+            size = line.split()[1:3]
+    return times, size
+
+
+def load_to_first_frame(build, env, ids, rounds):
+    harness = os.path.join(build, "bench", "load_harness")
+    floor = os.path.join(build, "bench", "floor_load")
+    ours_t, floor_t = [], []
+    for _ in range(rounds):
+        t, size = load_times([harness] + ids, env)
+        ours_t += t
+        fenv = dict(env, BENCH_PLAYER_W=size[0], BENCH_PLAYER_H=size[1]) if size else env
+        floor_t += load_times([floor] + ids, fenv)[0]
+    o, f = statistics.median(ours_t), statistics.median(floor_t)
+    log(f"load ms ours {sorted(round(x) for x in ours_t)} floor {sorted(round(x) for x in floor_t)}")
+    row(f"Load to playback started (median of {len(ours_t)})", f"{o:.1f} ms", f"{f:.1f} ms", o / f,
+        "≤ 1.2", judge(o / f, 1.2))
+
+
+# ---------------------------------------------------------------- memory
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def wait_until(cond, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if cond():
+            return True
+        time.sleep(0.05)
+    return cond()
+
+
+def memory_ours(program, env, service, vid, play_seconds):
+    before = service.count(f"GET /v/{vid}?")
+    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        # The VideoID box holds the ID from Zembrin.ini and has the focus: Tab to Load, press it.
+        if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                                                 capture_output=True).returncode == 0, 20):
+            raise RuntimeError("the main window did not appear")
+        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                             capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
+        if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
+            raise RuntimeError("the program did not request the movie after Load")
+        time.sleep(play_seconds)
+        if p.poll() is not None:
+            raise RuntimeError("the program ended while playing")
+        return rss_kib(p.pid)
+    finally:
+        p.send_signal(signal.SIGTERM)  # closes the window as its close box does
+        try:
+            p.wait(15)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def memory_mpv(url, env, service, vid, play_seconds):
+    before = service.count(f"GET /v/{vid}?")
+    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null",
+                          "--hwdec=no", "--loop-file=inf", "--really-quiet", url],
+                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
+            raise RuntimeError("mpv did not request the movie")
+        time.sleep(play_seconds)
+        if p.poll() is not None:
+            raise RuntimeError("mpv ended while playing")
+        return rss_kib(p.pid)
+    finally:
+        p.terminate()
+        p.wait(15)
+
+
+def memory(program, env, service, vid, rounds, play_seconds):
+    url = f"{service.origin}/v/{vid}?version=3&rel=0&autoplay=1&loop=1"  # the program's movie URL
+    ours, floor = [], []
+    for _ in range(rounds):
+        ours.append(memory_ours(program, env, service, vid, play_seconds))
+        floor.append(memory_mpv(url, env, service, vid, play_seconds))
+    o, f = statistics.median(ours), statistics.median(floor)
+    log(f"VmRSS KiB ours {ours} mpv {floor}")
+    row(f"Resident memory after {play_seconds} s of play (median of {rounds})", f"{o / 1024:.0f} MiB",
+        f"{f / 1024:.0f} MiB (mpv)", o / f, "≤ 1.3", judge(o / f, 1.3))
+
+
+def print_table():
+    head = ("figure", "ours", "floor", "ratio", "goal", "holds?")
+    widths = [max(len(str(r[i])) for r in ROWS + [head]) for i in range(len(head))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in ROWS:
+        print(line(r))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    quick = args.quick
+
+    with tempfile.TemporaryDirectory(prefix="zembrin-bench-") as tmp:
+        ids = [f"BenchClip{i:02d}" for i in range(1, 13)]
+        make_catalog(os.path.join(tmp, "catalog"), ids)
+        service = Service(os.path.join(build, "zembrin-service"), os.path.join(tmp, "catalog"))
+        try:
+            env = dict(os.environ, QT_QPA_PLATFORM="xcb", ZEMBRIN_FEED_ORIGIN=service.origin,
+                       ZEMBRIN_PLAYER_ORIGIN=service.origin, ZEMBRIN_NO_AUDIO="1",
+                       no_proxy="127.0.0.1", NO_PROXY="127.0.0.1", LC_ALL="C.UTF-8")
+            program = write_portable(os.path.join(tmp, "portable"), os.path.join(build, "zembrin"), ids[0])
+
+            log("history benchmarks ...")
+            history_benchmarks(build, quick)
+            log("start-up ...")
+            startup(build, program, env, 5 if quick else 15)
+            log("Load to first frame ...")
+            load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2)
+            log("memory ...")
+            memory(program, env, service, ids[0], 1 if quick else 3, 5)
+        finally:
+            service.stop()
+    print_table()
+
+
+if __name__ == "__main__":
+    main()
