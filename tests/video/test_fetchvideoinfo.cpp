@@ -116,7 +116,11 @@ private slots:
         QCOMPARE(FetchVideoInfo(kId, &text), 0);
         QCOMPARE(ExtractTitle(text), QString::fromUtf8("日本語の動画タイトル"));
         QVERIFY(service.waitForRequests(2));
-        const QStringList lines = service.requestLines();
+        // The service logs each response once it has been sent, so the two lines may come
+        // in either order.
+        QStringList lines = service.requestLines();
+        QCOMPARE(lines.size(), 2);
+        if (!lines.at(0).endsWith(QLatin1String(" 302"))) lines.swapItemsAt(0, 1);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("GET /feeds/api/videos/%1 ").arg(kId)) &&
                      lines.at(0).endsWith(QLatin1String(" 302")),
                  qPrintable(lines.at(0)));
