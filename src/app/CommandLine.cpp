@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "platform/AppContext.h"
 #include "platform/SignalBridge.h"
+#include "video/TitleLookup.h"
 
 QWidget *g_pMainWnd = nullptr;
 
@@ -35,6 +37,27 @@ void installSignalHandling() {
     if (bridge) return;
     bridge = new SignalBridge({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, QCoreApplication::instance());
     QObject::connect(bridge, &SignalBridge::signalled, bridge, [](int signo) { ConsoleCtrlHandler(signo); });
+    // A lookup blocks the event loop for up to its time-out; a shutdown ends it at once.
+    GetLookupOptions().abortRequested = [] { return SignalBridge::Caught(SIGTERM); };
+}
+
+// Each modal window (a message box, the About box) runs a loop of its own on top of the
+// main window's, which cannot end before they do.
+void closeModalWindows() {
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) break;
+    }
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal == g_pMainWnd) break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal) modal->hide();
+        if (QApplication::activeModalWidget() == modal) break;
+    }
 }
 }  // namespace
 
@@ -105,6 +128,9 @@ int ProcessCommandLine(AppContext &context, QWidget *mainWnd) {
 }
 
 bool ConsoleCtrlHandler(int signalNumber) {
-    if (signalNumber == SIGTERM && g_pMainWnd) g_pMainWnd->close();
+    if (signalNumber == SIGTERM && g_pMainWnd) {
+        closeModalWindows();
+        g_pMainWnd->close();
+    }
     return true;
 }

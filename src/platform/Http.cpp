@@ -85,6 +85,11 @@ size_t onBody(char *data, size_t size, size_t count, void *user) {
     t->pending.erase(0, done);
     return n;
 }
+
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto *t = static_cast<Transfer *>(user);
+    return t->options->abortRequested() ? 1 : 0;  // non-zero aborts the transfer
+}
 }  // namespace
 
 HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const HttpChunkFn &onChunk) {
@@ -118,6 +123,11 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (options.abortRequested) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    }
 
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK && !t.pending.empty() && onChunk && !onChunk(t.pending.data(), t.pending.size())) {

@@ -13,6 +13,9 @@ struct HttpOptions {
     long timeoutMs = 30000;          // whole request; 0: none
     long maxRedirects = 20;
     qint64 maxBodyBytes = 8 << 20;   // a longer body ends the request with an error
+    // Asked while the request runs (after each piece of data, and about once a second while
+    // the line is quiet); true ends it as failed, with CURLE_ABORTED_BY_CALLBACK.
+    std::function<bool()> abortRequested;
 };
 
 struct HttpResult {

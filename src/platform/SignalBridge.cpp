@@ -1,6 +1,7 @@
 #include "platform/SignalBridge.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,9 +9,13 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+// Lock-free, so storing from the handler is async-signal-safe.
+std::atomic<bool> g_caught[NSIG];
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int signo) {
     const int saved = errno;
+    if (signo > 0 && signo < NSIG) g_caught[signo].store(true, std::memory_order_relaxed);
     const unsigned char b = static_cast<unsigned char>(signo);
     // Nothing else is safe here; a full pipe only drops a repeat of a pending signal.
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &b, 1);
@@ -24,6 +29,7 @@ SignalBridge::SignalBridge(std::initializer_list<int> signalNumbers, QObject *pa
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
+    for (auto &caught : g_caught) caught.store(false, std::memory_order_relaxed);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalBridge::drain);
     for (int signo : signalNumbers) {
@@ -42,6 +48,10 @@ SignalBridge::~SignalBridge() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+bool SignalBridge::Caught(int signalNumber) {
+    return signalNumber > 0 && signalNumber < NSIG && g_caught[signalNumber].load(std::memory_order_relaxed);
 }
 
 void SignalBridge::drain() {

@@ -14,6 +14,11 @@ public:
     ~SignalBridge() override;
     bool IsActive() const { return m_notifier != nullptr; }
 
+    // Whether signalNumber has arrived since the bridge was made. The handler sets it
+    // itself, so it can be read (from any thread) while the event loop is blocked and the
+    // Qt signal is still waiting to be delivered.
+    static bool Caught(int signalNumber);
+
 signals:
     void signalled(int signalNumber);
 

@@ -1,5 +1,6 @@
 #include "video/ControlDlg.h"
 
+#include <QDebug>
 #include <QPushButton>
 
 #include "platform/AppContext.h"
@@ -44,7 +45,10 @@ void CControlDlg::LoadSettings() {
 }
 
 void CControlDlg::SaveSettings() {
-    WritePrivateProfileString(kSection, kKey, m_strCurrentId, AppFilePath(kSettingsFile));
+    const QString path = AppFilePath(kSettingsFile);
+    QString error;
+    if (!WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error))
+        qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;
 }
 
 void CControlDlg::OnLoad() {
@@ -61,6 +65,8 @@ void CControlDlg::OnLoad() {
         result = FetchVideoInfo(id, &text);
     }
     if (result != 0) {
+        // Cut short because the program is closing: nobody is left to answer a box.
+        if (LookupAbortRequested()) return;
         MessageBoxOk(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }

@@ -26,6 +26,11 @@ LookupOptions &GetLookupOptions() {
     return options;
 }
 
+bool LookupAbortRequested() {
+    const LookupOptions &options = GetLookupOptions();
+    return options.abortRequested && options.abortRequested();
+}
+
 int FetchVideoInfo(QString videoId, QString *text) {
     if (!text) return 2;
     text->clear();
@@ -38,6 +43,7 @@ int FetchVideoInfo(QString videoId, QString *text) {
     options.connectTimeoutMs = lookup.connectTimeoutMs;
     options.timeoutMs = lookup.timeoutMs;
     options.maxBodyBytes = lookup.maxBodyBytes;
+    options.abortRequested = lookup.abortRequested;
 
     QByteArray body;
     const HttpResult r = HttpGet(url, options, [&body](const char *data, std::size_t size) {

@@ -2,14 +2,20 @@
 // The title of a video, from the entry that the video service's feed gives for it.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // How a lookup talks to the feed. Tests shorten the limits; the program keeps the defaults.
 struct LookupOptions {
     long connectTimeoutMs = 10000;
     long timeoutMs = 30000;        // whole request
     qint64 maxBodyBytes = 8 << 20; // a feed entry is a few kilobytes; more ends the lookup
+    // Asked while a request runs; true ends it at once with code 3. The program passes one
+    // that says it is closing, so a shutdown never waits on the network.
+    std::function<bool()> abortRequested;
 };
 LookupOptions &GetLookupOptions();
+// Whether GetLookupOptions().abortRequested is set and says true.
+bool LookupAbortRequested();
 
 // Asks the feed for videoId's entry and puts its text into *text.
 // 0: read; 1: status other than 200 (text empty); 2: text is null (nothing sent);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <curl/curl.h>
+
 #include "platform/Http.h"
 #include "support/LocalService.h"
 
@@ -65,6 +67,20 @@ private slots:
         QVERIFY(result.failed);
         QCOMPARE(calls, 3);
         QVERIFY(result.error != 0 && !result.errorText.isEmpty());
+    }
+
+    void abortRequestEndsADrip() {
+        LocalService service(m_catalog.path(), QStringLiteral("slow"));
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        HttpOptions options;
+        int asked = 0;
+        options.abortRequested = [&asked] { return ++asked >= 3; };
+        Received r;
+        const HttpResult result = get(service, QStringLiteral("/feeds/api/videos/big"), r, options);
+        QVERIFY(result.failed);
+        QCOMPARE(result.error, int(CURLE_ABORTED_BY_CALLBACK));
+        QCOMPARE(asked, 3);
+        QVERIFY(r.sizes.empty());
     }
 
     void userAgentAndRedirectCap() {

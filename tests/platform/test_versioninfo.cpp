@@ -63,9 +63,14 @@ void TestVersionInfo::signalReachesTheEventLoop() {
     SignalBridge bridge({SIGUSR1, SIGUSR2});
     QVERIFY(bridge.IsActive());
     QSignalSpy spy(&bridge, &SignalBridge::signalled);
+    QVERIFY(!SignalBridge::Caught(SIGUSR1));
     ::raise(SIGUSR2);
     ::raise(SIGUSR1);
     ::raise(SIGUSR1);
+    // Known at once, before the event loop has run: a blocked UI thread can poll it.
+    QVERIFY(SignalBridge::Caught(SIGUSR1) && SignalBridge::Caught(SIGUSR2));
+    QVERIFY(!SignalBridge::Caught(SIGTERM));
+    QCOMPARE(spy.count(), 0);
     QTRY_COMPARE(spy.count(), 3);
     QCOMPARE(spy.at(0).at(0).toInt(), SIGUSR2);
     QCOMPARE(spy.at(1).at(0).toInt(), SIGUSR1);

@@ -1,0 +1,176 @@
+// The control panel's Load against a feed that misbehaves, and against titles that try to
+// break the history file.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "platform/AppContext.h"
+#include "platform/Profile.h"
+#include "player/Clip.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "video/ControlDlg.h"
+#include "video/TitleLookup.h"
+
+namespace {
+const QString kId = QStringLiteral("GoodVideo01");
+const QString kTitle = QStringLiteral("まともな動画");
+const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
+const QString kStored = QStringLiteral("StoredId001");
+
+// A panel inside a host window, with its own program folder that outlives it.
+struct Panel {
+    QTemporaryDir dir;
+    QWidget host;
+    CControlDlg dlg;
+    Panel() {
+        GetAppContext().CurrentDir = dir.path();
+        QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
+        if (f.open(QIODevice::WriteOnly)) f.write("[SYSTEM]\r\nVIDEOID=" + kStored.toUtf8() + "\r\n");
+        f.close();
+        dlg.Create(&host);
+        dlg.show();
+        host.show();
+    }
+    ~Panel() { close(); }
+    void close() {
+        if (dlg.IsCreated()) dlg.DestroyWindow();
+    }
+    QLineEdit *box() { return dlg.Item<QLineEdit>(1000); }
+    void load(const QString &text) {
+        box()->setText(text);
+        QTest::mouseClick(dlg.Item<QPushButton>(1001), Qt::LeftButton);
+    }
+    QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
+};
+}  // namespace
+
+class TestHostileServers : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_catalog;
+    std::unique_ptr<LocalService> m_good;
+    QByteArray m_bigTitle;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kId, kTitle));
+        m_bigTitle = QByteArray(1 << 20, 'x');
+        QVERIFY(LocalService::writeFeed(m_catalog.path(), QStringLiteral("BigTitle001"),
+                                        "<entry><title>" + m_bigTitle + "</title></entry>"));
+        QVERIFY(LocalService::writeFeed(m_catalog.path(), QStringLiteral("BadUtf8Tit1"),
+                                        "<entry><title>ok\xFF\xC0\x80\xED\xA0\x80" "end</title></entry>"));
+        QVERIFY(LocalService::writeFeed(m_catalog.path(), QStringLiteral("CrLfTitle01"),
+                                        "<entry><title>A\r\n[SYSTEM]\r\nCOUNT=99\r\n[ITEM1]\r\nVIDEOID=forged"
+                                        "</title></entry>"));
+        m_good = std::make_unique<LocalService>(m_catalog.path());
+        QVERIFY2(m_good->isRunning(), qPrintable(m_good->errorString()));
+        // Short limits, so a drip ends within the test.
+        GetLookupOptions().connectTimeoutMs = 2000;
+        GetLookupOptions().timeoutMs = 2000;
+        GetLookupOptions().maxBodyBytes = 256 << 10;
+    }
+
+    void hostileServerFailsTheLoadAndTheNextOneWorks_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("drip, one byte a second") << QStringLiteral("slow") << false;
+        QTest::newRow("endless body") << QStringLiteral("endless") << false;
+        QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false;
+        QTest::newRow("reset mid-body") << QStringLiteral("reset") << false;
+        QTest::newRow("status 500") << QStringLiteral("status:500") << false;
+        // The program is closing: the request ends at once, and no box asks for an answer.
+        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true;
+    }
+    void hostileServerFailsTheLoadAndTheNextOneWorks() {
+        QFETCH(QString, mode);
+        QFETCH(bool, closing);
+        LocalService hostile(m_catalog.path(), mode);
+        QVERIFY2(hostile.isRunning(), qPrintable(hostile.errorString()));
+        hostile.useAsOrigins();
+        Panel p;
+        MessageBoxCatcher boxes;
+        if (closing) GetLookupOptions().abortRequested = [] { return true; };
+        p.load(kId);
+        GetLookupOptions().abortRequested = nullptr;
+
+        QCOMPARE(boxes.take(), closing ? QStringList() : QStringList{kFetchMessage});
+        if (!closing) QVERIFY(hostile.waitForRequests(1, 10000));
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());
+        QCOMPARE(p.box()->text(), kId);
+        QCOMPARE(p.dlg.m_strCurrentId, kStored);
+
+        // Still usable: the next Load against a sound feed plays and records.
+        m_good->useAsOrigins();
+        p.load(kId);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, kTitle);
+    }
+
+    void strangeTitlesKeepTheHistoryFileSound_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");     // the title in the list view
+        QTest::addColumn<QString>("readBack");  // the title after saving and reading again
+        const QString big = QString::fromLatin1(m_bigTitle);
+        QTest::newRow("1 MB title") << QStringLiteral("BigTitle001") << big << big.left(260);
+        // Each byte that starts no character is U+FFFD, which CP932 cannot hold: a blank.
+        QTest::newRow("invalid UTF-8") << QStringLiteral("BadUtf8Tit1") << QStringLiteral("ok      end")
+                                       << QStringLiteral("ok      end");
+        QTest::newRow("CR LF and a section header")
+            << QStringLiteral("CrLfTitle01") << QStringLiteral("A\r\n[SYSTEM]\r\nCOUNT=99\r\n[ITEM1]\r\nVIDEOID=forged")
+            << QStringLiteral("A  [SYSTEM]  COUNT=99  [ITEM1]  VIDEOID=forged");
+    }
+    void strangeTitlesKeepTheHistoryFileSound() {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
+        QFETCH(QString, readBack);
+        m_good->useAsOrigins();
+        GetLookupOptions().maxBodyBytes = 8 << 20;
+        QString history;
+        {
+            Panel p;
+            p.dir.setAutoRemove(false);
+            history = p.historyFile();
+            MessageBoxCatcher boxes;
+            p.load(kId);
+            p.load(id);
+            QCOMPARE(boxes.take(), QStringList());
+            QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
+            QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, shown);
+            QTreeWidget *rows = p.dlg.m_historyDlg.m_listCtrl;
+            QCOMPARE(rows->topLevelItemCount(), 2);
+            QCOMPARE(rows->topLevelItem(0)->text(1), shown);
+            p.dlg.m_historyDlg.show();  // the list view paints the row
+            QTest::qWait(50);
+            p.close();
+        }
+        GetLookupOptions().maxBodyBytes = 256 << 10;
+
+        const ProfileFile file(history);
+        QCOMPARE(file.ErrorString(), QString());
+        QCOMPARE(file.GetInt(u"SYSTEM", u"COUNT", -1), 2);
+        QCOMPARE(file.GetString(u"ITEM0", u"VIDEOID"), id);
+        QCOMPARE(file.GetString(u"ITEM0", u"TITLE", QString(), 260), readBack);
+        QCOMPARE(file.GetString(u"ITEM1", u"VIDEOID"), kId);
+        QCOMPARE(file.GetString(u"ITEM1", u"TITLE"), kTitle);
+        QVERIFY(!file.HasSection(u"ITEM2"));
+        // Every line is a section header or a key: nothing a title held became a line.
+        const QStringList lines = file.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 1 + 2 * 3);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\["))),
+                 (QStringList{QStringLiteral("[SYSTEM]"), QStringLiteral("[ITEM0]"), QStringLiteral("[ITEM1]")}));
+        QDir(QFileInfo(history).path()).removeRecursively();
+    }
+};
+
+QTEST_MAIN(TestHostileServers)
+#include "test_hostileservers.moc"
