@@ -13,6 +13,8 @@ cmake --build build-fuzz -j2 >/dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The profile target writes and reads files on every run; memory is much faster than disk.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 read -r -a targets <<<"$(tr ';' ' ' <build-fuzz/targets.txt)"
 passed=0
 failed=0
