@@ -42,7 +42,8 @@ void InstallFontSubstitutions() {
 QFont TemplateFont(const DialogTemplate &t) {
     InstallFontSubstitutions();
     QFont f(t.fontName);
-    f.setPointSize(t.pointSize);
+    // Whole pixels at 96 dpi, as the layouts were drawn: 8 pt -> 10 px, 9 pt -> 12 px.
+    f.setPixelSize(t.pointSize * 96 / 72);
     f.setStyleHint(QFont::SansSerif);
     return f;
 }

@@ -47,7 +47,8 @@ void TemplateDialog::build() {
         case ControlKind::Icon: {
             auto *l = new QLabel(this);
             const QRect px = m_units.toPixels(c.rect);
-            l->setPixmap(QIcon(QStringLiteral(":/icons/zembrin.svg")).pixmap(px.size()));
+            // The program's icon is the application's window icon.
+            l->setPixmap(QGuiApplication::windowIcon().pixmap(px.size()));
             w = l;
             break;
         }

@@ -9,7 +9,7 @@ const DialogTemplate &AboutTemplate() {
         {
             {-1, K::Icon, QString(), QRect(14, 14, 20, 20), 0x50000003},
             {1004, K::Label, QStringLiteral("Zembrin, Version 1.0"), QRect(42, 14, 126, 8), 0x50020080},
-            {-1, K::Label, QStringLiteral("Copyright (C) Kestwick. All rights reserved."),
+            {-1, K::Label, QStringLiteral("Copyright (C) 2026 Kestwick"),
              QRect(42, 26, 114, 8), 0x50020000},
             {1, K::DefPushButton, QStringLiteral("OK"), QRect(120, 60, 50, 14), 0x50030001},
             {1002, K::SysLink, QStringLiteral("<a>Kestwick Web Page</a>"), QRect(42, 36, 132, 14), 0x50010000},

@@ -1,10 +1,33 @@
 #pragma once
-// The control panel inside the main window (VideoID box, Load, play history).
+// The control panel inside the main window: the VideoID box, Load and the play history
+// button. It owns the Player window and the history window.
+#include "history/HistoryDlg.h"
+#include "history/HistoryHost.h"
+#include "player/PlayerDlg.h"
 #include "platform/TemplateDialog.h"
 
-class CControlDlg : public TemplateDialog {
+class CControlDlg : public TemplateDialog, public HistoryHost {
     Q_OBJECT
 public:
     CControlDlg();
+
     bool DestroyWindow() override;
+    void PlayFromHistory(HistoryItem item) override;
+    int LookupTitle(const QString &videoId, QString *title) override;
+
+    void LoadSettings();
+    void SaveSettings();
+
+    CHistoryDlg m_historyDlg;
+    CPlayerDlg m_playerDlg;
+    QString m_strCurrentId;
+    QString m_strInput;
+
+public slots:
+    void OnLoad();
+    void OnHistory();
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(bool save) override;
 };

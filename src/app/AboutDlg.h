@@ -1,0 +1,19 @@
+#pragma once
+// The About box: icon, version line, the maker's notice and a link to the maker's page.
+#include "platform/TemplateDialog.h"
+
+class CAboutDlg : public TemplateDialog {
+    Q_OBJECT
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+    // OK reads the version line back, as the data exchange does, then closes the box.
+    void accept() override;
+
+    QString m_strVersion;
+
+protected:
+    void DoDataExchange(bool save) override;
+    bool OnInitDialog() override;
+};

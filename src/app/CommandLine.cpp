@@ -1,0 +1,110 @@
+#include "app/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/AppContext.h"
+#include "platform/SignalBridge.h"
+
+QWidget *g_pMainWnd = nullptr;
+
+namespace {
+QStringList g_arguments;
+bool g_argumentsSet = false;
+
+const QString kDebugSwitch = QStringLiteral("-Q472");
+
+void reopen(const char *path, const char *mode, FILE *stream) {
+    // A failed reopen leaves the stream closed; nothing more is done about it.
+    if (!std::freopen(path, mode, stream)) return;
+}
+
+bool terminalAvailable() {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+void installSignalHandling() {
+    static SignalBridge *bridge = nullptr;
+    if (bridge) return;
+    bridge = new SignalBridge({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, QCoreApplication::instance());
+    QObject::connect(bridge, &SignalBridge::signalled, bridge, [](int signo) { ConsoleCtrlHandler(signo); });
+}
+}  // namespace
+
+void SetProcessArguments(int argc, char **argv) {
+    g_arguments.clear();
+    for (int i = 0; i < argc; ++i) g_arguments.append(QString::fromLocal8Bit(argv[i]));
+    g_argumentsSet = true;
+}
+
+QStringList ProcessArguments() {
+    return g_argumentsSet ? g_arguments : QCoreApplication::arguments();
+}
+
+int CountDebugSwitches(const QStringList &args) {
+    int n = 0;
+    for (const QString &a : args)
+        if (a == kDebugSwitch) ++n;
+    return n;
+}
+
+QString ProgramDirectory(const QString &executableDir, const QString &programPath) {
+    QString dir;
+    if (!executableDir.isEmpty()) {
+        dir = executableDir;
+    } else {
+        const int slash = programPath.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0) dir = programPath.left(slash);
+    }
+    while (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+    return dir;
+}
+
+int ProcessCommandLine(AppContext &context, QWidget *mainWnd) {
+    g_pMainWnd = mainWnd;
+
+    const QStringList args = ProcessArguments();
+    const QString programPath = args.value(0);
+    for (int i = 0, n = CountDebugSwitches(args); i < n; ++i) {
+        context.DebugMode = 1;
+        std::printf("DEBUGMODE ON\n");
+    }
+    // These lines belong to the stream the process was started with.
+    std::fflush(stdout);
+
+    if (context.DebugMode == 1) {
+        // The process's own terminal, if it has one; otherwise the streams stay as they are.
+        if (terminalAvailable()) {
+            reopen("/dev/tty", "w", stdout);
+            reopen("/dev/tty", "r", stdin);
+        }
+    } else {
+        reopen("/dev/null", "w", stdout);
+        reopen("/dev/null", "r", stdin);
+    }
+    // In both modes: a shutdown must save the settings and the history.
+    installSignalHandling();
+
+    std::printf("********** Start DEBUG MODE  *******\n");
+    std::printf("PORTABLE VERSION START\n");
+
+    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    context.CurrentDir = ProgramDirectory(exeDir, programPath);
+    [[maybe_unused]] const int rc = ::chdir(context.CurrentDir.toLocal8Bit().constData());
+
+    std::printf("CurrentDir=%s\n", context.CurrentDir.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return 1;
+}
+
+bool ConsoleCtrlHandler(int signalNumber) {
+    if (signalNumber == SIGTERM && g_pMainWnd) g_pMainWnd->close();
+    return true;
+}

@@ -1,0 +1,40 @@
+#include "app/ZembrinApp.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/ZembrinDlg.h"
+#include "platform/AppContext.h"
+#include "res/ProgramIcon.h"
+
+CZembrinApp theApp;
+
+CZembrinApp::CZembrinApp() = default;
+
+CZembrinApp::~CZembrinApp() = default;
+
+bool CZembrinApp::InitInstance() {
+    QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zembrin"));
+    // Every window, the About box's icon control included, shows icon 128.
+    QApplication::setWindowIcon(ProgramIcon());
+
+    std::optional<CZembrinDlg> dlg(std::in_place);
+    m_pMainWnd = &*dlg;
+    ProcessCommandLine(GetAppContext(), &*dlg);
+
+    // For scripted runs: close the window through its close box as soon as the run starts.
+    if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))
+        QTimer::singleShot(0, &*dlg, [&dlg] { dlg->close(); });
+
+    dlg->DoModal();
+
+    DeleteAppContext();
+
+    m_pMainWnd = nullptr;
+    g_pMainWnd = nullptr;
+    dlg.reset();
+    return false;
+}

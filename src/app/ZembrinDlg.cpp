@@ -1,0 +1,119 @@
+#include "app/ZembrinDlg.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+
+#include "app/AboutDlg.h"
+#include "app/MakerPage.h"
+#include "app/MinimizedIcon.h"
+#include "res/ProgramIcon.h"
+#include "res/Templates.h"
+
+CZembrinDlg::CZembrinDlg() : TemplateDialog(MainTemplate()), m_hIcon(ProgramIcon()) {}
+
+CZembrinDlg::~CZembrinDlg() = default;
+
+bool CZembrinDlg::OnInitDialog() {
+    TemplateDialog::OnInitDialog();
+
+    // The window menu: what the title-bar menu offers, then the About item.
+    m_pSysMenu = new QMenu(this);
+    m_pSysMenu->addAction(QStringLiteral("最小化(&N)"))->setData(SC_MINIMIZE);
+    m_pSysMenu->addAction(QStringLiteral("閉じる(&C)"))->setData(SC_CLOSE);
+    const QString about = AboutMenuText();
+    if (!about.isEmpty()) {
+        m_pSysMenu->addSeparator();
+        m_pSysMenu->addAction(about)->setData(IDM_ABOUTBOX);
+    }
+    connect(m_pSysMenu, &QMenu::triggered, this,
+            [this](QAction *a) { OnSysCommand(a->data().toUInt(), 0); });
+
+    setWindowIcon(m_hIcon);
+
+    m_controlDlg.Create(this);
+    m_controlDlg.show();
+    // A right click on the panel's background belongs to this window's menu.
+    m_controlDlg.installEventFilter(this);
+
+    QueryGlassEnabled(&m_bGlass);
+    m_margins = MARGINS{8, 5, 24, 5};
+    if (m_bGlass) ExtendGlassFrame(this, m_margins);
+
+    if (auto *link = Item<QLabel>(1002))
+        connect(link, &QLabel::linkActivated, this, [] { OpenMakerPage(); });
+
+    update();
+    return true;
+}
+
+bool CZembrinDlg::DestroyWindow() {
+    m_controlDlg.DestroyWindow();
+    return TemplateDialog::DestroyWindow();
+}
+
+void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
+    switch (nID & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+        break;
+    }
+    case SC_MINIMIZE:
+        showMinimized();
+        break;
+    case SC_CLOSE:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZembrinDlg::OnCompositionChanged() {
+    QueryGlassEnabled(&m_bGlass);
+    if (m_bGlass) ExtendGlassFrame(this, m_margins);
+    update();
+}
+
+void CZembrinDlg::paintEvent(QPaintEvent *e) {
+    if (isMinimized()) {
+        QPainter painter(this);
+        const int extent = style()->pixelMetric(QStyle::PM_LargeIconSize);
+        const QSize iconSize(extent, extent);
+        painter.fillRect(rect(), palette().window());
+        m_hIcon.paint(&painter, QRect(MinimizedIconPosition(rect().size(), iconSize), iconSize));
+        return;
+    }
+    TemplateDialog::paintEvent(e);
+}
+
+void CZembrinDlg::contextMenuEvent(QContextMenuEvent *e) {
+    showSystemMenu(e->globalPos());
+    e->accept();
+}
+
+bool CZembrinDlg::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == &m_controlDlg && e->type() == QEvent::ContextMenu) {
+        showSystemMenu(static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
+    return TemplateDialog::eventFilter(watched, e);
+}
+
+void CZembrinDlg::keyPressEvent(QKeyEvent *e) {
+    const bool shiftF10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
+    if (shiftF10 || (e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier)) {
+        showSystemMenu(mapToGlobal(QPoint(0, 0)));
+        e->accept();
+        return;
+    }
+    TemplateDialog::keyPressEvent(e);
+}
+
+void CZembrinDlg::showSystemMenu(const QPoint &globalPos) {
+    if (m_pSysMenu) m_pSysMenu->popup(globalPos);
+}

@@ -1,0 +1,139 @@
+#include "platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+void initCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    CURL *curl = nullptr;
+    const HttpOptions *options = nullptr;
+    const HttpChunkFn *onChunk = nullptr;
+    bool sawLocation = false;     // in the header block being read
+    bool statusRejected = false;  // we stopped on a status other than 200
+    bool capExceeded = false;
+    bool callerStopped = false;
+    qint64 received = 0;
+    std::string pending;          // body bytes not yet handed on as a full chunk
+};
+
+bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
+    const size_t n = strlen(prefix);
+    if (size < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = data[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Sees every header line of every response, redirects included. At the blank line that
+// ends a block we know its status: a redirect that libcurl will follow goes on, anything
+// else but 200 ends the transfer before a byte of its body is read.
+size_t onHeader(char *data, size_t size, size_t count, void *user) {
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    if (startsWithNoCase(data, n, "http/")) {
+        t->sawLocation = false;
+    } else if (startsWithNoCase(data, n, "location:")) {
+        t->sawLocation = true;
+    } else if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
+        long status = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        const bool interim = status >= 100 && status < 200;
+        const bool followed = status >= 300 && status < 400 && t->sawLocation;
+        if (!interim && !followed && status != 200) {
+            t->statusRejected = true;
+            return 0;  // aborts the transfer
+        }
+    }
+    return n;
+}
+
+size_t onBody(char *data, size_t size, size_t count, void *user) {
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {  // a response without a header block of its own
+        t->statusRejected = true;
+        return 0;
+    }
+    if (t->received + static_cast<qint64>(n) > t->options->maxBodyBytes) {
+        t->capExceeded = true;
+        return 0;
+    }
+    t->received += static_cast<qint64>(n);
+    // Chunks are always full but the last, whatever pieces the network delivers.
+    t->pending.append(data, n);
+    size_t done = 0;
+    for (; t->pending.size() - done >= kHttpChunkSize; done += kHttpChunkSize) {
+        if (*t->onChunk && !(*t->onChunk)(t->pending.data() + done, kHttpChunkSize)) {
+            t->callerStopped = true;
+            return 0;
+        }
+    }
+    t->pending.erase(0, done);
+    return n;
+}
+}  // namespace
+
+HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const HttpChunkFn &onChunk) {
+    initCurl();
+    HttpResult result;
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        result.failed = true;
+        result.error = CURLE_FAILED_INIT;
+        result.errorText = QString::fromUtf8(curl_easy_strerror(CURLE_FAILED_INIT));
+        return result;
+    }
+    Transfer t;
+    t.curl = curl;
+    t.options = &options;
+    t.onChunk = &onChunk;
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!options.userAgent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK && !t.pending.empty() && onChunk && !onChunk(t.pending.data(), t.pending.size())) {
+        t.callerStopped = true;
+        code = CURLE_WRITE_ERROR;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    if (t.statusRejected) {
+        // Our own stop on the status: not a failure of the transfer.
+    } else if (code != CURLE_OK) {
+        result.failed = true;
+        result.error = t.capExceeded ? CURLE_FILESIZE_EXCEEDED : code;
+        result.errorText = (!t.capExceeded && errorBuffer[0])
+                               ? QString::fromUtf8(errorBuffer)
+                               : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(result.error)));
+    }
+    curl_easy_cleanup(curl);
+    return result;
+}

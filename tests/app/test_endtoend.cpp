@@ -1,0 +1,174 @@
+// Drives the real program as a person does, on the X display the suite runs on: real key
+// events and mouse clicks (xdotool), screenshots of the Player window (ImageMagick's import).
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Profile.h"
+#include "res/Templates.h"
+#include "support/LocalService.h"
+#include "player/Clip.h"
+
+namespace {
+const QString kId = QStringLiteral("e2eClip0001");
+const QString kTitle = QStringLiteral("エンドツーエンド試験");
+
+QByteArray run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+// The visible window of that name; with wait, up to 15 s until it appears.
+QString windowId(const QString &name, bool wait = true) {
+    QStringList args{QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search")};
+    if (wait) args << QStringLiteral("--sync");
+    args << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
+    return QString::fromLatin1(run(QStringLiteral("timeout"), args))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .value(0);
+}
+
+void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+
+// Clicks the centre of a control of a layout, in the window `wid`; `origin` is where the
+// layout's client area starts inside that window, in pixels.
+void clickControl(const QString &wid, const DialogTemplate &t, int id, QPoint origin = QPoint()) {
+    const DialogUnits u = DialogUnitsOf(TemplateFont(t));
+    for (const ControlTemplate &c : t.controls) {
+        if (c.id != id) continue;
+        const QPoint centre = origin + u.toPixels(c.rect).center();
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), wid, QString::number(centre.x()),
+             QString::number(centre.y())});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        return;
+    }
+}
+
+QImage grab(const QString &wid) {
+    return QImage::fromData(run(QStringLiteral("import"), {QStringLiteral("-window"), wid, QStringLiteral("png:-")}));
+}
+
+// Share of pixels that are neither the white background nor black.
+double contentShare(const QImage &img) {
+    if (img.isNull()) return 0;
+    qint64 content = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int v = c.red() + c.green() + c.blue();
+            if (v > 30 && v < 3 * 250) ++content;
+        }
+    return double(content) / (img.width() * img.height());
+}
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("No X display (Xvfb could not start): the end-to-end test needs one.");
+        for (const char *tool : {"xdotool", "import", "ffmpeg"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+    }
+
+    void typeLoadWatchAndClose() {
+        QTemporaryDir catalog, portable;
+        QVERIFY(MakeClip(catalog.filePath(kId + QStringLiteral(".mp4")), 3, QStringLiteral("320x240")));
+        QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
+        LocalService service(catalog.path());
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+
+        const QString exe = portable.filePath(QStringLiteral("zembrin"));
+        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), service.origin());
+        env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), service.origin());
+        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QDir::tempPath());
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+
+        const QString main = windowId(QStringLiteral("Zembrin"));
+        QVERIFY2(!main.isEmpty(), "the main window did not appear");
+        const QString player = windowId(QStringLiteral("Player"));
+        QVERIFY2(!player.isEmpty(), "the Player window did not appear");
+        // No window manager here: both start centred, so move the Player aside to see it whole.
+        xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+
+        // Type a watch-page URL into the VideoID box and press Load.
+        const DialogTemplate &panel = ControlPanelTemplate();
+        const DialogUnits pu = DialogUnitsOf(TemplateFont(panel));
+        const QPoint panelOrigin(pu.toX(panel.rect.x()), pu.toY(panel.rect.y()));
+        clickControl(main, panel, 1000, panelOrigin);
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
+             QStringLiteral("http://www.youtube.com/watch?v=") + kId + QStringLiteral("&feature=related")});
+        clickControl(main, panel, 1001, panelOrigin);
+
+        QVERIFY(service.waitForRequests(2, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId),
+                                 15000);
+        // Moving frames: two shots of the Player a moment apart differ, and both show video.
+        QImage first;
+        QTRY_VERIFY_WITH_TIMEOUT((first = grab(player), contentShare(first) > 0.5), 15000);
+        QTest::qWait(700);
+        const QImage second = grab(player);
+        QVERIFY(contentShare(second) > 0.5);
+        QVERIFY(first.size() == second.size());
+        QVERIFY2(first != second, "the Player shows a still picture");
+
+        // The history window shows the row: its first row holds text, its third is empty.
+        clickControl(main, panel, 1007, panelOrigin);
+        const QString history = windowId(QStringLiteral("再生履歴"));
+        QVERIFY2(!history.isEmpty(), "the history window did not appear");
+        {
+            const DialogTemplate &ht = HistoryTemplate();
+            const DialogUnits hu = DialogUnitsOf(TemplateFont(ht));
+            const QRect list = hu.toPixels(ht.controls.back().rect);
+            const QImage shot = grab(history);
+            const int rowH = hu.baseY + 6;
+            auto darkIn = [&](int top) {
+                int dark = 0;
+                for (int y = top; y < top + rowH / 2 && y < shot.height(); ++y)
+                    for (int x = list.left() + 4; x < list.left() + 90; ++x)
+                        if (qGray(shot.pixel(x, y)) < 100) ++dark;
+                return dark;
+            };
+            // Header, then row 0; scan a band under the header for text, and one further down.
+            int best = 0;
+            for (int y = list.top() + 16; y < list.top() + 60; y += 2) best = qMax(best, darkIn(y));
+            QVERIFY2(best > 5, "no text in the first row of the history list");
+            QCOMPARE(darkIn(list.top() + 8 * rowH), 0);
+        }
+
+        // Esc in the history window hides it; Esc in the main window ends the program
+        // through its normal path.
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowId(QStringLiteral("再生履歴"), false).isEmpty(), 5000);
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), main, QStringLiteral("3"), QStringLiteral("3")});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY2(program.waitForFinished(15000), "Esc did not end the program");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+
+        const QString ini = portable.filePath(QStringLiteral("Zembrin.ini"));
+        const QString hist = portable.filePath(QStringLiteral("History.ini"));
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260, ini), kId);
+        QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), 0, hist), 1);
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("VIDEOID"), QString(), 260, hist), kId);
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("TITLE"), QString(), 260, hist), kTitle);
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_endtoend.moc"

@@ -1,0 +1,18 @@
+#pragma once
+// Short test clips made with ffmpeg.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Writes a moving test pattern of `seconds` to `path`; true when ffmpeg made it. The
+// pattern is dimmed so that no pixel is pure white, the player's background.
+inline bool MakeClip(const QString &path, double seconds = 2, const QString &size = QStringLiteral("160x120")) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=%1:rate=25").arg(size), QStringLiteral("-t"),
+             QString::number(seconds), QStringLiteral("-vf"),
+             QStringLiteral("lutrgb=r=val*0.85:g=val*0.85:b=val*0.85"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}

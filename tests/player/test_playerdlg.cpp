@@ -1,0 +1,156 @@
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+
+class TestPlayerDlg : public QObject {
+    Q_OBJECT
+
+    static void fits(CPlayerDlg &d) {
+        QVERIFY(d.Flash());
+        QTRY_COMPARE(d.Flash()->geometry(), d.rect());
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("ZEMBRIN_NO_AUDIO", "1");
+        qputenv("ZEMBRIN_PLAYER_ORIGIN", "http://127.0.0.1:9/");
+    }
+
+    void movieUrl_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("url");
+        const QString q = QStringLiteral("?version=3&rel=0&autoplay=1&loop=1");
+        const QString p = QStringLiteral("http://127.0.0.1:9/v/");
+        QTest::newRow("id") << QStringLiteral("AbCdEfGhIjK") << p + "AbCdEfGhIjK" + q;
+        QTest::newRow("empty") << QString() << p + q;
+        QTest::newRow("blanks") << QStringLiteral(" a b ") << p + " a b " + q;
+        QTest::newRow("ampersand") << QStringLiteral("a&b=c") << p + "a&b=c" + q;
+        QTest::newRow("hash") << QStringLiteral("a#b") << p + "a#b" + q;
+    }
+    void movieUrl() {
+        QFETCH(QString, id);
+        QFETCH(QString, url);
+        QCOMPARE(MovieUrl(id), url);
+    }
+
+    void windowFromTheLayout() {
+        CPlayerDlg d;
+        QVERIFY(!d.Flash());
+        d.Create(nullptr);
+        QVERIFY(!d.isVisible());  // created hidden, shown by its owner
+        QVERIFY(d.isWindow());
+        QVERIFY(!d.parentWidget());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Player"));
+        QVERIFY(!d.windowIcon().isNull());
+        QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(d.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(d.Flash());
+        QCOMPARE(d.GetDlgItem(1003), d.Flash());
+        QVERIFY(d.Flash()->HasControl());
+        // The control got the settings from the initial properties.
+        QVERIFY(d.Flash()->Settings().loop);
+        QVERIFY(!d.Flash()->Settings().allowFullScreen);
+        QCOMPARE(d.Flash()->PropertyText("loop-file"), QStringLiteral("inf"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        fits(d);
+    }
+
+    void controlFollowsEverySize() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.resize(517, 283);
+        fits(d);
+        QCOMPARE(d.Flash()->size(), QSize(517, 283));
+        d.setGeometry(40, 50, 301, 199);
+        fits(d);
+        // Without a window manager the maximised state keeps the size; the state change
+        // must still leave the control fitted.
+        d.showMaximized();
+        QTest::qWait(200);
+        fits(d);
+        d.showMinimized();
+        QTest::qWait(200);
+        d.showNormal();
+        QTest::qWait(200);
+        fits(d);
+    }
+
+    void userCannotCloseIt() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(!d.close());
+        QVERIFY(d.isVisible());
+        QCloseEvent e;
+        QApplication::sendEvent(&d, &e);
+        QVERIFY(!e.isAccepted());
+        d.activateWindow();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(d.Flash(), Qt::Key_Escape);
+        QTest::keyClick(&d, Qt::Key_F4, Qt::AltModifier);
+        QTest::qWait(100);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), 0);
+    }
+
+    void contextMenuPlaysPausesAndLoops() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        CShockwaveflash1 *flash = d.Flash();
+        QStringList texts;
+        // Opens the menu, notes its items and picks the one named `pick`.
+        auto choose = [&](const QString &pick) {
+            texts.clear();
+            QTimer::singleShot(100, this, [&texts, pick] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu) return;
+                for (QAction *a : menu->actions()) {
+                    texts << a->text();
+                    if (a->text() == pick) menu->setActiveAction(a);
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), flash->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(flash, &e);
+        };
+        choose(QStringLiteral("ループ再生"));
+        // Play/pause and loop; no full screen, which the initial properties do not allow.
+        QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生")}));
+        QCOMPARE(flash->PropertyText("loop-file"), QStringLiteral("no"));
+        QCOMPARE(flash->PropertyText("keep-open"), QStringLiteral("yes"));
+        choose(QStringLiteral("一時停止"));
+        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("yes"));
+        choose(QStringLiteral("再生"));
+        QCOMPARE(texts.value(0), QStringLiteral("再生"));
+        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("no"));
+    }
+
+    void withoutEngineTheWindowStillWorks() {
+        qputenv("ZEMBRIN_NO_MPV", "1");
+        CPlayerDlg d;
+        d.Create(nullptr);
+        qunsetenv("ZEMBRIN_NO_MPV");
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(!d.Flash()->HasControl());
+        d.PlayVideo(QStringLiteral("AbCdEfGhIjK"));
+        QVERIFY(d.Flash()->RequestedUrl().isEmpty());
+        d.resize(400, 300);
+        fits(d);
+    }
+};
+
+QTEST_MAIN(TestPlayerDlg)
+#include "test_playerdlg.moc"

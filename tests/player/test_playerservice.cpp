@@ -1,0 +1,109 @@
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Clip.h"
+#include "support/LocalService.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+
+namespace {
+const QString kId = QStringLiteral("AbCdEfGhIjK");
+
+// Share of the image that is not the white background.
+double coverage(const QImage &img) {
+    if (img.isNull()) return 0;
+    qint64 other = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
+    return double(other) / (qint64(img.width()) * img.height());
+}
+}  // namespace
+
+// The Player window against the local video service, with real libmpv.
+class TestPlayerService : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_catalog;
+    std::unique_ptr<LocalService> m_service;
+
+    int movieRequests(const QString &id) {
+        const QString start = QStringLiteral("GET /v/%1?version=3&rel=0&autoplay=1&loop=1 ").arg(id);
+        int n = 0;
+        for (const QString &line : m_service->requestLines())
+            if (line.startsWith(start)) ++n;
+        return n;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("ZEMBRIN_NO_AUDIO", "1");
+        QVERIFY(m_catalog.isValid());
+        QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2, QStringLiteral("320x240")));
+        m_service = std::make_unique<LocalService>(m_catalog.path());
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+        m_service->useAsOrigins();
+    }
+
+    void playVideoLoadsLoopsAndFills() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.resize(480, 360);  // the clip's 4:3
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        CShockwaveflash1 *flash = d.Flash();
+        QList<double> times;
+        connect(flash, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
+
+        d.PlayVideo(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
+        QCOMPARE(flash->RequestedUrl(), m_service->origin() + "/v/" + kId + "?version=3&rel=0&autoplay=1&loop=1");
+        QTRY_VERIFY(movieRequests(kId) >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->TimePos() > 0.5, 10000);
+
+        // The 2 s clip loops: time goes past 1 s, then starts again.
+        auto wrapped = [&times] {
+            double peak = -1;
+            for (double t : times) {
+                if (peak > 1.0 && t < peak - 0.5) return true;
+                peak = qMax(peak, t);
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(wrapped(), 15000);
+
+        // Moving frames fill the client area.
+        QTRY_VERIFY_WITH_TIMEOUT(coverage(d.grab().toImage()) > 0.95, 5000);
+
+        // Playing it again loads it again.
+        const int before = movieRequests(kId);
+        d.PlayVideo(kId);
+        QVERIFY(!flash->PlaybackStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
+        QTRY_VERIFY(movieRequests(kId) > before);
+        QVERIFY(flash->ErrorText().isEmpty());
+    }
+
+    void unknownIdShowsTheReasonInside() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        CShockwaveflash1 *flash = d.Flash();
+        d.PlayVideo(QStringLiteral("nosuchvideo"));
+        QTRY_VERIFY_WITH_TIMEOUT(!flash->ErrorText().isEmpty(), 15000);
+        QVERIFY2(flash->ErrorText().startsWith(QStringLiteral("loading failed")), qPrintable(flash->ErrorText()));
+        // The service's answer shows through, once mpv has logged it.
+        QTRY_VERIFY2(flash->ErrorText().contains(QStringLiteral("404")), qPrintable(flash->ErrorText()));
+        QTRY_VERIFY(movieRequests(QStringLiteral("nosuchvideo")) >= 1);
+        QVERIFY(!flash->PlaybackStarted());
+        // Nothing but the control shows it: no other window came up.
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+        d.PlayVideo(kId);
+        QVERIFY(flash->ErrorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
+    }
+};
+
+QTEST_MAIN(TestPlayerService)
+#include "test_playerservice.moc"

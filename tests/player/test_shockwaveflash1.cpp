@@ -1,0 +1,121 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+
+#include "Clip.h"
+#include "player/Shockwaveflash1.h"
+
+namespace {
+// Share of pixels that are not the white background.
+double coverage(const QImage &img) {
+    if (img.isNull()) return 0;
+    qint64 other = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
+    return double(other) / (qint64(img.width()) * img.height());
+}
+}  // namespace
+
+class TestShockwaveflash1 : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_clip;
+
+private slots:
+    void initTestCase() {
+        qputenv("ZEMBRIN_NO_AUDIO", "1");
+        QVERIFY(m_dir.isValid());
+        m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(MakeClip(m_clip, 2));
+    }
+
+    void createsWithCNumericLocale() {
+        // QApplication took the environment's locale; the control must put numbers back to "C".
+        std::setlocale(LC_NUMERIC, "C.UTF-8");
+        CShockwaveflash1 w;
+        QVERIFY(w.HasControl());
+        QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+        QCOMPARE(w.PropertyText("config"), QStringLiteral("no"));
+        QCOMPARE(w.PropertyText("vo"), QStringLiteral("libmpv"));
+        QCOMPARE(w.PropertyText("ao"), QStringLiteral("null"));
+        QCOMPARE(w.PropertyText("input-default-bindings"), QStringLiteral("no"));
+        QCOMPARE(w.PropertyText("loop-file"), QStringLiteral("inf"));
+    }
+
+    void playsLoopsAndShowsFrames() {
+        CShockwaveflash1 w;
+        w.resize(320, 240);
+        // Loaded before the widget has GL: the load waits for the render context.
+        w.LoadMovie(0, m_clip);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.PlaybackStarted(), 10000);
+        QCOMPARE(w.PlayingPath(), m_clip);
+        QVERIFY(w.HasRenderer());
+
+        // Time advances, then wraps back to the start of the 2 s clip.
+        QList<double> times;
+        connect(&w, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
+        auto wrapped = [&times] {
+            double peak = -1;
+            for (double t : times) {
+                if (peak > 1.0 && t < peak - 0.5) return true;
+                peak = qMax(peak, t);
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(wrapped(), 15000);
+        QVERIFY(w.ErrorText().isEmpty());
+
+        // A frame fills the widget: the clip's aspect matches, so almost nothing is background.
+        QTRY_VERIFY_WITH_TIMEOUT(coverage(w.grabFramebuffer()) > 0.95, 5000);
+
+        // Layer 1 does not exist: nothing changes.
+        w.LoadMovie(1, m_dir.filePath(QStringLiteral("missing.mp4")));
+        QTest::qWait(300);
+        QCOMPARE(w.RequestedUrl(), m_clip);
+        QVERIFY(w.ErrorText().isEmpty());
+    }
+
+    void failedLoadShowsReasonUntilNextLoad() {
+        CShockwaveflash1 w;
+        w.resize(320, 240);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy failed(&w, &CShockwaveflash1::movieFailed);
+        w.LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.ErrorText().isEmpty(), 10000);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(w.ErrorText().contains(QStringLiteral("loading failed")), qPrintable(w.ErrorText()));
+        QVERIFY(!w.PlaybackStarted());
+        // The reason is drawn as dark text on the white background.
+        const double drawn = coverage(w.grabFramebuffer());
+        QVERIFY(drawn > 0.0 && drawn < 0.2);
+
+        w.LoadMovie(0, m_clip);
+        QVERIFY(w.ErrorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(w.PlaybackStarted(), 10000);
+        QVERIFY(w.ErrorText().isEmpty());
+    }
+
+    void withoutEngineNothingHappens() {
+        qputenv("ZEMBRIN_NO_MPV", "1");
+        CShockwaveflash1 w;
+        qunsetenv("ZEMBRIN_NO_MPV");
+        w.resize(200, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.HasControl());
+        w.LoadMovie(0, m_clip);
+        QTest::qWait(200);
+        QVERIFY(w.RequestedUrl().isEmpty());
+        QVERIFY(!w.PlaybackStarted());
+        QVERIFY(w.ErrorText().isEmpty());
+        QCOMPARE(coverage(w.grabFramebuffer()), 0.0);  // plain white
+    }
+};
+
+QTEST_MAIN(TestShockwaveflash1)
+#include "test_shockwaveflash1.moc"

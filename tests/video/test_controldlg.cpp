@@ -1,0 +1,211 @@
+// The Load flow through the control panel, against the local video service and real libmpv.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "platform/AppContext.h"
+#include "platform/Profile.h"
+#include "player/Clip.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "video/ControlDlg.h"
+
+namespace {
+const QString kId = QStringLiteral("AbCdEfGhIjK");
+const QString kTitle = QStringLiteral("試験動画 & テスト");
+const QString kFormatMessage = QStringLiteral("VideoID / URLの形式に誤りがあります。");
+const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
+
+int countRequests(LocalService &service, const QString &prefix) {
+    int n = 0;
+    for (const QString &line : service.requestLines())
+        if (line.startsWith(prefix)) ++n;
+    return n;
+}
+
+QString readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+class TestControlDlg : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_catalog;
+    std::unique_ptr<LocalService> m_service;
+
+    // A panel inside a host window, with its own program folder.
+    struct Panel {
+        QTemporaryDir dir;
+        QWidget host;
+        CControlDlg dlg;
+        explicit Panel(const QString &settings = QString()) {
+            GetAppContext().CurrentDir = dir.path();
+            if (!settings.isNull()) {
+                QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
+                f.open(QIODevice::WriteOnly);
+                f.write(settings.toUtf8());
+            }
+            dlg.Create(&host);
+            dlg.show();
+            host.show();
+        }
+        ~Panel() { dlg.DestroyWindow(); }
+        QLineEdit *box() { return dlg.Item<QLineEdit>(1000); }
+        void load(const QString &text) {
+            box()->setText(text);
+            QTest::mouseClick(dlg.Item<QPushButton>(1001), Qt::LeftButton);
+        }
+        QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
+    };
+
+private slots:
+    void initTestCase() {
+        QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kId, kTitle));
+        // A feed entry without a title element.
+        QVERIFY(LocalService::writeFeed(m_catalog.path(), QStringLiteral("NoTitle0001"),
+                                        "<entry><id>x</id></entry>"));
+        m_service = std::make_unique<LocalService>(m_catalog.path());
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+        m_service->useAsOrigins();
+    }
+
+    void badInputChangesNothing_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty box") << QString() << kFormatMessage;
+        QTest::newRow("ten characters") << QStringLiteral("AbCdEfGhIj") << kFormatMessage;
+        QTest::newRow("secure scheme") << QStringLiteral("https://h/watch?v=AbCdEfGhIjK") << kFormatMessage;
+        QTest::newRow("unknown to the feed") << QStringLiteral("ZZZZZZZZZZZ") << kFetchMessage;
+    }
+    void badInputChangesNothing() {
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=StoredId001\r\n"));
+        MessageBoxCatcher boxes;
+        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        p.load(input);
+        QCOMPARE(boxes.take(), QStringList{message});
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Zembrin")});
+        QCOMPARE(p.box()->text(), input);
+        QCOMPARE(p.dlg.m_strCurrentId, QStringLiteral("StoredId001"));
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());
+        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")) - feedBefore,
+                 message == kFetchMessage ? 1 : 0);
+    }
+
+    void loadFromUrlPlaysRecordsAndShowsTheBareId() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        p.load(QStringLiteral("see http://host/watch?v=") + kId + QStringLiteral("&feature=related"));
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.box()->text(), kId);
+        QCOMPARE(p.dlg.m_strCurrentId, kId);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QVERIFY(started.wait(10000) || started.count() > 0);
+        QVERIFY(m_service->waitForRequests(1));
+        QVERIFY(countRequests(*m_service, QStringLiteral("GET /v/") + kId +
+                                              QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.rows()->topLevelItem(0)->text(0), kId);
+        QCOMPARE(p.rows()->topLevelItem(0)->text(1), QStringLiteral("試験動画 &amp; テスト"));
+    }
+
+    void secondLoadOfTheSameIdPlaysAgainButKeepsTheHistory() {
+        Panel p;
+        p.load(kId);
+        p.load(QStringLiteral("NoTitle0001"));  // a title-less entry is played and recorded
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QString());
+        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        p.load(kId);
+        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, 1);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
+    }
+
+    void enterInTheBoxDoesNotLoad() {
+        Panel p;
+        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        p.box()->setText(kId);
+        p.box()->setFocus();
+        QTest::keyClick(p.box(), Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
+    }
+
+    void playFromHistoryNeedsNoLookup() {
+        Panel p(QString::fromUtf8("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n"));
+        HistoryItem item{kId, QStringLiteral("t")};
+        p.dlg.m_historyDlg.AddHistoryItem(item);
+        p.box()->setText(QStringLiteral("typed but not loaded"));
+        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
+        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(1009), Qt::LeftButton);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.box()->text(), kId);
+        QCOMPARE(p.dlg.m_strCurrentId, kId);
+        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+    }
+
+    void historyButtonShowsTheWindowAgain() {
+        Panel p;
+        QVERIFY(!p.dlg.m_historyDlg.isVisible());
+        QVERIFY(p.dlg.m_playerDlg.isVisible());
+        QTest::mouseClick(p.dlg.Item<QPushButton>(1007), Qt::LeftButton);
+        QVERIFY(p.dlg.m_historyDlg.isVisible());
+        p.dlg.m_historyDlg.close();
+        QVERIFY(!p.dlg.m_historyDlg.isVisible());
+        QTest::mouseClick(p.dlg.Item<QPushButton>(1007), Qt::LeftButton);
+        QVERIFY(p.dlg.m_historyDlg.isVisible());
+    }
+
+    void startShowsTheStoredIdAndTeardownSavesWhatWasPlayed() {
+        QString dirPath;
+        {
+            Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=\"StoredId001\"\r\n"));
+            dirPath = p.dir.path();
+            p.dir.setAutoRemove(false);
+            QCOMPARE(p.box()->text(), QStringLiteral("StoredId001"));
+            QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());  // nothing plays at start
+            p.load(kId);
+            p.box()->setText(QStringLiteral("typed, never loaded"));
+        }
+        const QString ini = dirPath + QStringLiteral("/Zembrin.ini");
+        const QString history = dirPath + QStringLiteral("/History.ini");
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260, ini), kId);
+        QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), -1, history), 1);
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("TITLE"), QString(), 260, history),
+                 QStringLiteral("試験動画 &amp; テスト"));
+        QDir(dirPath).removeRecursively();
+    }
+
+    void firstStartWritesAnEmptyId() {
+        QString dirPath;
+        {
+            Panel p;
+            dirPath = p.dir.path();
+            p.dir.setAutoRemove(false);
+            QCOMPARE(p.box()->text(), QString());
+        }
+        QCOMPARE(readFile(dirPath + QStringLiteral("/Zembrin.ini")), QStringLiteral("[SYSTEM]\r\nVIDEOID=\r\n"));
+        QDir(dirPath).removeRecursively();
+    }
+};
+
+QTEST_MAIN(TestControlDlg)
+#include "test_controldlg.moc"
