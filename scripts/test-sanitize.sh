@@ -9,6 +9,10 @@ cmake -S . -B build-asan -G Ninja -DZEMBRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j2
 cd build-asan
 export QT_QPA_PLATFORM=xcb
+# With no session bus, libdbus starts one with dbus-launch: it forks from a busy thread and
+# the child can hang for good in ASan's allocator before it gets to exec. An address that
+# cannot be reached keeps it from trying.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/zembrin-test-bus"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

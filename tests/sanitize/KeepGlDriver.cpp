@@ -1,4 +1,5 @@
-// Linked into every test program of the sanitizer build (see tests/CMakeLists.txt).
+// Linked into every test program and the program itself in the sanitizer build (see
+// tests/CMakeLists.txt and CMakeLists.txt); never into the normal build.
 //
 // Mesa unloads its software GL driver at exit, before LeakSanitizer looks. What the driver
 // still holds then shows as leaks in an "unknown module", which no suppression can name
