@@ -11,7 +11,7 @@ bash scripts/build.sh
   export QT_QPA_PLATFORM=xcb
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2
 )
-echo "== sanitizers (build-asan/)"
+echo "== normal suite done after ${SECONDS}s; sanitizers (build-asan/)"
 bash scripts/test-sanitize.sh
-echo "== fuzz smoke (build-fuzz/)"
+echo "== sanitizer suite done after ${SECONDS}s; fuzz smoke (build-fuzz/)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
