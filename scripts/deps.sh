@@ -10,6 +10,7 @@ pkgs=(
   xvfb xauth xdotool x11-utils imagemagick
   ffmpeg libgl1-mesa-dri
   desktop-file-utils appstream librsvg2-bin
+  clang libclang-rt-14-dev
   libbenchmark-dev mpv
 )
 missing=()
