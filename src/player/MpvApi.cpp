@@ -1,8 +1,11 @@
 #include "player/MpvApi.h"
 
 #include <QByteArray>
+#include <QPromise>
+#include <QThreadPool>
 #include <QtGlobal>
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 template <typename Fn>
@@ -53,4 +56,17 @@ const MpvApi *Mpv() {
         return MpvApi::Load(wanted.isEmpty() ? usual : overridden, table) ? &table : nullptr;
     }();
     return api;
+}
+
+QFuture<void> LoadMpvInBackground() {
+    static const QFuture<void> loaded = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            Mpv();
+            promise->finish();
+        });
+        return promise->future();
+    }();
+    return loaded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // libmpv opened at run time: linking it would load its ~200 libraries before main.
 // Only libmpv's headers are used at build time, for its types and constants.
+#include <QFuture>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 
@@ -34,5 +35,10 @@ struct MpvApi {
 
 // The process's table, loaded on the first call and kept for the life of the process:
 // null when libmpv or one of its functions is missing. ZEMBRIN_MPV_LIBRARY replaces the
-// library names tried (for the tests of a missing engine). GUI thread only.
+// library names tried (for the tests of a missing engine). Any thread; a call during the
+// load waits for it.
 const MpvApi *Mpv();
+
+// Loads the table on a pool thread (the first call starts it); the future finishes when
+// Mpv() has its answer. Opening libmpv takes about 100 ms, which the GUI thread need not wait.
+QFuture<void> LoadMpvInBackground();

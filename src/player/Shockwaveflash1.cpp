@@ -1,6 +1,7 @@
 #include "player/Shockwaveflash1.h"
 
 #include <QContextMenuEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QOpenGLContext>
@@ -44,9 +45,17 @@ void CShockwaveflash1::showEvent(QShowEvent *e) {
     QOpenGLWidget::showEvent(e);
     if (m_engineArmed || m_noEngine) return;
     m_engineArmed = true;
-    // The engine starts once the event loop runs, after the windows are shown: opening
-    // libmpv loads about 200 libraries, which start-up should not wait for.
-    QTimer::singleShot(0, this, &CShockwaveflash1::startEngine);
+    // The engine starts after the windows are up: opening libmpv loads about 200 libraries
+    // (~100 ms), which neither start-up nor the first paint should wait for. Once the
+    // event loop runs, a pool thread opens it; the core is then created on this thread.
+    QTimer::singleShot(0, this, [this] {
+        auto *loading = new QFutureWatcher<void>(this);
+        connect(loading, &QFutureWatcherBase::finished, this, [this, loading] {
+            loading->deleteLater();
+            startEngine();
+        });
+        loading->setFuture(LoadMpvInBackground());
+    });
 }
 
 void CShockwaveflash1::startEngine() {
