@@ -139,7 +139,7 @@ def time_to_shown(argv, env):
 def startup(build, program, env, runs):
     env = dict(env, ZEMBRIN_CLOSE_AT_START="1", ZEMBRIN_STAMP_SHOWN="1")
     floor = os.path.join(build, "bench", "floor_startup")
-    # Not a floor: the floor plus libmpv loaded and a core started, to show that share.
+    # Not a floor: the floor plus libmpv linked and a core started, to show what that costs.
     floor_mpv = os.path.join(build, "bench", "floor_startup_mpv")
     ours_t, floor_t, mpv_t = [], [], []
     for argv in ([program, "-Q472"], [floor], [floor_mpv]):
@@ -153,8 +153,8 @@ def startup(build, program, env, runs):
         f"floor+libmpv {sorted(round(x) for x in mpv_t)}")
     row(f"Start-up to main window shown (median of {runs})", f"{o:.0f} ms", f"{f:.0f} ms", o / f,
         "≤ 1.3", judge(o / f, 1.3))
-    row("  breakdown: floor + libmpv loaded, core started", f"{m:.0f} ms", f"{f:.0f} ms", m / f)
-    row("  breakdown: ours vs floor + libmpv", f"{o:.0f} ms", f"{m:.0f} ms", o / m)
+    # What the program paid while it linked libmpv and started its core before showing.
+    row("  for reference: floor + libmpv linked, core started", f"{m:.0f} ms", f"{f:.0f} ms", m / f)
 
 
 # ---------------------------------------------------------------- Load to first frame

@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 pkgs=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
-  libcurl4-openssl-dev libmpv-dev libcpp-httplib-dev libssl-dev
+  libcurl4-openssl-dev libmpv-dev libmpv2 libcpp-httplib-dev libssl-dev
   fonts-ipafont-gothic fontconfig
   xvfb xauth xdotool x11-utils imagemagick
   ffmpeg libgl1-mesa-dri

@@ -1,15 +1,18 @@
 #include "player/Shockwaveflash1.h"
 
 #include <QContextMenuEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 #include <clocale>
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
+
+#include "player/MpvApi.h"
 
 namespace {
 void *glProc(void *, const char *name) {
@@ -23,28 +26,70 @@ bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
 CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *parent)
     : QOpenGLWidget(parent), m_settings(settings) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    createPlayer();
+    // Behave as if the engine were missing.
+    m_noEngine = envOn("ZEMBRIN_NO_MPV");
 }
 
 CShockwaveflash1::~CShockwaveflash1() {
     // No callback may run into a half-destroyed widget: unhook first (both setters
     // wait for a callback in progress), then the renderer, then the core.
-    if (m_mpv) mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    if (m_mpv) m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
     // The base class destroys the GL context after this object is gone.
     if (QOpenGLContext *ctx = context()) disconnect(ctx, nullptr, this, nullptr);
     releaseRenderer();
-    if (m_mpv) mpv_terminate_destroy(m_mpv);
+    if (m_mpv) m_api->terminate_destroy(m_mpv);
     m_mpv = nullptr;
 }
 
+void CShockwaveflash1::showEvent(QShowEvent *e) {
+    QOpenGLWidget::showEvent(e);
+    if (m_engineArmed || m_noEngine) return;
+    m_engineArmed = true;
+    // The engine starts after the windows are up: opening libmpv loads about 200 libraries
+    // (~100 ms), which neither start-up nor the first paint should wait for. Once the
+    // event loop runs, a pool thread opens it; the core is then created on this thread.
+    QTimer::singleShot(0, this, [this] {
+        auto *loading = new QFutureWatcher<void>(this);
+        connect(loading, &QFutureWatcherBase::finished, this, [this, loading] {
+            loading->deleteLater();
+            startEngine();
+        });
+        loading->setFuture(LoadMpvInBackground());
+    });
+}
+
+void CShockwaveflash1::startEngine() {
+    if (m_mpv || m_noEngine) return;
+    const bool held = m_hasPending;
+    const QString url = m_pendingUrl;
+    m_hasPending = false;
+    m_pendingUrl.clear();
+    createPlayer();
+    if (!m_mpv) {
+        // No engine after all: a load that waited for it never happened.
+        m_noEngine = true;
+        m_requestedUrl.clear();
+        return;
+    }
+    if (QOpenGLContext *ctx = context(); ctx && ctx->isValid()) {
+        // initializeGL ran before the engine existed.
+        makeCurrent();
+        createRenderer();
+        doneCurrent();
+        if (!m_render) return;  // the error shows; the held load goes, as in initializeGL
+    }
+    if (held) LoadMovie(0, url);
+}
+
 void CShockwaveflash1::createPlayer() {
-    if (envOn("ZEMBRIN_NO_MPV")) return;  // behave as if the engine were missing
+    m_api = Mpv();
+    if (!m_api) return;
     // mpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    m_mpv = m_api->create();
     if (!m_mpv) return;
 
-    auto opt = [this](const char *name, const char *value) { mpv_set_option_string(m_mpv, name, value); };
+    auto opt = [this](const char *name, const char *value) { m_api->set_option_string(m_mpv, name, value); };
     // Nothing from the user's mpv set-up: no config, scripts, key bindings or OSC.
     opt("config", "no");
     opt("load-scripts", "no");
@@ -71,16 +116,16 @@ void CShockwaveflash1::createPlayer() {
     }
     opt("pause", m_settings.play ? "no" : "yes");
     // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
-    mpv_request_log_messages(m_mpv, "warn");
+    m_api->request_log_messages(m_mpv, "warn");
 
-    if (mpv_initialize(m_mpv) < 0) {
-        mpv_terminate_destroy(m_mpv);
+    if (m_api->initialize(m_mpv) < 0) {
+        m_api->terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
-    mpv_observe_property(m_mpv, 1, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 2, "path", MPV_FORMAT_STRING);
-    mpv_set_wakeup_callback(m_mpv, &CShockwaveflash1::onWakeup, this);
+    m_api->observe_property(m_mpv, 1, "time-pos", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(m_mpv, 2, "path", MPV_FORMAT_STRING);
+    m_api->set_wakeup_callback(m_mpv, &CShockwaveflash1::onWakeup, this);
 }
 
 void CShockwaveflash1::onWakeup(void *self) {
@@ -99,26 +144,29 @@ void CShockwaveflash1::onUpdate(void *self) {
 void CShockwaveflash1::initializeGL() {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CShockwaveflash1::releaseRenderer,
             Qt::UniqueConnection);
-    if (!m_mpv || m_render) return;
+    createRenderer();
+    if (m_render && m_hasPending) {
+        m_hasPending = false;
+        startLoad(m_pendingUrl);
+    }
+}
 
+void CShockwaveflash1::createRenderer() {
+    if (!m_mpv || m_render) return;
     mpv_opengl_init_params gl{&glProc, nullptr};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    const int rc = mpv_render_context_create(&m_render, m_mpv, params);
+    const int rc = m_api->render_context_create(&m_render, m_mpv, params);
     if (rc < 0) {
         m_render = nullptr;
         m_hasPending = false;
-        showError(QString::fromUtf8(mpv_error_string(rc)));
+        showError(QString::fromUtf8(m_api->error_string(rc)));
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &CShockwaveflash1::onUpdate, this);
-    if (m_hasPending) {
-        m_hasPending = false;
-        startLoad(m_pendingUrl);
-    }
+    m_api->render_context_set_update_callback(m_render, &CShockwaveflash1::onUpdate, this);
 }
 
 void CShockwaveflash1::releaseRenderer() {
@@ -132,8 +180,8 @@ void CShockwaveflash1::releaseRenderer() {
 
 void CShockwaveflash1::freeRenderer() {
     if (!m_render) return;
-    mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-    mpv_render_context_free(m_render);
+    m_api->render_context_set_update_callback(m_render, nullptr, nullptr);
+    m_api->render_context_free(m_render);
     m_render = nullptr;
 }
 
@@ -151,7 +199,7 @@ void CShockwaveflash1::paintGL() {
             {MPV_RENDER_PARAM_FLIP_Y, &flip},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_render, params);
+        m_api->render_context_render(m_render, params);
         return;
     }
     QPainter p(this);
@@ -179,7 +227,7 @@ void CShockwaveflash1::frameReady() {
 void CShockwaveflash1::drainEvents() {
     m_drainQueued = false;
     while (m_mpv) {
-        mpv_event *e = mpv_wait_event(m_mpv, 0);
+        mpv_event *e = m_api->wait_event(m_mpv, 0);
         if (e->event_id == MPV_EVENT_NONE) break;
         handleEvent(*e);
     }
@@ -221,7 +269,7 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
         m_haveVideo = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && (m_entryId < 0 || end->playlist_entry_id == m_entryId)) {
-            showError(QString::fromUtf8(mpv_error_string(end->error)));
+            showError(QString::fromUtf8(m_api->error_string(end->error)));
         }
         update();
         break;
@@ -243,7 +291,14 @@ void CShockwaveflash1::handleEvent(const mpv_event &e) {
 }
 
 void CShockwaveflash1::LoadMovie(int layer, const QString &url) {
-    if (!m_mpv || layer != 0) return;
+    if (m_noEngine || layer != 0) return;
+    if (!m_mpv) {
+        // The engine starts after the first show; play this once it exists.
+        m_requestedUrl = url;
+        m_pendingUrl = url;
+        m_hasPending = true;
+        return;
+    }
     m_requestedUrl = url;
     m_errorText.clear();
     m_errorReason.clear();
@@ -268,9 +323,9 @@ void CShockwaveflash1::startLoad(const QString &url) {
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
     mpv_node result{};
-    const int rc = mpv_command_ret(m_mpv, args, &result);
+    const int rc = m_api->command_ret(m_mpv, args, &result);
     if (rc < 0) {
-        showError(QString::fromUtf8(mpv_error_string(rc)));
+        showError(QString::fromUtf8(m_api->error_string(rc)));
         return;
     }
     m_entryId = -1;
@@ -281,7 +336,7 @@ void CShockwaveflash1::startLoad(const QString &url) {
                 m_entryId = result.u.list->values[i].u.int64;
         }
     }
-    mpv_free_node_contents(&result);
+    m_api->free_node_contents(&result);
 }
 
 void CShockwaveflash1::showError(const QString &reason) {
@@ -294,21 +349,21 @@ void CShockwaveflash1::showError(const QString &reason) {
 
 QString CShockwaveflash1::PropertyText(const char *name) const {
     if (!m_mpv) return {};
-    char *s = mpv_get_property_string(m_mpv, name);
+    char *s = m_api->get_property_string(m_mpv, name);
     const QString text = s ? QString::fromUtf8(s) : QString();
-    mpv_free(s);
+    m_api->free(s);
     return text;
 }
 
 bool CShockwaveflash1::flag(const char *name) const {
     int v = 0;
-    return m_mpv && mpv_get_property(m_mpv, name, MPV_FORMAT_FLAG, &v) >= 0 && v;
+    return m_mpv && m_api->get_property(m_mpv, name, MPV_FORMAT_FLAG, &v) >= 0 && v;
 }
 
 void CShockwaveflash1::setFlag(const char *name, bool on) {
     if (!m_mpv) return;
     int v = on ? 1 : 0;
-    mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &v);
+    m_api->set_property(m_mpv, name, MPV_FORMAT_FLAG, &v);
 }
 
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
@@ -332,9 +387,9 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     if (chosen == play) {
         setFlag("pause", !paused);
     } else if (chosen == loop) {
-        mpv_set_property_string(m_mpv, "loop-file", loop->isChecked() ? "inf" : "no");
+        m_api->set_property_string(m_mpv, "loop-file", loop->isChecked() ? "inf" : "no");
         // Without looping, stay on the last frame rather than going blank.
-        mpv_set_property_string(m_mpv, "keep-open", loop->isChecked() ? "no" : "yes");
+        m_api->set_property_string(m_mpv, "keep-open", loop->isChecked() ? "no" : "yes");
     } else if (full && chosen == full) {
         window()->setWindowState(window()->windowState() ^ Qt::WindowFullScreen);
     }

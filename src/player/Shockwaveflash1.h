@@ -10,6 +10,7 @@
 struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
+struct MpvApi;
 
 class CShockwaveflash1 : public QOpenGLWidget {
     Q_OBJECT
@@ -18,11 +19,12 @@ public:
     ~CShockwaveflash1() override;
 
     // Layer 0 replaces what plays with the movie at `url`. Other layers do not exist
-    // here; without a control the call does nothing.
+    // here; without a control the call does nothing. The control (libmpv) starts just
+    // after the widget is first shown; a load before that plays once it exists.
     void LoadMovie(int layer, const QString &url);
 
     // Read-only observations.
-    bool HasControl() const { return m_mpv != nullptr; }
+    bool HasControl() const { return m_mpv != nullptr; }  // false until started after the first show
     bool HasRenderer() const { return m_render != nullptr; }
     const MovieSettings &Settings() const { return m_settings; }
     QString RequestedUrl() const { return m_requestedUrl; }  // last URL given to LoadMovie
@@ -38,6 +40,7 @@ signals:
     void movieFailed(const QString &reason);
 
 protected:
+    void showEvent(QShowEvent *e) override;
     void initializeGL() override;
     void paintGL() override;
     void contextMenuEvent(QContextMenuEvent *e) override;
@@ -46,11 +49,13 @@ private slots:
     void drainEvents();
     void frameReady();
     void releaseRenderer();
+    void startEngine();
 
 private:
     static void onWakeup(void *self);
     static void onUpdate(void *self);
     void createPlayer();
+    void createRenderer();
     void handleEvent(const mpv_event &e);
     void startLoad(const QString &url);
     void showError(const QString &reason);
@@ -59,9 +64,12 @@ private:
     bool flag(const char *name) const;
 
     MovieSettings m_settings;
+    const MpvApi *m_api = nullptr;  // set with m_mpv
     mpv_handle *m_mpv = nullptr;
     mpv_render_context *m_render = nullptr;
-    QString m_pendingUrl;  // a load that waits for the render context
+    bool m_engineArmed = false;  // the engine's start is queued or done
+    bool m_noEngine = false;     // libmpv is missing or would not start
+    QString m_pendingUrl;  // a load that waits for the engine or the render context
     bool m_hasPending = false;
 
     QString m_requestedUrl;

@@ -52,13 +52,14 @@ private slots:
         QVERIFY(d.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(d.Flash());
         QCOMPARE(d.GetDlgItem(1003), d.Flash());
-        QVERIFY(d.Flash()->HasControl());
         // The control got the settings from the initial properties.
         QVERIFY(d.Flash()->Settings().loop);
         QVERIFY(!d.Flash()->Settings().allowFullScreen);
-        QCOMPARE(d.Flash()->PropertyText("loop-file"), QStringLiteral("inf"));
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Its engine starts once the window is up.
+        QTRY_VERIFY_WITH_TIMEOUT(d.Flash()->HasControl(), 10000);
+        QCOMPARE(d.Flash()->PropertyText("loop-file"), QStringLiteral("inf"));
         fits(d);
     }
 
@@ -109,6 +110,7 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         CShockwaveflash1 *flash = d.Flash();
+        QTRY_VERIFY_WITH_TIMEOUT(flash->HasControl(), 10000);
         QStringList texts;
         // Opens the menu, notes its items and picks the one named `pick`.
         auto choose = [&](const QString &pick) {

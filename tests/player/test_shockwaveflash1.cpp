@@ -31,11 +31,18 @@ private slots:
         QVERIFY(MakeClip(m_clip, 2));
     }
 
-    void createsWithCNumericLocale() {
+    void startsAfterShownWithCNumericLocale() {
         // QApplication took the environment's locale; the control must put numbers back to "C".
         std::setlocale(LC_NUMERIC, "C.UTF-8");
         CShockwaveflash1 w;
-        QVERIFY(w.HasControl());
+        w.resize(200, 100);
+        // The engine waits until the control has been shown.
+        QVERIFY(!w.HasControl());
+        QTest::qWait(50);
+        QVERIFY(!w.HasControl());
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.HasControl(), 10000);
+        QVERIFY(w.HasRenderer());
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
         QCOMPARE(w.PropertyText("config"), QStringLiteral("no"));
         QCOMPARE(w.PropertyText("vo"), QStringLiteral("libmpv"));

@@ -1,0 +1,72 @@
+#include "player/MpvApi.h"
+
+#include <QByteArray>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtGlobal>
+#include <dlfcn.h>
+#include <memory>
+
+namespace {
+template <typename Fn>
+bool resolve(void *lib, const char *name, Fn &fn) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+}  // namespace
+
+bool MpvApi::Load(const char *const *names, MpvApi &out) {
+    void *lib = nullptr;
+    for (const char *const *n = names; *n && !lib; ++n) lib = dlopen(*n, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    MpvApi api;
+    const bool ok = resolve(lib, "mpv_create", api.create) && resolve(lib, "mpv_initialize", api.initialize) &&
+                    resolve(lib, "mpv_terminate_destroy", api.terminate_destroy) &&
+                    resolve(lib, "mpv_set_option_string", api.set_option_string) &&
+                    resolve(lib, "mpv_request_log_messages", api.request_log_messages) &&
+                    resolve(lib, "mpv_observe_property", api.observe_property) &&
+                    resolve(lib, "mpv_set_wakeup_callback", api.set_wakeup_callback) &&
+                    resolve(lib, "mpv_wait_event", api.wait_event) &&
+                    resolve(lib, "mpv_command_ret", api.command_ret) &&
+                    resolve(lib, "mpv_free_node_contents", api.free_node_contents) &&
+                    resolve(lib, "mpv_get_property", api.get_property) &&
+                    resolve(lib, "mpv_get_property_string", api.get_property_string) &&
+                    resolve(lib, "mpv_set_property", api.set_property) &&
+                    resolve(lib, "mpv_set_property_string", api.set_property_string) &&
+                    resolve(lib, "mpv_free", api.free) && resolve(lib, "mpv_error_string", api.error_string) &&
+                    resolve(lib, "mpv_render_context_create", api.render_context_create) &&
+                    resolve(lib, "mpv_render_context_set_update_callback", api.render_context_set_update_callback) &&
+                    resolve(lib, "mpv_render_context_render", api.render_context_render) &&
+                    resolve(lib, "mpv_render_context_free", api.render_context_free);
+    if (!ok) {
+        dlclose(lib);
+        return false;
+    }
+    // Never closed: libmpv's threads and atexit handlers outlive any one handle.
+    out = api;
+    return true;
+}
+
+const MpvApi *Mpv() {
+    static const MpvApi *const api = []() -> const MpvApi * {
+        static MpvApi table;
+        const QByteArray wanted = qgetenv("ZEMBRIN_MPV_LIBRARY");
+        const char *const overridden[] = {wanted.constData(), nullptr};
+        static const char *const usual[] = {"libmpv.so.2", "libmpv.so.1", "libmpv.so", nullptr};
+        return MpvApi::Load(wanted.isEmpty() ? usual : overridden, table) ? &table : nullptr;
+    }();
+    return api;
+}
+
+QFuture<void> LoadMpvInBackground() {
+    static const QFuture<void> loaded = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            Mpv();
+            promise->finish();
+        });
+        return promise->future();
+    }();
+    return loaded;
+}
