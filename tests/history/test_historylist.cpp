@@ -7,18 +7,9 @@
 
 #include "history/HistoryList.h"
 #include "platform/Profile.h"
+#include "support/TestFiles.h"
 
 namespace {
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // "id|title" per entry, so expected lists read as one line.
 QStringList entries(const HistoryList &list) {

@@ -11,18 +11,9 @@
 #include <climits>
 
 #include "platform/Profile.h"
+#include "support/TestFiles.h"
 
 namespace {
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QByteArray utf16le(const QString &s) { return QStringEncoder(QStringConverter::Utf16LE)(s); }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Short test clips made with ffmpeg.
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,4 +16,14 @@ inline bool MakeClip(const QString &path, double seconds = 2, const QString &siz
              QString::number(seconds), QStringLiteral("-vf"),
              QStringLiteral("lutrgb=r=val*0.85:g=val*0.85:b=val*0.85"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Share of the image that is not the white background.
+inline double coverage(const QImage &img) {
+    if (img.isNull()) return 0;
+    qint64 other = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
+    return double(other) / (qint64(img.width()) * img.height());
 }

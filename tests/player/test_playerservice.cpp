@@ -9,15 +9,6 @@
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
 
-// Share of the image that is not the white background.
-double coverage(const QImage &img) {
-    if (img.isNull()) return 0;
-    qint64 other = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
-    return double(other) / (qint64(img.width()) * img.height());
-}
 }  // namespace
 
 // The Player window against the local video service, with real libmpv.

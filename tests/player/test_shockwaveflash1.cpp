@@ -6,18 +6,6 @@
 #include "Clip.h"
 #include "player/Shockwaveflash1.h"
 
-namespace {
-// Share of pixels that are not the white background.
-double coverage(const QImage &img) {
-    if (img.isNull()) return 0;
-    qint64 other = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
-    return double(other) / (qint64(img.width()) * img.height());
-}
-}  // namespace
-
 class TestShockwaveflash1 : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
