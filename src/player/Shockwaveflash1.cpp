@@ -39,6 +39,9 @@ CShockwaveflash1::~CShockwaveflash1() {
     releaseRenderer();
     if (m_mpv) m_api->terminate_destroy(m_mpv);
     m_mpv = nullptr;
+    // A program closed at once must not tear Qt and the GL driver down while another thread
+    // is still loading libmpv and its libraries: let that load end first.
+    m_engineLoad.waitForFinished();
 }
 
 void CShockwaveflash1::showEvent(QShowEvent *e) {
@@ -54,7 +57,8 @@ void CShockwaveflash1::showEvent(QShowEvent *e) {
             loading->deleteLater();
             startEngine();
         });
-        loading->setFuture(LoadMpvInBackground());
+        m_engineLoad = LoadMpvInBackground();
+        loading->setFuture(m_engineLoad);
     });
 }
 

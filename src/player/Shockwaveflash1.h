@@ -1,4 +1,5 @@
 #pragma once
+#include <QFuture>
 // The movie control: libmpv drawn through its render API inside an OpenGL widget.
 #include <QOpenGLWidget>
 #include <QString>
@@ -68,6 +69,7 @@ private:
     mpv_handle *m_mpv = nullptr;
     mpv_render_context *m_render = nullptr;
     bool m_engineArmed = false;  // the engine's start is queued or done
+    QFuture<void> m_engineLoad;  // libmpv being opened on a pool thread
     bool m_noEngine = false;     // libmpv is missing or would not start
     QString m_pendingUrl;  // a load that waits for the engine or the render context
     bool m_hasPending = false;
