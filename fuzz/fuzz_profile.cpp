@@ -1,6 +1,6 @@
 // The INI reader on any file, and a read-modify-write cycle on it: whatever the reader
 // sees must read back the same after the writer saved it, and every value set must read
-// back as set (line breaks mended into blanks).
+// back as set (line breaks mended into blanks, half surrogate pairs into U+FFFD).
 //
 // Input: the file's bytes, optionally followed by "\n#EDITS\n" and edit records separated
 // by NUL bytes, each "section\x01key\x01value" (UTF-8).
@@ -79,7 +79,18 @@ QString nameFrom(const QByteArray &bytes) {
     return s;
 }
 
+// What the writer makes of a name or value: half a surrogate pair becomes U+FFFD.
+QString wholeCharacters(QString v) {
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i].isHighSurrogate() && i + 1 < v.size() && v[i + 1].isLowSurrogate()) ++i;
+        else if (v[i].isSurrogate()) v[i] = QChar::ReplacementCharacter;
+    }
+    return v;
+}
+
+// ... and of a value, whose line breaks also become blanks.
 QString mended(QString v) {
+    v = wholeCharacters(v);
     for (QChar &c : v)
         if (c == u'\r' || c == u'\n') c = u' ';
     return v;
@@ -155,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             bool seen = false;
             for (const Entry &f : firsts) seen = seen || sameName(e, f);
             if (seen) continue;
-            firsts.push_back(e);
+            firsts.push_back({wholeCharacters(e.section), wholeCharacters(e.key), mended(e.value)});
             copy.SetString(e.section, e.key, e.value);
         }
         expectValues(copy, firsts, "copy");
@@ -168,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<Entry> expected;
     for (const Entry &e : edits) {
         profile.SetString(e.section, e.key, e.value);
-        std::erase_if(expected, [&](const Entry &x) { return sameName(x, e); });
-        expected.push_back({e.section, e.key, mended(e.value)});
+        const Entry set{wholeCharacters(e.section), wholeCharacters(e.key), mended(e.value)};
+        std::erase_if(expected, [&](const Entry &x) { return sameName(x, set); });
+        expected.push_back(set);
     }
     for (const Entry &e : read) {
         bool edited = false;

@@ -179,8 +179,21 @@ bool ProfileFile::HasSection(QStringView section) const {
     return m_sectionIndex.contains(folded(section));
 }
 
+namespace {
+// Half a surrogate pair has no UTF-8 form: what we write holds U+FFFD in its place, so it
+// reads back as it stands in memory whatever the file's encoding.
+QString wholeCharacters(QStringView text) {
+    QString out = text.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) ++i;
+        else if (out[i].isSurrogate()) out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+}  // namespace
+
 QString ProfileFile::EncodeValue(const QString &value) {
-    QString v = value;
+    QString v = wholeCharacters(value);
     // A line break would end the line and let the rest forge sections and keys.
     for (QChar &c : v)
         if (c == u'\r' || c == u'\n') c = u' ';
@@ -191,7 +204,11 @@ QString ProfileFile::EncodeValue(const QString &value) {
 
 QString ProfileFile::newLineEnd() const { return m_eol; }
 
-void ProfileFile::SetString(QStringView section, QStringView key, const QString &value) {
+void ProfileFile::SetString(QStringView rawSection, QStringView rawKey, const QString &value) {
+    const QString sectionText = wholeCharacters(rawSection);
+    const QString keyText = wholeCharacters(rawKey);
+    const QStringView section = sectionText;
+    const QStringView key = keyText;
     const QString encoded = EncodeValue(value);
     const QString sectionKey = folded(section);
     auto si = m_sectionIndex.constFind(sectionKey);

@@ -193,6 +193,28 @@ private slots:
         QCOMPARE(readBytes(p), "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\nU=日本\r\n")));
     }
 
+    // Found by fuzzing: half a surrogate pair read from a UTF-16 file and set into a UTF-8
+    // file came back as "?". Values are written with U+FFFD in its place; lines left alone
+    // keep their code units.
+    void loneSurrogates() {
+        const QString p16 = path(QStringLiteral("surrogate16.ini"));
+        const QByteArray bytes("\xFE\xFF\x00[\x00" "A\x00]\x00\n\x00k\x00=\xDF\x00\x00v", 18);
+        writeBytes(p16, bytes);
+        ProfileFile file(p16);
+        const QString value = file.GetString(u"A", u"k");
+        QCOMPARE(value, QString(QChar(0xDF00)) + QLatin1Char('v'));
+        file.SetString(u"A", u"other", QStringLiteral("x"));
+        QVERIFY(file.Save());
+        QCOMPARE(ProfileFile(p16).GetString(u"A", u"k"), value);
+
+        const QString p8 = path(QStringLiteral("surrogate8.ini"));
+        ProfileFile copy(p8);
+        copy.SetString(u"A", u"k", value + QStringLiteral("\U0001F600") + QChar(0xD800));
+        QVERIFY(copy.Save());
+        QCOMPARE(ProfileFile(p8).GetString(u"A", u"k"),
+                 QStringLiteral("\uFFFDv\U0001F600\uFFFD"));
+    }
+
     void cp932ReadAndWrittenAsUtf8() {
         const QString p = path(QStringLiteral("cp932.ini"));
         writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");  // テスト in code page 932
