@@ -163,10 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ProfileFile copy(copyPath);
         std::vector<Entry> firsts;
         for (const Entry &e : read) {
+            // Names are compared as the writer will write them.
+            const Entry first{wholeCharacters(e.section), wholeCharacters(e.key), mended(e.value)};
             bool seen = false;
-            for (const Entry &f : firsts) seen = seen || sameName(e, f);
+            for (const Entry &f : firsts) seen = seen || sameName(first, f);
             if (seen) continue;
-            firsts.push_back({wholeCharacters(e.section), wholeCharacters(e.key), mended(e.value)});
+            firsts.push_back(first);
             copy.SetString(e.section, e.key, e.value);
         }
         expectValues(copy, firsts, "copy");

@@ -15,6 +15,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The profile target writes and reads files on every run; memory is much faster than disk.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# The short smoke run that CI makes follows one fixed path, so it is repeatable: a slower
+# machine runs a prefix of what a faster one ran. Longer runs explore from a random seed.
+seed_arg=()
+[ "$seconds" -le 60 ] && seed_arg=(-seed=1)
 read -r -a targets <<<"$(tr ';' ' ' <build-fuzz/targets.txt)"
 passed=0
 failed=0
@@ -26,7 +30,7 @@ for target in "${targets[@]}"; do
   # New inputs go to the scratch copy, so the seed corpus in the repo stays as it is.
   cp fuzz/corpus/"$target"/* "$work"/
   log="build-fuzz/$target.log"
-  if (cd "$findings" && "$root/build-fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=5 \
+  if (cd "$findings" && "$root/build-fuzz/fuzz_$target" "${seed_arg[@]}" -max_total_time="$seconds" -timeout=5 \
         -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 "$root/$work" >"$root/$log" 2>&1); then
     echo "fuzz_$target: ok ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs in ${seconds}s)"
     passed=$((passed + 1))

@@ -73,16 +73,18 @@ bool ProfileFile::Load(const QString &path) {
         return false;
     }
 
+    // Our code strips the byte-order mark; a second one is text and must survive a save.
+    constexpr auto kKeepBom = QStringConverter::Flag::ConvertInitialBom;
     QString text;
     if (data.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Le;
-        text = QStringDecoder(QStringConverter::Utf16LE)(data.sliced(2));
+        text = QStringDecoder(QStringConverter::Utf16LE, kKeepBom)(data.sliced(2));
     } else if (data.startsWith("\xFE\xFF")) {
         m_encoding = Encoding::Utf16Be;
-        text = QStringDecoder(QStringConverter::Utf16BE)(data.sliced(2));
+        text = QStringDecoder(QStringConverter::Utf16BE, kKeepBom)(data.sliced(2));
     } else if (data.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
-        text = QStringDecoder(QStringConverter::Utf8)(data.sliced(3));
+        text = QStringDecoder(QStringConverter::Utf8, kKeepBom)(data.sliced(3));
     } else {
         QStringDecoder utf8(QStringConverter::Utf8);
         text = utf8(data);

@@ -215,6 +215,18 @@ private slots:
                  QStringLiteral("\uFFFDv\U0001F600\uFFFD"));
     }
 
+    // Found by fuzzing: a second byte-order mark right after the file's own was dropped by
+    // each load, so every save shortened the file.
+    void secondByteOrderMarkIsText() {
+        const QString p = path(QStringLiteral("bom.ini"));
+        const QByteArray bytes("\xFF\xFE\xFF\xFE[\x00S\x00]\x00", 10);
+        writeBytes(p, bytes);
+        ProfileFile file(p);
+        QVERIFY(file.Text().startsWith(QChar(0xFEFF)));
+        QVERIFY(file.Save());
+        QCOMPARE(readBytes(p), bytes);
+    }
+
     void cp932ReadAndWrittenAsUtf8() {
         const QString p = path(QStringLiteral("cp932.ini"));
         writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");  // テスト in code page 932
