@@ -17,7 +17,8 @@ CZembrinApp::~CZembrinApp() = default;
 
 bool CZembrinApp::InitInstance() {
     QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zembrin"));
+    // Matches the installed desktop entry, so docks show its name and icon for our windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
     // Every window, the About box's icon control included, shows icon 128.
     QApplication::setWindowIcon(ProgramIcon());
 
