@@ -29,6 +29,19 @@ int countRequests(LocalService &service, const QString &prefix) {
     return n;
 }
 
+// The service logs a request once its answer has ended, a moment after the client has it:
+// count only once no further line has come in for a while.
+int settledCount(LocalService &service, const QString &prefix) {
+    int last = -1;
+    int now = countRequests(service, prefix);
+    while (now != last) {
+        last = now;
+        QTest::qWait(150);
+        now = countRequests(service, prefix);
+    }
+    return now;
+}
+
 QString readFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();
@@ -92,7 +105,7 @@ private slots:
         QFETCH(QString, message);
         Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=StoredId001\r\n"));
         MessageBoxCatcher boxes;
-        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.load(input);
         QCOMPARE(boxes.take(), QStringList{message});
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Zembrin")});
@@ -100,7 +113,7 @@ private slots:
         QCOMPARE(p.dlg.m_strCurrentId, QStringLiteral("StoredId001"));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());
-        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")) - feedBefore,
+        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore,
                  message == kFetchMessage ? 1 : 0);
     }
 
@@ -114,9 +127,9 @@ private slots:
         QCOMPARE(p.dlg.m_strCurrentId, kId);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
         QVERIFY(started.wait(10000) || started.count() > 0);
-        QVERIFY(m_service->waitForRequests(1));
-        QVERIFY(countRequests(*m_service, QStringLiteral("GET /v/") + kId +
-                                              QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(countRequests(*m_service, QStringLiteral("GET /v/") + kId +
+                                                               QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0,
+                                 10000);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
         QCOMPARE(p.rows()->topLevelItem(0)->text(0), kId);
         QCOMPARE(p.rows()->topLevelItem(0)->text(1), QStringLiteral("試験動画 &amp; テスト"));
@@ -128,9 +141,9 @@ private slots:
         p.load(QStringLiteral("NoTitle0001"));  // a title-less entry is played and recorded
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QString());
-        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.load(kId);
-        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, 1);
+        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, 1);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
@@ -138,12 +151,12 @@ private slots:
 
     void enterInTheBoxDoesNotLoad() {
         Panel p;
-        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.box()->setText(kId);
         p.box()->setFocus();
         QTest::keyClick(p.box(), Qt::Key_Return);
         QTest::qWait(100);
-        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
     }
 
@@ -152,13 +165,13 @@ private slots:
         HistoryItem item{kId, QStringLiteral("t")};
         p.dlg.m_historyDlg.AddHistoryItem(item);
         p.box()->setText(QStringLiteral("typed but not loaded"));
-        const int feedBefore = countRequests(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
         QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(1009), Qt::LeftButton);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kId);
-        QCOMPARE(countRequests(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
     }
 
