@@ -1,6 +1,7 @@
 #pragma once
 // Short test clips made with ffmpeg.
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -26,4 +27,14 @@ inline double coverage(const QImage &img) {
         for (int x = 0; x < img.width(); ++x)
             if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++other;
     return double(other) / (qint64(img.width()) * img.height());
+}
+
+// Whether playback times seen so far went past 1 s and then started again (a loop).
+inline bool TimeWrapped(const QList<double> &times) {
+    double peak = -1;
+    for (double t : times) {
+        if (peak > 1.0 && t < peak - 0.5) return true;
+        peak = qMax(peak, t);
+    }
+    return false;
 }

@@ -52,15 +52,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(flash->TimePos() > 0.5, 10000);
 
         // The 2 s clip loops: time goes past 1 s, then starts again.
-        auto wrapped = [&times] {
-            double peak = -1;
-            for (double t : times) {
-                if (peak > 1.0 && t < peak - 0.5) return true;
-                peak = qMax(peak, t);
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(wrapped(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
 
         // Moving frames fill the client area.
         QTRY_VERIFY_WITH_TIMEOUT(coverage(d.grab().toImage()) > 0.95, 5000);

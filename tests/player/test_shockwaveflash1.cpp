@@ -53,15 +53,7 @@ private slots:
         // Time advances, then wraps back to the start of the 2 s clip.
         QList<double> times;
         connect(&w, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
-        auto wrapped = [&times] {
-            double peak = -1;
-            for (double t : times) {
-                if (peak > 1.0 && t < peak - 0.5) return true;
-                peak = qMax(peak, t);
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(wrapped(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
         QVERIFY(w.ErrorText().isEmpty());
 
         // A frame fills the widget: the clip's aspect matches, so almost nothing is background.
