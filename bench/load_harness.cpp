@@ -10,6 +10,7 @@
 #include "platform/AppContext.h"
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
+#include "res/Resource.h"
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -26,7 +27,7 @@ int main(int argc, char **argv) {
     if (!flash || !waitFor([&] { return flash->HasRenderer(); }, 10000)) qFatal("no render context");
     std::printf("PLAYER %d %d\n", flash->width(), flash->height());
 
-    auto *box = control.Item<QLineEdit>(1000);
+    auto *box = control.Item<QLineEdit>(IDC_VIDEOID);
     const QStringList ids = loadIds();
     for (int i = 0; i < ids.size(); ++i) {
         idle(300);

@@ -5,13 +5,14 @@
 
 #include "app/MakerPage.h"
 #include "app/VersionText.h"
+#include "res/Resource.h"
 #include "res/Templates.h"
 
 CAboutDlg::CAboutDlg() : TemplateDialog(AboutTemplate()) {}
 
 CAboutDlg::~CAboutDlg() = default;
 
-void CAboutDlg::DoDataExchange(bool save) { DDX_Text(save, 1004, m_strVersion); }
+void CAboutDlg::DoDataExchange(bool save) { DDX_Text(save, IDC_VERSION, m_strVersion); }
 
 bool CAboutDlg::OnInitDialog() {
     TemplateDialog::OnInitDialog();
@@ -19,9 +20,9 @@ bool CAboutDlg::OnInitDialog() {
     m_strVersion = VersionLine(GetVersionText());
     UpdateData(false);
 
-    if (auto *ok = Item<QPushButton>(1))
+    if (auto *ok = Item<QPushButton>(IDOK))
         connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
-    if (auto *link = Item<QLabel>(1002))
+    if (auto *link = Item<QLabel>(IDC_LINK))
         connect(link, &QLabel::linkActivated, this, [] { OpenMakerPage(); });
     return true;
 }

@@ -14,6 +14,7 @@
 #include "app/MinimizedIcon.h"
 #include "platform/AppContext.h"
 #include "res/ProgramIcon.h"
+#include "res/Resource.h"
 #include "res/Templates.h"
 
 CZembrinDlg::CZembrinDlg() : TemplateDialog(MainTemplate()), m_hIcon(ProgramIcon()) {}
@@ -46,7 +47,7 @@ bool CZembrinDlg::OnInitDialog() {
     m_margins = MARGINS{8, 5, 24, 5};
     if (m_bGlass) ExtendGlassFrame(this, m_margins);
 
-    if (auto *link = Item<QLabel>(1002))
+    if (auto *link = Item<QLabel>(IDC_LINK))
         connect(link, &QLabel::linkActivated, this, [] { OpenMakerPage(); });
 
     update();

@@ -8,10 +8,10 @@
 
 #include "platform/AppContext.h"
 #include "platform/MessageBox.h"
+#include "res/Resource.h"
 #include "res/Templates.h"
 
 namespace {
-enum { IDC_LIST = 1006, IDC_GETTITLES = 1008, IDC_PLAY = 1009, IDC_DELETE = 1010 };
 
 QString historyPath() { return AppFilePath(QStringLiteral("History.ini")); }
 }  // namespace
@@ -20,7 +20,7 @@ CHistoryDlg::CHistoryDlg() : TemplateDialog(HistoryTemplate()) {}
 
 bool CHistoryDlg::OnInitDialog() {
     TemplateDialog::OnInitDialog();
-    m_listCtrl = Item<QTreeWidget>(IDC_LIST);
+    m_listCtrl = Item<QTreeWidget>(IDC_HISTORYLIST);
 
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
     connect(Item<QPushButton>(IDC_PLAY), &QPushButton::clicked, this, &CHistoryDlg::OnPlay);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "res/Resource.h"
+
 // One entry of a dialog-initialisation block.
 struct InitEntry {
     quint16 controlId = 0;
@@ -61,7 +63,7 @@ struct MovieSettings {
 
 MovieSettings MovieSettingsFrom(const FlashState &state);
 
-constexpr quint16 kMovieControlId = 1003;
+constexpr quint16 kMovieControlId = IDC_MOVIE;
 constexpr quint16 kLoadStateMessage = 0x0376;
 
 // Decodes the block's entry for `controlId` into settings. On any error returns the

@@ -10,6 +10,7 @@
 #include "res/Templates.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
+#include "res/Resource.h"
 
 namespace {
 const QString kSettingsFile = QStringLiteral("Zembrin.ini");
@@ -31,12 +32,12 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.Create(nullptr);
     m_historyDlg.hide();
 
-    connect(Item<QPushButton>(1001), &QPushButton::clicked, this, &CControlDlg::OnLoad);
-    connect(Item<QPushButton>(1007), &QPushButton::clicked, this, &CControlDlg::OnHistory);
+    connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
+    connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
 
-void CControlDlg::DoDataExchange(bool save) { DDX_Text(save, 1000, m_strInput); }
+void CControlDlg::DoDataExchange(bool save) { DDX_Text(save, IDC_VIDEOID, m_strInput); }
 
 void CControlDlg::LoadSettings() {
     m_strInput = GetPrivateProfileString(kSection, kKey, m_strInput, kValueLimit,

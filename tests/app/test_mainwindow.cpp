@@ -16,6 +16,7 @@
 #include "app/ZembrinDlg.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
+#include "res/Resource.h"
 #include "res/Templates.h"
 
 namespace {
@@ -106,8 +107,8 @@ void TestMainWindow::enterNeverClosesButTheseDo() {
     bool openAfterEnter = false;
     bool watchdog = false;
     QTimer::singleShot(0, &dlg, [&] {
-        auto *edit = dlg.m_controlDlg.Item<QLineEdit>(1000);
-        auto *link = dlg.Item<QLabel>(1002);
+        auto *edit = dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID);
+        auto *link = dlg.Item<QLabel>(IDC_LINK);
         QTest::keyClick(&dlg, Qt::Key_Return);
         QTest::keyClick(&dlg, Qt::Key_Enter, Qt::KeypadModifier);
         if (edit) QTest::keyClick(edit, Qt::Key_Return);
@@ -170,7 +171,7 @@ void TestMainWindow::windowMenuOpensFromMouseAndKeys() {
     } else if (how == "menu-key") {
         QTest::keyClick(&dlg, Qt::Key_Menu);
     } else {
-        QTest::keyClick(dlg.m_controlDlg.Item<QLineEdit>(1000), Qt::Key_F10, Qt::ShiftModifier);
+        QTest::keyClick(dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID), Qt::Key_F10, Qt::ShiftModifier);
     }
     QTRY_VERIFY(menu->isVisible());
     menu->close();
@@ -191,11 +192,11 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
         if (!box) return;
         modal = box->isModal();
         caption = box->windowTitle();
-        line = box->Item<QLabel>(1004)->text();
-        if (QTest::qWaitForWindowExposed(box)) clickLink(box->Item<QLabel>(1002));
+        line = box->Item<QLabel>(IDC_VERSION)->text();
+        if (QTest::qWaitForWindowExposed(box)) clickLink(box->Item<QLabel>(IDC_LINK));
         urlsAfterLink = m_catcher.urls.size();
         stayedOpenAfterLink = box->isVisible();
-        QTest::mouseClick(box->Item<QPushButton>(1), Qt::LeftButton);
+        QTest::mouseClick(box->Item<QPushButton>(IDOK), Qt::LeftButton);
         closed = !box->isVisible();
         if (!closed) box->reject();
     });
@@ -216,7 +217,7 @@ void TestMainWindow::linkOpensTheMakerPageOnClickOnly() {
     CZembrinDlg dlg;
     QVERIFY(dlg.Create());
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    auto *link = dlg.Item<QLabel>(1002);
+    auto *link = dlg.Item<QLabel>(IDC_LINK);
     QVERIFY(link);
     QCOMPARE(link->text().contains("Powered By Kestwick"), true);
 

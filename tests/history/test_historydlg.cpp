@@ -14,6 +14,7 @@
 #include "history/HistoryDlg.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
+#include "res/Resource.h"
 
 namespace {
 // The window's owner: records what it was asked to play, answers titles from a table.
@@ -123,7 +124,7 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.windowTitle(), QStringLiteral("再生履歴"));
         QTreeWidget *list = dlg.m_listCtrl;
-        QCOMPARE(list, dlg.Item<QTreeWidget>(1006));
+        QCOMPARE(list, dlg.Item<QTreeWidget>(IDC_HISTORYLIST));
         QCOMPARE(list->headerItem()->text(0), QStringLiteral("VideoID"));
         QCOMPARE(list->headerItem()->text(1), QStringLiteral("Video Title"));
         QCOMPARE(list->columnWidth(0), 100);
@@ -131,8 +132,8 @@ private slots:
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(rows(list), (QStringList{"v0|t0", "v1|t1", "v2|t2"}));
         QCOMPARE(dlg.GetSelectionMark(), -1);
-        QVERIFY(!button(1008)->isVisibleTo(&dlg));
-        QVERIFY(button(1009)->isVisibleTo(&dlg) && button(1010)->isVisibleTo(&dlg));
+        QVERIFY(!button(IDC_GETTITLES)->isVisibleTo(&dlg));
+        QVERIFY(button(IDC_PLAY)->isVisibleTo(&dlg) && button(IDC_DELETE)->isVisibleTo(&dlg));
     }
 
     void selectionFollowsItsVideo() {
@@ -180,19 +181,19 @@ private slots:
         CHistoryDlg &dlg = open(5);
         {
             MessageCloser closer;
-            QTest::mouseClick(button(1010), Qt::LeftButton);
+            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
             QCOMPARE(closer.text, QStringLiteral("削除したいデータを選択してください."));
         }
         QCOMPARE(dlg.m_listCtrl->topLevelItemCount(), 5);
 
         clickRow(2);
-        QTest::mouseClick(button(1010), Qt::LeftButton);
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
         QCOMPARE(rows(dlg.m_listCtrl), (QStringList{"v0|t0", "v1|t1", "v3|t3", "v4|t4"}));
         QCOMPARE(dlg.GetSelectionMark(), -1);
         QVERIFY(dlg.m_listCtrl->selectedItems().isEmpty());
         {
             MessageCloser closer;
-            QTest::mouseClick(button(1010), Qt::LeftButton);
+            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
             QCOMPARE(closer.count, 1);
         }
         QCOMPARE(dlg.m_items.size(), 4);
@@ -201,7 +202,7 @@ private slots:
     void deletingTheOnlyEntry() {
         CHistoryDlg &dlg = open(1);
         clickRow(0);
-        QTest::mouseClick(button(1010), Qt::LeftButton);
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
         QCOMPARE(dlg.m_listCtrl->topLevelItemCount(), 0);
         QCOMPARE(dlg.GetSelectionMark(), -1);
     }
@@ -209,7 +210,7 @@ private slots:
     void playNeedsAMark() {
         CHistoryDlg &dlg = open(3);
         MessageCloser closer;
-        QTest::mouseClick(button(1009), Qt::LeftButton);
+        QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
         QCOMPARE(closer.text, QStringLiteral("再生したVideoを選択してください."));
         // A double-click on empty space is the play button too.
         const QPoint empty(20, viewport()->height() - 5);
@@ -222,7 +223,7 @@ private slots:
     void playAndDoubleClick() {
         CHistoryDlg &dlg = open(3);
         clickRow(1);
-        QTest::mouseClick(button(1009), Qt::LeftButton);
+        QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
         QCOMPARE(m_host.played, (QList<HistoryItem>{{QStringLiteral("v1"), QStringLiteral("t1")}}));
         doubleClick(QPoint(20, viewport()->height() - 5));
         doubleClick(rowPoint(2));
@@ -239,7 +240,7 @@ private slots:
         CHistoryDlg &dlg = open(2);
         dlg.m_pControl = nullptr;
         MessageCloser closer;
-        QTest::mouseClick(button(1009), Qt::LeftButton);
+        QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
         QTest::qWait(60);
         QCOMPARE(closer.count, 0);
     }
@@ -268,8 +269,8 @@ private slots:
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Return);
         reopen();
         // Enter on a button presses that button and keeps the window.
-        button(1009)->setFocus();
-        QTest::keyClick(button(1009), Qt::Key_Return);
+        button(IDC_PLAY)->setFocus();
+        QTest::keyClick(button(IDC_PLAY), Qt::Key_Return);
         QVERIFY(dlg.isVisible());
         QCOMPARE(m_host.played.size(), 1);
     }
@@ -295,7 +296,7 @@ private slots:
 
         m_host.lookedUp.clear();
         m_host.titles.clear();
-        button(1008)->click();
+        button(IDC_GETTITLES)->click();
         QCOMPARE(m_host.lookedUp, (QStringList{"c", "d"}));
     }
 
@@ -303,7 +304,7 @@ private slots:
         CHistoryDlg &dlg = open(10);
         for (int i = 0; i < 6; ++i) {
             clickRow(0);
-            QTest::mouseClick(button(1010), Qt::LeftButton);
+            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
         }
         dlg.AddHistoryItem({QStringLiteral("new"), QStringLiteral("新しい")});
         QVERIFY(dlg.DestroyWindow());

@@ -28,7 +28,7 @@ private slots:
         QList<InitEntry> entries;
         QCOMPARE(ParseInitEntries(block, entries), QString());
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].controlId, quint16(1003));
+        QCOMPARE(entries[0].controlId, quint16(IDC_MOVIE));
         QCOMPARE(entries[0].message, quint16(0x0376));
         QCOMPARE(entries[0].data.size(), 296);
         QCOMPARE(qFromLittleEndian<quint32>(entries[0].data.constData()), 0u);  // no licence key

@@ -7,6 +7,7 @@
 
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/Resource.h"
 
 class TestPlayerDlg : public QObject {
     Q_OBJECT
@@ -51,7 +52,7 @@ private slots:
         QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(d.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(d.Flash());
-        QCOMPARE(d.GetDlgItem(1003), d.Flash());
+        QCOMPARE(d.GetDlgItem(IDC_MOVIE), d.Flash());
         // The control got the settings from the initial properties.
         QVERIFY(d.Flash()->Settings().loop);
         QVERIFY(!d.Flash()->Settings().allowFullScreen);

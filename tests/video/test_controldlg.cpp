@@ -15,6 +15,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
+#include "res/Resource.h"
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
@@ -72,10 +73,10 @@ class TestControlDlg : public QObject {
             host.show();
         }
         ~Panel() { dlg.DestroyWindow(); }
-        QLineEdit *box() { return dlg.Item<QLineEdit>(1000); }
+        QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
         void load(const QString &text) {
             box()->setText(text);
-            QTest::mouseClick(dlg.Item<QPushButton>(1001), Qt::LeftButton);
+            QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         }
         QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
     };
@@ -167,7 +168,7 @@ private slots:
         p.box()->setText(QStringLiteral("typed but not loaded"));
         const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
-        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(1009), Qt::LeftButton);
+        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kId);
@@ -179,11 +180,11 @@ private slots:
         Panel p;
         QVERIFY(!p.dlg.m_historyDlg.isVisible());
         QVERIFY(p.dlg.m_playerDlg.isVisible());
-        QTest::mouseClick(p.dlg.Item<QPushButton>(1007), Qt::LeftButton);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
         QVERIFY(p.dlg.m_historyDlg.isVisible());
         p.dlg.m_historyDlg.close();
         QVERIFY(!p.dlg.m_historyDlg.isVisible());
-        QTest::mouseClick(p.dlg.Item<QPushButton>(1007), Qt::LeftButton);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
         QVERIFY(p.dlg.m_historyDlg.isVisible());
     }
 

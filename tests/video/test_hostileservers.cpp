@@ -16,6 +16,7 @@
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
 #include "video/TitleLookup.h"
+#include "res/Resource.h"
 
 namespace {
 const QString kId = QStringLiteral("GoodVideo01");
@@ -41,10 +42,10 @@ struct Panel {
     void close() {
         if (dlg.IsCreated()) dlg.DestroyWindow();
     }
-    QLineEdit *box() { return dlg.Item<QLineEdit>(1000); }
+    QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
     void load(const QString &text) {
         box()->setText(text);
-        QTest::mouseClick(dlg.Item<QPushButton>(1001), Qt::LeftButton);
+        QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
     }
     QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
 };

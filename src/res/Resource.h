@@ -1,0 +1,28 @@
+#pragma once
+// Resource numbers: the window layouts, the code and the tests name every window and control
+// through these, so a wrong number fails to compile instead of failing at run time.
+
+// Window layouts.
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_ZEMBRIN_DIALOG = 102;
+constexpr int IDD_CONTROL = 129;
+constexpr int IDD_PLAYER = 130;
+constexpr int IDD_HISTORY = 132;
+
+// Icon and strings.
+constexpr int IDR_MAINFRAME = 128;
+constexpr int IDS_ABOUTBOX = 101;
+
+// Controls. IDOK is the About box's OK button; IDC_LINK is the maker's-page link in both the
+// main window and the About box.
+constexpr int IDOK = 1;
+constexpr int IDC_VIDEOID = 1000;
+constexpr int IDC_LOAD = 1001;
+constexpr int IDC_LINK = 1002;
+constexpr int IDC_MOVIE = 1003;
+constexpr int IDC_VERSION = 1004;
+constexpr int IDC_HISTORYLIST = 1006;
+constexpr int IDC_HISTORY = 1007;
+constexpr int IDC_GETTITLES = 1008;
+constexpr int IDC_PLAY = 1009;
+constexpr int IDC_DELETE = 1010;
