@@ -28,6 +28,7 @@ bool MpvApi::Load(const char *const *names, MpvApi &out) {
                     resolve(lib, "mpv_set_wakeup_callback", api.set_wakeup_callback) &&
                     resolve(lib, "mpv_wait_event", api.wait_event) &&
                     resolve(lib, "mpv_command_ret", api.command_ret) &&
+                    resolve(lib, "mpv_command_async", api.command_async) &&
                     resolve(lib, "mpv_free_node_contents", api.free_node_contents) &&
                     resolve(lib, "mpv_get_property", api.get_property) &&
                     resolve(lib, "mpv_get_property_string", api.get_property_string) &&
@@ -36,6 +37,7 @@ bool MpvApi::Load(const char *const *names, MpvApi &out) {
                     resolve(lib, "mpv_free", api.free) && resolve(lib, "mpv_error_string", api.error_string) &&
                     resolve(lib, "mpv_render_context_create", api.render_context_create) &&
                     resolve(lib, "mpv_render_context_set_update_callback", api.render_context_set_update_callback) &&
+                    resolve(lib, "mpv_render_context_update", api.render_context_update) &&
                     resolve(lib, "mpv_render_context_render", api.render_context_render) &&
                     resolve(lib, "mpv_render_context_free", api.render_context_free);
     if (!ok) {

@@ -16,6 +16,7 @@ struct MpvApi {
     decltype(&::mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
     decltype(&::mpv_wait_event) wait_event = nullptr;
     decltype(&::mpv_command_ret) command_ret = nullptr;
+    decltype(&::mpv_command_async) command_async = nullptr;
     decltype(&::mpv_free_node_contents) free_node_contents = nullptr;
     decltype(&::mpv_get_property) get_property = nullptr;
     decltype(&::mpv_get_property_string) get_property_string = nullptr;
@@ -25,6 +26,7 @@ struct MpvApi {
     decltype(&::mpv_error_string) error_string = nullptr;
     decltype(&::mpv_render_context_create) render_context_create = nullptr;
     decltype(&::mpv_render_context_set_update_callback) render_context_set_update_callback = nullptr;
+    decltype(&::mpv_render_context_update) render_context_update = nullptr;
     decltype(&::mpv_render_context_render) render_context_render = nullptr;
     decltype(&::mpv_render_context_free) render_context_free = nullptr;
 

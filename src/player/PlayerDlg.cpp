@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QIcon>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QDebug>
+#include <cmath>
 
 #include "player/InitialProperties.h"
 #include "player/Shockwaveflash1.h"
+#include "player/SoundSettings.h"
+#include "platform/AppContext.h"
 #include "res/Endpoints.h"
 #include "res/Templates.h"
 
@@ -16,7 +21,10 @@ QString MovieUrl(const QString &videoId) {
 
 CPlayerDlg::CPlayerDlg() : TemplateDialog(PlayerTemplate()) {}
 
-CPlayerDlg::~CPlayerDlg() = default;
+CPlayerDlg::~CPlayerDlg() {
+    // A change not yet saved is saved now.
+    if (m_soundSave && m_soundSave->isActive()) saveSound();
+}
 
 QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
     if (c.id != kMovieControlId) return nullptr;
@@ -31,7 +39,35 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
 
 bool CPlayerDlg::OnInitDialog() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/zembrin.svg")));
+    if (m_flash && !GetAppContext().CurrentDir.isEmpty()) {
+        m_soundFile = AppFilePath(QStringLiteral("Zembrin.ini"));
+        m_savedSound = ReadSoundLevel(m_soundFile);
+        m_flash->Engine().SetSound(m_savedSound);
+        m_soundSave = new QTimer(this);
+        m_soundSave->setSingleShot(true);
+        m_soundSave->setInterval(700);
+        connect(m_soundSave, &QTimer::timeout, this, &CPlayerDlg::saveSound);
+        connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
+    }
     return true;
+}
+
+void CPlayerDlg::soundChanged() {
+    // A drag of the volume bar changes it many times: one save after the last change.
+    m_soundSave->start();
+}
+
+void CPlayerDlg::saveSound() {
+    m_soundSave->stop();
+    const PlaybackState &s = m_flash->Engine().State();
+    const SoundLevel now{int(std::lround(s.volume)), s.mute};
+    if (now == m_savedSound) return;
+    QString error;
+    if (!WriteSoundLevel(m_soundFile, now, &error)) {
+        qWarning().noquote() << "Cannot save the volume to" << m_soundFile << "-" << error;
+        return;
+    }
+    m_savedSound = now;
 }
 
 void CPlayerDlg::PlayVideo(QString videoId) {

@@ -2,9 +2,12 @@
 // The "Player" window: a top-level panel the user cannot close, filled by the movie control.
 #include <QString>
 
+#include "player/MovieEngine.h"
+
 #include "platform/TemplateDialog.h"
 
 class CShockwaveflash1;
+class QTimer;
 
 // The movie URL of a video: the player origin, "/v/", the ID as given and the fixed query.
 QString MovieUrl(const QString &videoId);
@@ -26,5 +29,12 @@ protected:
     void reject() override;                      // OnCancel
 
 private:
+    void soundChanged();
+    void saveSound();
+
     CShockwaveflash1 *m_flash = nullptr;
+    // Volume and mute are kept in the program's Zembrin.ini (none without a program folder).
+    QString m_soundFile;
+    SoundLevel m_savedSound;
+    QTimer *m_soundSave = nullptr;  // saves a moment after the last change
 };

@@ -1,17 +1,14 @@
 #pragma once
-#include <QFuture>
-// The movie control: libmpv drawn through its render API inside an OpenGL widget.
+// The movie control: the engine's picture drawn in an OpenGL widget, with the Player's
+// controls over it, its keys, wheel and right-click menu.
 #include <QOpenGLWidget>
 #include <QString>
-#include <QStringList>
-#include <atomic>
 
 #include "player/InitialProperties.h"
+#include "player/MovieEngine.h"
 
-struct mpv_handle;
-struct mpv_render_context;
-struct mpv_event;
-struct MpvApi;
+class QTimer;
+class MovieControls;
 
 class CShockwaveflash1 : public QOpenGLWidget {
     Q_OBJECT
@@ -22,18 +19,23 @@ public:
     // Layer 0 replaces what plays with the movie at `url`. Other layers do not exist
     // here; without a control the call does nothing. The control (libmpv) starts just
     // after the widget is first shown; a load before that plays once it exists.
-    void LoadMovie(int layer, const QString &url);
+    void LoadMovie(int layer, const QString &url) { m_engine.LoadMovie(layer, url); }
+
+    MovieEngine &Engine() { return m_engine; }
+    MovieControls *Controls() const { return m_controls; }
 
     // Read-only observations.
-    bool HasControl() const { return m_mpv != nullptr; }  // false until started after the first show
-    bool HasRenderer() const { return m_render != nullptr; }
-    const MovieSettings &Settings() const { return m_settings; }
-    QString RequestedUrl() const { return m_requestedUrl; }  // last URL given to LoadMovie
-    QString PlayingPath() const { return m_path; }           // mpv's "path" of the open file
-    bool PlaybackStarted() const { return m_started; }       // the last loaded movie opened
-    double TimePos() const { return m_timePos; }              // seconds, -1 when unknown
-    QString ErrorText() const { return m_errorText; }         // shown in the control, or empty
-    QString PropertyText(const char *name) const;             // any mpv property, as text
+    bool HasControl() const { return m_engine.HasCore(); }  // false until started after the first show
+    bool HasRenderer() const { return m_engine.HasRenderer(); }
+    const MovieSettings &Settings() const { return m_engine.Settings(); }
+    QString RequestedUrl() const { return m_engine.RequestedUrl(); }  // last URL given to LoadMovie
+    QString PlayingPath() const { return m_engine.PlayingPath(); }    // mpv's "path" of the open file
+    bool PlaybackStarted() const { return m_engine.PlaybackStarted(); }  // the last loaded movie opened
+    double TimePos() const { return m_engine.State().timePos; }       // seconds, -1 when unknown
+    QString ErrorText() const { return m_engine.ErrorText(); }        // shown in the control, or empty
+    QString PropertyText(const char *name) const { return m_engine.PropertyText(name); }
+    // How many times the picture was drawn (for the bench).
+    quint64 FramesDrawn() const { return m_framesDrawn; }
 
 signals:
     void timePosChanged(double seconds);
@@ -45,46 +47,27 @@ protected:
     void initializeGL() override;
     void paintGL() override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private slots:
-    void drainEvents();
+    void createRendererNow();
     void frameReady();
     void releaseRenderer();
-    void startEngine();
 
 private:
-    static void onWakeup(void *self);
-    static void onUpdate(void *self);
-    void createPlayer();
-    void createRenderer();
-    void handleEvent(const mpv_event &e);
-    void startLoad(const QString &url);
-    void showError(const QString &reason);
-    void freeRenderer();
-    void setFlag(const char *name, bool on);
-    bool flag(const char *name) const;
+    void showControls();
+    void hideControlsWhenIdle();
 
-    MovieSettings m_settings;
-    const MpvApi *m_api = nullptr;  // set with m_mpv
-    mpv_handle *m_mpv = nullptr;
-    mpv_render_context *m_render = nullptr;
-    bool m_engineArmed = false;  // the engine's start is queued or done
-    QFuture<void> m_engineLoad;  // libmpv being opened on a pool thread
-    bool m_noEngine = false;     // libmpv is missing or would not start
-    QString m_pendingUrl;  // a load that waits for the engine or the render context
-    bool m_hasPending = false;
-
-    QString m_requestedUrl;
-    qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
-    qint64 m_currentEntry = -1;
-    // One queued call at a time per kind, however often mpv's threads call back.
-    std::atomic_bool m_drainQueued{false};
-    std::atomic_bool m_frameQueued{false};
-    bool m_haveVideo = false;
-    bool m_started = false;
-    QString m_path;
-    double m_timePos = -1;
-    QString m_errorText;
-    QString m_errorReason;     // mpv's reason, without the log lines
-    QStringList m_complaints; // the last log warnings of the current load
+    MovieEngine m_engine;
+    MovieControls *m_controls = nullptr;
+    QTimer *m_idle = nullptr;  // hides the controls
+    int m_wheelRest = 0;       // wheel travel short of one step
+    quint64 m_framesDrawn = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "player/MpvApi.h"
 #include "player/PlayerDlg.h"
+#include "player/MovieControls.h"
 #include "player/Shockwaveflash1.h"
 
 class TestMpvApi : public QObject {
@@ -46,10 +47,10 @@ private slots:
         QVERIFY(mpvInProcess());
         QVERIFY(api.create && api.initialize && api.terminate_destroy && api.set_option_string &&
                 api.request_log_messages && api.observe_property && api.set_wakeup_callback && api.wait_event &&
-                api.command_ret && api.free_node_contents && api.get_property && api.get_property_string &&
+                api.command_ret && api.command_async && api.free_node_contents && api.get_property && api.get_property_string &&
                 api.set_property && api.set_property_string && api.free && api.error_string &&
                 api.render_context_create && api.render_context_set_update_callback &&
-                api.render_context_render && api.render_context_free);
+                api.render_context_update && api.render_context_render && api.render_context_free);
         // The functions are libmpv's own.
         QCOMPARE(QByteArray(api.error_string(MPV_ERROR_NOMEM)), QByteArray("memory allocation failed"));
         mpv_handle *h = api.create();
@@ -91,6 +92,27 @@ private slots:
         QCOMPARE(img.pixel(img.width() / 2, img.height() / 2) & 0xFFFFFF, 0xFFFFFFu);
         d.resize(400, 300);
         QTRY_COMPARE(flash->geometry(), d.rect());
+    }
+
+    void withoutTheLibraryTheControlAloneStaysWhite() {
+        CShockwaveflash1 w;
+        w.resize(200, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.Engine().Missing());
+        QVERIFY(!w.HasControl());
+        w.LoadMovie(0, QStringLiteral("/nonexistent/clip.mp4"));
+        QVERIFY(w.RequestedUrl().isEmpty());
+        QVERIFY(!w.PlaybackStarted());
+        QVERIFY(w.ErrorText().isEmpty());
+        // Keys, wheel and pointer find no engine: no controls come up, nothing breaks.
+        QTest::keyClick(&w, Qt::Key_Space);
+        QTest::mouseMove(&w, QPoint(100, 50));
+        QVERIFY(!w.Controls()->isVisible());
+        const QImage img = w.grabFramebuffer();
+        QVERIFY(!img.isNull());
+        for (const QPoint p : {QPoint(2, 2), QPoint(100, 50), QPoint(197, 97)})
+            QCOMPARE(img.pixel(p) & 0xFFFFFF, 0xFFFFFFu);
     }
 };
 

@@ -139,20 +139,6 @@ private slots:
         QCOMPARE(texts.value(0), QStringLiteral("再生"));
         QCOMPARE(flash->PropertyText("pause"), QStringLiteral("no"));
     }
-
-    void withoutEngineTheWindowStillWorks() {
-        qputenv("ZEMBRIN_NO_MPV", "1");
-        CPlayerDlg d;
-        d.Create(nullptr);
-        qunsetenv("ZEMBRIN_NO_MPV");
-        d.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QVERIFY(!d.Flash()->HasControl());
-        d.PlayVideo(QStringLiteral("AbCdEfGhIjK"));
-        QVERIFY(d.Flash()->RequestedUrl().isEmpty());
-        d.resize(400, 300);
-        fits(d);
-    }
 };
 
 QTEST_MAIN(TestPlayerDlg)

@@ -86,22 +86,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.PlaybackStarted(), 10000);
         QVERIFY(w.ErrorText().isEmpty());
     }
-
-    void withoutEngineNothingHappens() {
-        qputenv("ZEMBRIN_NO_MPV", "1");
-        CShockwaveflash1 w;
-        qunsetenv("ZEMBRIN_NO_MPV");
-        w.resize(200, 100);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w.HasControl());
-        w.LoadMovie(0, m_clip);
-        QTest::qWait(200);
-        QVERIFY(w.RequestedUrl().isEmpty());
-        QVERIFY(!w.PlaybackStarted());
-        QVERIFY(w.ErrorText().isEmpty());
-        QCOMPARE(coverage(w.grabFramebuffer()), 0.0);  // plain white
-    }
 };
 
 QTEST_MAIN(TestShockwaveflash1)

@@ -1,0 +1,432 @@
+#include "player/MovieEngine.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+#include <clocale>
+#include <cmath>
+
+#include "player/MpvApi.h"
+
+namespace {
+bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
+
+// Observed properties, by reply id.
+enum Observed : quint64 { kTimePos = 1, kPath, kDuration, kPause, kVolume, kMute, kCacheTime };
+
+double asDouble(const mpv_event_property &p) {
+    return p.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p.data) : -1;
+}
+bool asFlag(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG && *static_cast<int *>(p.data); }
+}  // namespace
+
+MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings) {
+    m_state.paused = !settings.play;
+}
+
+MovieEngine::~MovieEngine() {
+    // No callback may run into a half-destroyed object: unhook first (the setter waits for
+    // a callback in progress). The renderer must be gone already: it needs its GL context.
+    if (m_mpv) m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
+    if (m_mpv) m_api->terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+    // A program closed at once must not tear Qt and the GL driver down while another thread
+    // is still loading libmpv and its libraries: let that load end first.
+    m_libraryLoad.waitForFinished();
+}
+
+void MovieEngine::Start() {
+    if (m_armed) return;
+    m_armed = true;
+    // Opening libmpv loads about 200 libraries (~100 ms), which neither start-up nor the
+    // first paint should wait for. Once the event loop runs, a pool thread opens it; the
+    // core is then created on this thread.
+    QTimer::singleShot(0, this, [this] {
+        auto *loading = new QFutureWatcher<void>(this);
+        connect(loading, &QFutureWatcherBase::finished, this, [this, loading] {
+            loading->deleteLater();
+            const bool held = m_hasPending;
+            const QString url = m_pendingUrl;
+            m_hasPending = false;
+            m_pendingUrl.clear();
+            createCore();
+            if (!m_mpv) {
+                // No engine after all: a load that waited for it never happened.
+                m_missing = true;
+                m_requestedUrl.clear();
+                return;
+            }
+            emit coreReady();
+            if (held) LoadMovie(0, url);
+        });
+        m_libraryLoad = LoadMpvInBackground();
+        loading->setFuture(m_libraryLoad);
+    });
+}
+
+void MovieEngine::createCore() {
+    m_api = Mpv();
+    if (!m_api) return;
+    // mpv refuses to start under a locale whose decimal point is not '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = m_api->create();
+    if (!m_mpv) return;
+
+    auto opt = [this](const char *name, const QByteArray &value) {
+        m_api->set_option_string(m_mpv, name, value.constData());
+    };
+    // Nothing from the user's mpv set-up: no config, scripts, key bindings or OSC.
+    opt("config", "no");
+    opt("load-scripts", "no");
+    opt("ytdl", "no");
+    opt("osc", "no");
+    opt("load-stats-overlay", "no");
+    opt("load-osd-console", "no");
+    opt("load-auto-profiles", "no");
+    opt("input-default-bindings", "no");
+    opt("input-vo-keyboard", "no");
+    opt("terminal", "no");
+    opt("vo", "libmpv");
+    opt("hwdec", "no");
+    opt("gpu-hwdec-interop", "no");
+    opt("idle", "yes");
+    if (envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        opt("ao", "null");
+    // Read ahead what rides out a stall of half a minute at the service's bit rates, keep a
+    // little behind for a step back, and no more: by default mpv buffers up to 150 MiB
+    // ahead and 50 MiB behind, so a long stream would sit in memory whole.
+    opt("cache", "yes");
+    opt("cache-secs", "30");
+    opt("demuxer-max-bytes", "24MiB");
+    opt("demuxer-max-back-bytes", "8MiB");
+    opt("keepaspect", m_settings.keepAspect ? "yes" : "no");
+    opt("background", m_settings.background.name(QColor::HexRgb).toLatin1());
+    if (m_settings.loop) {
+        opt("loop-file", "inf");
+    } else {
+        opt("keep-open", "yes");
+    }
+    opt("pause", m_state.paused ? "yes" : "no");
+    opt("volume-max", "100");
+    opt("volume", QByteArray::number(m_startSound.volume));
+    opt("mute", m_startSound.mute ? "yes" : "no");
+    // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
+    m_api->request_log_messages(m_mpv, "warn");
+
+    if (m_api->initialize(m_mpv) < 0) {
+        m_api->terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    m_api->observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(m_mpv, kPath, "path", MPV_FORMAT_STRING);
+    m_api->observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
+    m_api->observe_property(m_mpv, kVolume, "volume", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(m_mpv, kMute, "mute", MPV_FORMAT_FLAG);
+    m_api->observe_property(m_mpv, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_api->set_wakeup_callback(m_mpv, &MovieEngine::onWakeup, this);
+}
+
+void MovieEngine::SetSound(const SoundLevel &level) {
+    if (!m_mpv) {
+        m_startSound = level;
+        m_state.volume = level.volume;
+        m_state.mute = level.mute;
+        return;
+    }
+    SetVolume(level.volume);
+    SetMute(level.mute);
+}
+
+void MovieEngine::onWakeup(void *self) {
+    // Runs on one of mpv's threads: no mpv call here, only a queued drain.
+    auto *e = static_cast<MovieEngine *>(self);
+    if (!e->m_drainQueued.exchange(true)) QMetaObject::invokeMethod(e, "drainEvents", Qt::QueuedConnection);
+}
+
+void MovieEngine::onUpdate(void *self) {
+    auto *e = static_cast<MovieEngine *>(self);
+    if (!e->m_frameQueued.exchange(true)) QMetaObject::invokeMethod(e, "deliverFrame", Qt::QueuedConnection);
+}
+
+void MovieEngine::CreateRenderer(void *(*getProc)(void *, const char *)) {
+    if (!m_mpv || m_render) return;
+    mpv_opengl_init_params gl{getProc, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const int rc = m_api->render_context_create(&m_render, m_mpv, params);
+    if (rc < 0) {
+        m_render = nullptr;
+        m_hasPending = false;
+        showError(QString::fromUtf8(m_api->error_string(rc)));
+        return;
+    }
+    m_api->render_context_set_update_callback(m_render, &MovieEngine::onUpdate, this);
+    if (m_hasPending) {
+        m_hasPending = false;
+        startLoad(m_pendingUrl);
+    }
+}
+
+void MovieEngine::FreeRenderer() {
+    if (!m_render) return;
+    m_api->render_context_set_update_callback(m_render, nullptr, nullptr);
+    m_api->render_context_free(m_render);
+    m_render = nullptr;
+}
+
+void MovieEngine::deliverFrame() {
+    m_frameQueued = false;
+    if (!m_render) return;
+    // mpv calls back for more than new frames; only a frame is worth a paint.
+    if (m_api->render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
+        m_frameWaiting = true;
+        emit frameReady();
+    }
+}
+
+void MovieEngine::Render(int fbo, int w, int h) {
+    if (!m_render) return;
+    m_frameWaiting = false;
+    mpv_opengl_fbo target{fbo, w, h, 0};
+    int flip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    m_api->render_context_render(m_render, params);
+}
+
+void MovieEngine::drainEvents() {
+    m_drainQueued = false;
+    while (m_mpv) {
+        mpv_event *e = m_api->wait_event(m_mpv, 0);
+        if (e->event_id == MPV_EVENT_NONE) break;
+        handleEvent(*e);
+    }
+}
+
+void MovieEngine::handleEvent(const mpv_event &e) {
+    switch (e.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *m = static_cast<mpv_event_log_message *>(e.data);
+        // Complaints about opening the movie explain a failed load; they may arrive
+        // after the end-of-file event, so a shown error picks them up late.
+        const QByteArray prefix(m->prefix);
+        if (m_started || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
+            break;
+        m_complaints.append(QString::fromUtf8(m->text).trimmed());
+        while (m_complaints.size() > 2) m_complaints.removeFirst();
+        if (!m_errorReason.isEmpty()) {
+            m_errorText = (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
+            emit pictureChanged();
+        }
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto *s = static_cast<mpv_event_start_file *>(e.data);
+        m_currentEntry = s->playlist_entry_id;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (m_entryId >= 0 && m_currentEntry != m_entryId) break;  // an older load
+        m_started = true;
+        m_haveVideo = true;
+        // The observed change may come later. Not a property read: the core may be waiting
+        // for this thread to render (up to 200 ms) while it finishes the load.
+        m_path = m_requestedUrl;
+        emit movieStarted(m_path);
+        emit pictureChanged();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<mpv_event_end_file *>(e.data);
+        m_haveVideo = false;
+        if (end->reason == MPV_END_FILE_REASON_ERROR && (m_entryId < 0 || end->playlist_entry_id == m_entryId)) {
+            showError(QString::fromUtf8(m_api->error_string(end->error)));
+        }
+        emit pictureChanged();
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto &prop = *static_cast<mpv_event_property *>(e.data);
+        switch (e.reply_userdata) {
+        case kTimePos:
+            m_state.timePos = asDouble(prop);
+            emit timePosChanged(m_state.timePos);
+            break;
+        case kPath:
+            m_path = prop.format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char **>(prop.data))
+                                                      : QString();
+            return;
+        case kDuration:
+            m_state.duration = asDouble(prop);
+            break;
+        case kPause:
+            m_state.paused = asFlag(prop);
+            break;
+        case kVolume:
+            if (prop.format != MPV_FORMAT_DOUBLE) return;
+            m_state.volume = *static_cast<double *>(prop.data);
+            emit soundChanged();
+            break;
+        case kMute:
+            if (prop.format != MPV_FORMAT_FLAG) return;
+            m_state.mute = asFlag(prop);
+            emit soundChanged();
+            break;
+        case kCacheTime:
+            m_state.bufferedEnd = asDouble(prop);
+            break;
+        default:
+            return;
+        }
+        emit stateChanged();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MovieEngine::LoadMovie(int layer, const QString &url) {
+    if (m_missing || layer != 0) return;
+    if (!m_mpv) {
+        // The core starts after the first show; play this once it exists.
+        m_requestedUrl = url;
+        m_pendingUrl = url;
+        m_hasPending = true;
+        return;
+    }
+    m_requestedUrl = url;
+    m_errorText.clear();
+    m_errorReason.clear();
+    m_complaints.clear();
+    m_started = false;
+    emit pictureChanged();
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (!m_settings.network && !scheme.isEmpty() && scheme != QLatin1String("file")) {
+        showError(QStringLiteral("network access is not allowed"));
+        return;
+    }
+    if (!m_render) {
+        // The video output needs the render context; load as soon as it exists.
+        m_pendingUrl = url;
+        m_hasPending = true;
+        return;
+    }
+    startLoad(url);
+}
+
+void MovieEngine::startLoad(const QString &url) {
+    const QByteArray u = url.toUtf8();
+    const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
+    mpv_node result{};
+    const int rc = m_api->command_ret(m_mpv, args, &result);
+    if (rc < 0) {
+        showError(QString::fromUtf8(m_api->error_string(rc)));
+        return;
+    }
+    m_entryId = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                m_entryId = result.u.list->values[i].u.int64;
+        }
+    }
+    m_api->free_node_contents(&result);
+}
+
+void MovieEngine::showError(const QString &reason) {
+    m_errorReason = reason;
+    m_errorText = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
+    m_haveVideo = false;
+    emit movieFailed(reason);
+    emit pictureChanged();
+}
+
+QString MovieEngine::PropertyText(const char *name) const {
+    if (!m_mpv) return {};
+    char *s = m_api->get_property_string(m_mpv, name);
+    const QString text = s ? QString::fromUtf8(s) : QString();
+    m_api->free(s);
+    return text;
+}
+
+void MovieEngine::command(std::initializer_list<const char *> args) {
+    if (!m_mpv) return;
+    std::vector<const char *> argv(args);
+    argv.push_back(nullptr);
+    // Asynchronous: a seek on a slow stream must not hold the window.
+    m_api->command_async(m_mpv, 0, argv.data());
+}
+
+void MovieEngine::SetPaused(bool paused) {
+    if (!m_mpv) return;
+    int v = paused ? 1 : 0;
+    m_api->set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &v);
+}
+
+// Toggles and steps go to mpv as commands, in order: two presses in a row act twice even
+// before the first change has come back.
+void MovieEngine::TogglePause() { command({"cycle", "pause"}); }
+void MovieEngine::ToggleMute() {
+    if (!m_mpv) return SetMute(!m_state.mute);
+    command({"cycle", "mute"});
+}
+void MovieEngine::StepVolume(double by) {
+    if (!m_mpv) return SetVolume(m_state.volume + by);
+    const QByteArray step = QByteArray::number(by, 'f', 1);
+    command({"add", "volume", step.constData()});
+}
+
+void MovieEngine::SeekTo(double seconds, bool exact) {
+    const QByteArray to = QByteArray::number(qMax(0.0, seconds), 'f', 3);
+    command({"seek", to.constData(), exact ? "absolute+exact" : "absolute+keyframes"});
+}
+
+void MovieEngine::SeekBy(double seconds) {
+    const QByteArray by = QByteArray::number(seconds, 'f', 3);
+    command({"seek", by.constData(), "relative+exact"});
+}
+
+void MovieEngine::SeekToFraction(double fraction) {
+    const QByteArray percent = QByteArray::number(qBound(0.0, fraction, 1.0) * 100, 'f', 3);
+    command({"seek", percent.constData(), "absolute-percent+exact"});
+}
+
+void MovieEngine::SetVolume(double volume) {
+    double v = qBound(0.0, std::round(volume), 100.0);
+    if (!m_mpv) {
+        m_startSound.volume = int(v);
+        m_state.volume = v;
+        return;
+    }
+    m_api->set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &v);
+}
+
+void MovieEngine::SetMute(bool mute) {
+    if (!m_mpv) {
+        m_startSound.mute = mute;
+        m_state.mute = mute;
+        return;
+    }
+    int v = mute ? 1 : 0;
+    m_api->set_property(m_mpv, "mute", MPV_FORMAT_FLAG, &v);
+}
+
+bool MovieEngine::Looping() const { return PropertyText("loop-file") == QLatin1String("inf"); }
+
+void MovieEngine::SetLooping(bool loop) {
+    if (!m_mpv) return;
+    m_api->set_property_string(m_mpv, "loop-file", loop ? "inf" : "no");
+    // Without looping, stay on the last frame rather than going blank.
+    m_api->set_property_string(m_mpv, "keep-open", loop ? "no" : "yes");
+}

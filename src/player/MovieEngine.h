@@ -1,0 +1,134 @@
+#pragma once
+// The movie engine: one libmpv core, what it plays and how far it got, and the commands the
+// Player gives it. No widget here: whoever draws hands in a GL context for the renderer.
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+#include "player/InitialProperties.h"
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+struct MpvApi;
+
+// Volume and mute as the Player keeps them between runs.
+struct SoundLevel {
+    int volume = 100;  // 0..100
+    bool mute = false;
+    bool operator==(const SoundLevel &) const = default;
+};
+
+// What the controls show, as last reported by the engine.
+struct PlaybackState {
+    double timePos = -1;      // seconds, -1 when unknown
+    double duration = -1;     // seconds, -1 when unknown
+    double bufferedEnd = -1;  // end of what is read ahead, seconds; -1 when unknown
+    bool paused = false;
+    double volume = 100;
+    bool mute = false;
+};
+
+class MovieEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit MovieEngine(const MovieSettings &settings, QObject *parent = nullptr);
+    ~MovieEngine() override;
+
+    // Opens libmpv on a pool thread, then creates the core on this thread and emits
+    // coreReady. Once only; without libmpv the engine stays without a core.
+    void Start();
+    bool HasCore() const { return m_mpv != nullptr; }
+    bool HasRenderer() const { return m_render != nullptr; }
+    bool Missing() const { return m_missing; }
+
+    // Volume and mute before the core exists become its start values; after, commands.
+    void SetSound(const SoundLevel &level);
+
+    // The renderer lives in the caller's GL context, which must be current for these.
+    // getProc resolves GL functions of that context.
+    void CreateRenderer(void *(*getProc)(void *, const char *));
+    void FreeRenderer();
+    // Draws the current frame into framebuffer `fbo` of w x h pixels.
+    void Render(int fbo, int w, int h);
+    // Whether mpv has a new frame to show since the last Render.
+    bool FrameWaiting() const { return m_frameWaiting; }
+
+    // Layer 0 replaces the movie; others do not exist. Before the core (or its renderer)
+    // exists the URL waits and plays then.
+    void LoadMovie(int layer, const QString &url);
+
+    // Commands from the Player's controls and keys; nothing without a core.
+    void SetPaused(bool paused);
+    void TogglePause();
+    void SeekTo(double seconds, bool exact = true);
+    void SeekBy(double seconds);
+    void SeekToFraction(double fraction);  // 0..1 of the movie
+    void SetVolume(double volume);         // held to 0..100
+    void SetMute(bool mute);
+    void ToggleMute();
+    void StepVolume(double by);
+    bool Looping() const;
+    void SetLooping(bool loop);
+
+    const MovieSettings &Settings() const { return m_settings; }
+    const PlaybackState &State() const { return m_state; }
+    // Whether a movie is loaded and its picture can be drawn.
+    bool HasVideo() const { return m_haveVideo; }
+    QString RequestedUrl() const { return m_requestedUrl; }
+    QString PlayingPath() const { return m_path; }
+    bool PlaybackStarted() const { return m_started; }
+    QString ErrorText() const { return m_errorText; }
+    QString PropertyText(const char *name) const;
+
+signals:
+    void coreReady();                    // the core exists; create the renderer now
+    void frameReady();                   // a new frame waits; coalesced, on this thread
+    void timePosChanged(double seconds);
+    void movieStarted(const QString &path);
+    void movieFailed(const QString &reason);
+    void stateChanged();                 // anything in State() changed
+    void soundChanged();                 // volume or mute changed
+    void pictureChanged();               // the error text or whether there is a picture
+
+private slots:
+    void drainEvents();
+    void deliverFrame();
+
+private:
+    static void onWakeup(void *self);
+    static void onUpdate(void *self);
+    void createCore();
+    void handleEvent(const mpv_event &e);
+    void startLoad(const QString &url);
+    void showError(const QString &reason);
+    void command(std::initializer_list<const char *> args);
+
+    MovieSettings m_settings;
+    SoundLevel m_startSound;
+    const MpvApi *m_api = nullptr;  // set with m_mpv
+    mpv_handle *m_mpv = nullptr;
+    mpv_render_context *m_render = nullptr;
+    bool m_armed = false;      // Start has run
+    bool m_missing = false;    // libmpv is missing or would not start
+    QFuture<void> m_libraryLoad;
+
+    QString m_pendingUrl;  // a load that waits for the core or its renderer
+    bool m_hasPending = false;
+    QString m_requestedUrl;
+    qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
+    qint64 m_currentEntry = -1;
+    // One queued call at a time per kind, however often mpv's threads call back.
+    std::atomic_bool m_drainQueued{false};
+    std::atomic_bool m_frameQueued{false};
+    bool m_frameWaiting = false;
+    bool m_haveVideo = false;
+    bool m_started = false;
+    QString m_path;
+    PlaybackState m_state;
+    QString m_errorText;
+    QString m_errorReason;     // mpv's reason, without the log lines
+    QStringList m_complaints;  // the last log warnings of the current load
+};
