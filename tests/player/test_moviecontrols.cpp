@@ -1,0 +1,297 @@
+// The Player's own controls, keys and wheel, on the real window with real libmpv, and the
+// volume and mute it keeps in Zembrin.ini.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "Clip.h"
+#include "platform/AppContext.h"
+#include "platform/Profile.h"
+#include "player/MovieControls.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+
+namespace {
+constexpr double kClipSeconds = 12;
+using Part = MovieControls::Part;
+}  // namespace
+
+class TestMovieControls : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;  // the program folder: Zembrin.ini goes here
+    QString m_clip;
+
+    QString ini() const { return m_dir.filePath(QStringLiteral("Zembrin.ini")); }
+
+    // A shown Player at its own size, playing the clip, with the focus on the picture.
+    std::unique_ptr<CPlayerDlg> player() {
+        auto d = std::make_unique<CPlayerDlg>();
+        d->Create(nullptr);
+        d->show();
+        d->activateWindow();
+        if (!QTest::qWaitForWindowActive(d.get())) return nullptr;
+        d->Flash()->LoadMovie(0, m_clip);
+        if (!QTest::qWaitFor([&] { return d->Flash()->TimePos() > 0.3; }, 20000)) return nullptr;
+        return d;
+    }
+    static const PlaybackState &state(CPlayerDlg &d) { return d.Flash()->Engine().State(); }
+    // The pointer moves over the middle of the picture (two moves: one to the spot where the
+    // last test left it would not count as a move).
+    static void hover(CPlayerDlg &d) {
+        const QPoint mid = d.Flash()->rect().center();
+        QTest::mouseMove(d.Flash(), mid - QPoint(7, 3));
+        QTest::mouseMove(d.Flash(), mid);
+    }
+    static void key(Qt::Key k) { QTest::keyClick(static_cast<QWidget *>(nullptr), k); }  // to the focus
+    // Pauses and puts the movie at `at` seconds, then waits until it is there.
+    static bool pausedAt(CPlayerDlg &d, double at) {
+        MovieEngine &e = d.Flash()->Engine();
+        e.SetPaused(true);
+        e.SeekTo(at);
+        return QTest::qWaitFor([&] { return state(d).paused && std::abs(state(d).timePos - at) < 0.2; }, 15000);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("ZEMBRIN_NO_AUDIO", "1");
+        QVERIFY(m_dir.isValid());
+        m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(MakeClip(m_clip, kClipSeconds, QStringLiteral("320x240")));
+        GetAppContext().CurrentDir = m_dir.path();
+    }
+    void init() { QFile::remove(ini()); }
+
+    void spacePausesAndResumes_data() {
+        QTest::addColumn<int>("k");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("K") << int(Qt::Key_K);
+    }
+    void spacePausesAndResumes() {
+        QFETCH(int, k);
+        auto d = player();
+        QVERIFY(d);
+        QCOMPARE(QApplication::focusWidget(), d->Flash());
+        key(Qt::Key(k));
+        QTRY_VERIFY_WITH_TIMEOUT(state(*d).paused, 10000);
+        // Stopped: the position stays where it is.
+        QTest::qWait(300);
+        const double stopped = d->Flash()->TimePos();
+        QTest::qWait(700);
+        QCOMPARE(d->Flash()->TimePos(), stopped);
+        key(Qt::Key(k));
+        QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->Flash()->TimePos() > stopped + 0.3, 10000);
+    }
+
+    void keysSeek_data() {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("Right 5 s on") << int(Qt::Key_Right) << 2.0 << 7.0;
+        QTest::newRow("Left 5 s back") << int(Qt::Key_Left) << 8.0 << 3.0;
+        QTest::newRow("L 10 s on") << int(Qt::Key_L) << 1.0 << 11.0;
+        QTest::newRow("J 10 s back") << int(Qt::Key_J) << 10.5 << 0.5;
+        QTest::newRow("Home to the start") << int(Qt::Key_Home) << 6.0 << 0.0;
+        QTest::newRow("5 to the half") << int(Qt::Key_5) << 1.0 << kClipSeconds / 2;
+        QTest::newRow("0 to the start") << int(Qt::Key_0) << 6.0 << 0.0;
+        QTest::newRow("9 to nine tenths") << int(Qt::Key_9) << 1.0 << kClipSeconds * 0.9;
+    }
+    void keysSeek() {
+        QFETCH(int, k);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        auto d = player();
+        QVERIFY(d);
+        QVERIFY(pausedAt(*d, from));
+        key(Qt::Key(k));
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - to) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        QVERIFY(state(*d).paused);  // seeking leaves a paused movie paused
+    }
+
+    void keysMuteAndVolume() {
+        auto d = player();
+        QVERIFY(d);
+        d->Flash()->Engine().SetVolume(50);
+        QTRY_COMPARE(state(*d).volume, 50.0);
+        QVERIFY(!state(*d).mute);
+        key(Qt::Key_M);
+        QTRY_VERIFY(state(*d).mute);
+        QCOMPARE(d->Flash()->PropertyText("mute"), QStringLiteral("yes"));
+        key(Qt::Key_M);
+        QTRY_VERIFY(!state(*d).mute);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 55.0);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 45.0);
+        // Never past full volume.
+        d->Flash()->Engine().SetVolume(98);
+        key(Qt::Key_Up);
+        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 100.0);
+        // Esc still does not close the Player.
+        key(Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(d->isVisible());
+    }
+
+    void wheelChangesVolume_data() {
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("one notch up") << QList<int>{120} << 65.0;
+        QTest::newRow("two notches down") << QList<int>{-120, -120} << 50.0;
+        QTest::newRow("half notches add up") << QList<int>{60, 60, 60} << 65.0;
+    }
+    void wheelChangesVolume() {
+        QFETCH(QList<int>, deltas);
+        QFETCH(double, volume);
+        auto d = player();
+        QVERIFY(d);
+        d->Flash()->Engine().SetVolume(60);
+        QTRY_COMPARE(state(*d).volume, 60.0);
+        const QPoint at = d->Flash()->rect().center();
+        for (int delta : deltas) {
+            QWheelEvent wheel(at, d->Flash()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(d->Flash(), &wheel);
+        }
+        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), volume);
+    }
+
+    void controlsShowOnMoveAndHideWhenIdle() {
+        auto d = player();
+        QVERIFY(d);
+        MovieControls *c = d->Flash()->Controls();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isVisible(), 15000);
+        hover(*d);
+        QTRY_VERIFY(c->isVisible());
+        // Over the bottom of the picture, across its whole width.
+        QCOMPARE(c->geometry().bottom(), d->Flash()->rect().bottom());
+        QCOMPARE(c->width(), d->Flash()->width());
+        QVERIFY(c->height() < d->Flash()->height() / 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isVisible(), 15000);
+        // A key brings them back.
+        key(Qt::Key_Up);
+        QTRY_VERIFY(c->isVisible());
+    }
+
+    void controlsScaleWithTheWindow() {
+        auto d = player();
+        QVERIFY(d);
+        hover(*d);
+        MovieControls *c = d->Flash()->Controls();
+        QTRY_VERIFY(c->isVisible());
+        const int small = c->height();
+        const int smallPlay = c->PartRect(Part::Play).width();
+        d->resize(d->width() * 2, d->height() * 2);
+        QTRY_COMPARE(c->width(), d->Flash()->width());
+        QVERIFY(c->height() > small * 3 / 2);
+        QVERIFY(c->PartRect(Part::Play).width() > smallPlay * 3 / 2);
+        QCOMPARE(c->geometry().bottom(), d->Flash()->rect().bottom());
+    }
+
+    void clicksOnTheControls() {
+        auto d = player();
+        QVERIFY(d);
+        QVERIFY(pausedAt(*d, 1.0));
+        MovieControls *c = d->Flash()->Controls();
+        hover(*d);
+        QTRY_VERIFY(c->isVisible());
+        QCOMPARE(c->TimeText(), QStringLiteral("0:01 / 0:12"));
+        // A click at three quarters of the seek bar goes to three quarters of the movie.
+        const QRect seek = c->PartRect(Part::Seek);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() * 3 / 4, seek.center().y()));
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.75) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        QTRY_COMPARE(c->TimeText(), QStringLiteral("0:09 / 0:12"));
+        // Dragged along the bar, it lands where the button is let go.
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 2, seek.center().y()));
+        QTest::mouseMove(c, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.25) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        // Play, then pause again.
+        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Play).center());
+        QTRY_VERIFY(!state(*d).paused);
+        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Play).center());
+        QTRY_VERIFY(state(*d).paused);
+        // Mute, and a quarter of the volume bar.
+        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Mute).center());
+        QTRY_VERIFY(state(*d).mute);
+        const QRect vol = c->PartRect(Part::Volume);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
+        QTRY_VERIFY(std::abs(state(*d).volume - 25) <= 2);
+        QVERIFY(!state(*d).mute);  // setting a volume turns the sound back on
+    }
+
+    void doubleClickDoesNothing() {
+        auto d = player();
+        QVERIFY(d);
+        const QRect before = d->geometry();
+        QTest::mouseDClick(d->Flash(), Qt::LeftButton, {}, QPoint(d->Flash()->width() / 2, 10));
+        QTest::qWait(300);
+        QVERIFY(!d->isFullScreen());
+        QVERIFY(!d->isMaximized());
+        QCOMPARE(d->geometry(), before);
+        QVERIFY(!state(*d).paused);
+    }
+
+    void soundSurvivesARestart() {
+        {
+            auto d = player();
+            QVERIFY(d);
+            key(Qt::Key_Down);
+            key(Qt::Key_Down);
+            key(Qt::Key_M);
+            QTRY_VERIFY(state(*d).mute);
+            QTRY_COMPARE(state(*d).volume, 90.0);
+            // Saved a moment after the change, without waiting for the end.
+            QTRY_COMPARE_WITH_TIMEOUT(GetPrivateProfileString(u"SYSTEM", u"VOLUME", {}, 10, ini()),
+                                      QStringLiteral("90"), 10000);
+            QTRY_COMPARE(GetPrivateProfileString(u"SYSTEM", u"MUTE", {}, 10, ini()), QStringLiteral("1"));
+            key(Qt::Key_Up);  // closed before this one is saved: saved on the way out
+            QTRY_COMPARE(state(*d).volume, 95.0);
+        }
+        QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VOLUME", {}, 10, ini()), QStringLiteral("95"));
+        auto d = player();
+        QVERIFY(d);
+        QCOMPARE(d->Flash()->PropertyText("volume").toDouble(), 95.0);
+        QCOMPARE(d->Flash()->PropertyText("mute"), QStringLiteral("yes"));
+        QVERIFY(state(*d).mute);
+    }
+
+    void soundFromTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<bool>("mute");
+        QTest::newRow("both kept") << QByteArray("[SYSTEM]\r\nVIDEOID=abc\r\nVOLUME=35\r\nMUTE=1\r\n") << 35 << true;
+        QTest::newRow("none yet") << QByteArray("[SYSTEM]\r\nVIDEOID=abc\r\n") << 100 << false;
+        QTest::newRow("not numbers") << QByteArray("[SYSTEM]\r\nVOLUME=loud\r\nMUTE=yes\r\n") << 100 << false;
+        QTest::newRow("out of range") << QByteArray("[SYSTEM]\r\nVOLUME=150\r\nMUTE=2\r\n") << 100 << false;
+        QTest::newRow("negative") << QByteArray("[system]\r\nvolume=-5\r\nmute=0\r\n") << 100 << false;
+        QTest::newRow("zero and quoted") << QByteArray("[SYSTEM]\r\nVOLUME=\"0\"\r\nMUTE= 1 \r\n") << 0 << true;
+    }
+    void soundFromTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, volume);
+        QFETCH(bool, mute);
+        QFile f(ini());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        auto d = player();
+        QVERIFY(d);
+        QCOMPARE(d->Flash()->PropertyText("volume").toDouble(), double(volume));
+        QCOMPARE(d->Flash()->PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
+        // Reading the file does not write it.
+        d.reset();
+        QFile g(ini());
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), file);
+    }
+};
+
+QTEST_MAIN(TestMovieControls)
+#include "test_moviecontrols.moc"
