@@ -260,6 +260,147 @@ def memory(program, env, service, vid, rounds, play_seconds):
         f"{f / 1024:.0f} MiB (mpv)", o / f, "≤ 1.3", judge(o / f, 1.3))
 
 
+# ---------------------------------------------------------------- a long HD stream
+LONG_ID = "BenchLong72"  # 11 characters, as a video ID has
+
+
+def make_long_clip(folder, vid=LONG_ID):
+    """150 s of 1280x720 H.264 at 6 Mbit/s with AAC, index at the front, as a service would
+    stream it."""
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "150",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "6M", "-maxrate", "6M", "-bufsize", "6M",
+                    "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
+                    os.path.join(folder, vid + ".mp4")], check=True)
+    with open(os.path.join(folder, vid + ".title"), "w", encoding="utf-8") as f:
+        f.write("長い HD の動画\n")
+
+
+def cpu_seconds(pid):
+    """User + system CPU time of the whole process (all its threads) so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def window_size(pid, name, tries=100):
+    """Width and height of the visible window of that name (or of that process)."""
+    args = ["--name", f"^{name}$"] if name else ["--pid", str(pid)]
+    for _ in range(tries):
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible"] + args, capture_output=True,
+                             text=True).stdout.split()
+        if ids:
+            out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[-1]], capture_output=True,
+                                 text=True).stdout
+            geo = dict(line.split("=", 1) for line in out.split())
+            return int(geo["WIDTH"]), int(geo["HEIGHT"])
+        time.sleep(0.1)
+    return None
+
+
+def play_and_sample(p, started, seconds, who):
+    """Waits until `started()`, then samples CPU time over `seconds` and VmRSS at the end.
+    (The service logs a movie request only once its response ends, which with a bounded
+    read-ahead is long after play starts: the start is seen otherwise.)"""
+    if not wait_until(started, 20):
+        raise RuntimeError(f"{who} did not start playing")
+    c0 = cpu_seconds(p.pid)
+    time.sleep(seconds)
+    if p.poll() is not None:
+        raise RuntimeError(f"{who} ended while playing")
+    return rss_kib(p.pid), cpu_seconds(p.pid) - c0
+
+
+def play_ours(program, env, service, vid, seconds):
+    """The real program playing `vid` (its Zembrin.ini holds it) for `seconds` after Load:
+    (VmRSS KiB, CPU s, Player size)."""
+    before = service.count(f"GET /feeds/api/videos/{vid} ")
+    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                                                 capture_output=True).returncode == 0, 20):
+            raise RuntimeError("the main window did not appear")
+        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                             capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
+        # The title lookup answered: the Player loads the movie at once.
+        rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
+                                   "the program")
+        return rss, cpu, window_size(p.pid, "Player")
+    finally:
+        p.send_signal(signal.SIGTERM)
+        try:
+            p.wait(15)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def play_mpv(url, env, service, vid, seconds, size=None):
+    """mpv with its default options (no config, no audio out, as the memory row), its window
+    `size` when given: (VmRSS KiB, CPU s)."""
+    geometry = [f"--geometry={size[0]}x{size[1]}"] if size else []
+    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
+                          "--loop-file=inf", "--really-quiet"] + geometry + [url],
+                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # mpv opens its window once the video is configured.
+        rss, cpu = play_and_sample(p, lambda: window_size(p.pid, None, tries=1) is not None, seconds, "mpv")
+        if size:
+            got = window_size(p.pid, None)
+            if got and got != tuple(size):
+                log(f"mpv window {got}, asked {size}")
+        return rss, cpu
+    finally:
+        p.terminate()
+        p.wait(15)
+
+
+def long_stream(program, short_program, env, service, short_id, rounds, seconds=20):
+    """Memory and CPU on a 150 s 720p stream: ours against mpv, and against ours on a short clip."""
+    url = f"{service.origin}/v/{LONG_ID}?version=3&rel=0&autoplay=1&loop=1"
+    short_url_id = short_id
+    ours_rss, ours_cpu, short_rss, mpv_rss, mpv_cpu = [], [], [], [], []
+    size = None
+    for _ in range(rounds):
+        rss, cpu, size = play_ours(program, env, service, LONG_ID, seconds)
+        ours_rss.append(rss)
+        ours_cpu.append(cpu)
+        mpv_rss.append(play_mpv(url, env, service, LONG_ID, seconds)[0])
+        mpv_cpu.append(play_mpv(url, env, service, LONG_ID, seconds, size)[1])
+        short_rss.append(play_ours(short_program, env, service, short_url_id, seconds)[0])
+    log(f"long stream: VmRSS KiB ours {ours_rss} mpv {mpv_rss} ours-short {short_rss}; "
+        f"CPU s ours {[round(c, 2) for c in ours_cpu]} mpv {[round(c, 2) for c in mpv_cpu]} at {size}")
+    o, m, sh = (statistics.median(x) / 1024 for x in (ours_rss, mpv_rss, short_rss))
+    row(f"Resident memory after {seconds} s of a 150 s 720p 6 Mbit/s stream (median of {rounds})",
+        f"{o:.0f} MiB", f"{m:.0f} MiB (mpv)", o / m, "≤ 0.75", judge(o / m, 0.75))
+    row(f"  same, against ours on the short clip", f"{o:.0f} MiB", f"{sh:.0f} MiB (short)", o / sh,
+        "≤ +40 MiB", "yes" if o - sh <= 40 else "NO")
+    oc, mc = statistics.median(ours_cpu), statistics.median(mpv_cpu)
+    w, h = size if size else ("?", "?")
+    row(f"CPU time over {seconds} s of the same stream, mpv's window {w}x{h} (median of {rounds})",
+        f"{oc:.2f} s", f"{mc:.2f} s (mpv)", oc / mc, "≤ 1.1", judge(oc / mc, 1.1))
+
+
+def long_stream_rows(build, env, tmp, short_id, quick):
+    """A catalog and service of their own: the long clip beside a copy of the short one."""
+    catalog = os.path.join(tmp, "catalog-long")
+    os.makedirs(catalog)
+    make_long_clip(catalog)
+    shutil.copyfile(os.path.join(tmp, "catalog", short_id + ".mp4"), os.path.join(catalog, short_id + ".mp4"))
+    service = Service(os.path.join(build, "zembrin-service"), catalog)
+    try:
+        env = dict(env, ZEMBRIN_FEED_ORIGIN=service.origin, ZEMBRIN_PLAYER_ORIGIN=service.origin)
+        program = write_portable(os.path.join(tmp, "portable-long"), os.path.join(build, "zembrin"), LONG_ID)
+        short = write_portable(os.path.join(tmp, "portable-short"), os.path.join(build, "zembrin"), short_id)
+        long_stream(program, short, env, service, short_id, 1 if quick else 3)
+    finally:
+        service.stop()
+
+
 def print_table():
     head = ("figure", "ours", "floor", "ratio", "goal", "holds?")
     widths = [max(len(str(r[i])) for r in ROWS + [head]) for i in range(len(head))]
@@ -274,6 +415,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
+    ap.add_argument("--only-long", action="store_true", help="only the long-stream memory and CPU rows")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -288,6 +430,9 @@ def main():
                        no_proxy="127.0.0.1", NO_PROXY="127.0.0.1", LC_ALL="C.UTF-8")
             program = write_portable(os.path.join(tmp, "portable"), os.path.join(build, "zembrin"), ids[0])
 
+            if args.only_long:
+                long_stream_rows(build, env, tmp, ids[0], quick)
+                return print_table()
             log("history benchmarks ...")
             history_benchmarks(build, quick)
             log("start-up ...")
@@ -296,6 +441,8 @@ def main():
             load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2)
             log("memory ...")
             memory(program, env, service, ids[0], 1 if quick else 3, 5)
+            log("long stream ...")
+            long_stream_rows(build, env, tmp, ids[0], quick)
         finally:
             service.stop()
     print_table()

@@ -1,6 +1,5 @@
 #include "player/MovieControls.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -25,39 +24,46 @@ QString clock(double seconds) {
 }
 }  // namespace
 
-MovieControls::MovieControls(MovieEngine *engine, QWidget *parent) : QWidget(parent), m_engine(engine) {
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    setCursor(Qt::PointingHandCursor);
+MovieControls::MovieControls(MovieEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {
     connect(engine, &MovieEngine::stateChanged, this, &MovieControls::engineChanged);
 }
 
 double MovieControls::unit() const {
-    const QWidget *p = parentWidget();
-    return qBound(0.8, std::min(p->height() / 185.0, p->width() / 300.0), 2.5);
+    return qBound(0.8, std::min(m_area.height() / 185.0, m_area.width() / 300.0), 2.5);
 }
 
-void MovieControls::Place() {
-    const QWidget *p = parentWidget();
-    const int h = qMin(p->height(), int(std::lround(kBand * unit())));
-    setGeometry(0, p->height() - h, p->width(), h);
+void MovieControls::SetArea(QSize area) {
+    m_area = area;
+    const int h = qMin(area.height(), int(std::lround(kBand * unit())));
+    m_rect = QRect(0, area.height() - h, area.width(), h);
+    if (m_visible) emit changed();
+}
+
+void MovieControls::SetVisible(bool visible) {
+    if (visible == m_visible) return;
+    m_visible = visible;
+    if (!visible) m_hover = false;
+    m_shown.clear();
+    emit changed();
 }
 
 QRect MovieControls::PartRect(Part part) const {
     const double u = unit();
     const int pad = int(std::lround(kPad * u));
     const int zone = int(std::lround(kSeekZone * u));
-    const int row = height() - zone;
+    const int top = m_rect.top();
+    const int width = m_rect.width();
+    const int row = m_rect.height() - zone;
     const int vol = int(std::lround(kVolumeWidth * u));
     switch (part) {
     case Part::Seek:
-        return QRect(pad, 0, width() - 2 * pad, zone);
+        return QRect(pad, top, width - 2 * pad, zone);
     case Part::Play:
-        return QRect(pad, zone, row, row);
+        return QRect(pad, top + zone, row, row);
     case Part::Volume:
-        return QRect(width() - pad - vol, zone, vol, row);
+        return QRect(width - pad - vol, top + zone, vol, row);
     case Part::Mute:
-        return QRect(width() - pad - vol - row, zone, row, row);
+        return QRect(width - pad - vol - row, top + zone, row, row);
     case Part::None:
         break;
     }
@@ -72,7 +78,7 @@ QString MovieControls::TimeText() const {
 }
 
 void MovieControls::engineChanged() {
-    if (!isVisible()) return;
+    if (!m_visible) return;
     // Time moves every frame; paint only when something drawn changes.
     const PlaybackState &s = m_engine->State();
     const int w = PartRect(Part::Seek).width();
@@ -85,20 +91,21 @@ void MovieControls::engineChanged() {
                                            .arg(s.mute);
     if (shown == m_shown) return;
     m_shown = shown;
-    update();
+    emit changed();
 }
 
-void MovieControls::paintEvent(QPaintEvent *) {
+void MovieControls::Paint(QPainter &p) const {
+    if (!m_visible) return;
     const PlaybackState &s = m_engine->State();
     const double u = unit();
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
 
     // A dark band that fades out upwards, so white text reads on any picture.
-    QLinearGradient shade(0, 0, 0, height());
+    QLinearGradient shade(0, m_rect.top(), 0, m_rect.bottom());
     shade.setColorAt(0, QColor(0, 0, 0, 90));
     shade.setColorAt(1, QColor(0, 0, 0, 190));
-    p.fillRect(rect(), shade);
+    p.fillRect(m_rect, shade);
 
     const QColor light(255, 255, 255);
     const QColor dim(255, 255, 255, 80);
@@ -142,7 +149,7 @@ void MovieControls::paintEvent(QPaintEvent *) {
     }
 
     // Elapsed / total.
-    QFont f = font();
+    QFont f = p.font();
     f.setPixelSize(std::max(8, int(std::lround(kFont * u))));
     p.setFont(f);
     p.setPen(light);
@@ -184,6 +191,7 @@ void MovieControls::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(light);
     p.drawEllipse(QPointF(vol.left() + vol.width() * level, vy + track / 2), track * 1.5, track * 1.5);
+    p.restore();
 }
 
 MovieControls::Part MovieControls::partAt(QPoint pos) const {
@@ -208,12 +216,12 @@ void MovieControls::dragTo(int x, bool final) {
     const double duration = m_engine->State().duration;
     // While dragging, the nearest key frame answers at once; the release lands exactly.
     if (duration > 0) m_engine->SeekTo(f * duration, final);
-    update();
+    emit changed();
 }
 
-void MovieControls::mousePressEvent(QMouseEvent *e) {
-    if (e->button() != Qt::LeftButton) return e->ignore();
-    switch (partAt(e->position().toPoint())) {
+bool MovieControls::Press(QPoint pos) {
+    if (!m_visible || !m_rect.contains(pos)) return false;
+    switch (partAt(pos)) {
     case Part::Play:
         m_engine->TogglePause();
         break;
@@ -221,27 +229,22 @@ void MovieControls::mousePressEvent(QMouseEvent *e) {
         m_engine->ToggleMute();
         break;
     case Part::Seek:
-        m_drag = Part::Seek;
-        dragTo(e->position().toPoint().x(), false);
-        break;
     case Part::Volume:
-        m_drag = Part::Volume;
-        dragTo(e->position().toPoint().x(), false);
+        m_drag = partAt(pos);
+        dragTo(pos.x(), false);
         break;
     case Part::None:
         break;
     }
-    e->accept();
+    return true;
 }
 
-void MovieControls::mouseMoveEvent(QMouseEvent *e) {
-    // The parent shows the controls and keeps them while the pointer moves.
-    if (m_drag != Part::None) dragTo(e->position().toPoint().x(), false);
-    e->ignore();
+void MovieControls::Move(QPoint pos) {
+    m_hover = m_visible && m_rect.contains(pos);
+    if (m_drag != Part::None) dragTo(pos.x(), false);
 }
 
-void MovieControls::mouseReleaseEvent(QMouseEvent *e) {
-    if (m_drag == Part::Seek) dragTo(e->position().toPoint().x(), true);
+void MovieControls::Release(QPoint pos) {
+    if (m_drag == Part::Seek) dragTo(pos.x(), true);
     m_drag = Part::None;
-    e->accept();
 }

@@ -1,31 +1,44 @@
 #pragma once
 // The Player's controls, drawn over the bottom of the picture: play/pause, the elapsed
-// time, the seek bar with what is read ahead, the total time, mute and volume.
+// time, the seek bar with what is read ahead, the total time, mute and volume. Drawn into
+// the picture's own frame (no widget of their own), so showing them costs no extra pass.
+#include <QObject>
+#include <QPoint>
 #include <QRect>
-#include <QWidget>
+#include <QSize>
+#include <QString>
 
 class MovieEngine;
+class QPainter;
 
-class MovieControls : public QWidget {
+class MovieControls : public QObject {
     Q_OBJECT
 public:
-    MovieControls(MovieEngine *engine, QWidget *parent);
+    MovieControls(MovieEngine *engine, QObject *parent);
 
-    // Fits the band to the bottom of the parent; its size follows the parent's.
-    void Place();
+    // The picture's size in logical pixels; the band fits its bottom and scales with it.
+    void SetArea(QSize area);
+    QRect Rect() const { return m_rect; }
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible);
     // The pointer rests on the band or drags one of its bars.
-    bool Busy() const { return m_drag != Part::None || underMouse(); }
+    bool Busy() const { return m_drag != Part::None || m_hover; }
 
-    // Where the parts are, in this widget's coordinates.
+    // Where the parts are, in the picture's coordinates.
     enum class Part { None, Play, Seek, Mute, Volume };
     QRect PartRect(Part part) const;
     QString TimeText() const;
 
-protected:
-    void paintEvent(QPaintEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
+    void Paint(QPainter &p) const;
+
+    // Pointer input in the picture's coordinates. Press returns whether the band took it.
+    bool Press(QPoint pos);
+    void Move(QPoint pos);
+    void Release(QPoint pos);
+    void Leave() { m_hover = false; }
+
+signals:
+    void changed();  // something drawn changed while shown
 
 private:
     void engineChanged();
@@ -35,6 +48,10 @@ private:
     double unit() const;  // logical pixels per design pixel; 1 at the default Player size
 
     MovieEngine *m_engine;
+    QSize m_area;
+    QRect m_rect;
+    bool m_visible = false;
+    bool m_hover = false;
     Part m_drag = Part::None;
     double m_dragFraction = 0;  // where the seek bar is held while dragged
     QString m_shown;            // what the last paint showed, to skip paints that change nothing

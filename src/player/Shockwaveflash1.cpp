@@ -2,19 +2,13 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QOpenGLContext>
-#include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 
 #include "player/MovieControls.h"
+#include "player/MovieWindow.h"
 
 namespace {
-void *glProc(void *, const char *name) {
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    return ctx ? reinterpret_cast<void *>(ctx->getProcAddress(name)) : nullptr;
-}
-
 constexpr int kIdleMs = 2500;    // the controls go after this long without a move or key
 constexpr double kStepSeek = 5;  // ← →
 constexpr double kLongSeek = 10; // J L
@@ -22,102 +16,61 @@ constexpr double kStepVolume = 5;
 }  // namespace
 
 CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *parent)
-    : QOpenGLWidget(parent), m_engine(settings) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    : QWidget(parent), m_engine(settings) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     m_controls = new MovieControls(&m_engine, this);
-    m_controls->hide();
+    m_window = new MovieWindow(&m_engine, m_controls, this);
+    m_container = QWidget::createWindowContainer(m_window, this);
+    m_container->setFocusPolicy(Qt::NoFocus);
+    m_container->setMouseTracking(true);
+    connect(m_controls, &MovieControls::changed, m_window, qOverload<>(&QPaintDeviceWindow::update));
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     m_idle->setInterval(kIdleMs);
     connect(m_idle, &QTimer::timeout, this, &CShockwaveflash1::hideControlsWhenIdle);
 
-    connect(&m_engine, &MovieEngine::coreReady, this, &CShockwaveflash1::createRendererNow);
     connect(&m_engine, &MovieEngine::frameReady, this, &CShockwaveflash1::frameReady);
-    connect(&m_engine, &MovieEngine::pictureChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_engine, &MovieEngine::pictureChanged, m_window, qOverload<>(&QPaintDeviceWindow::update));
     connect(&m_engine, &MovieEngine::timePosChanged, this, &CShockwaveflash1::timePosChanged);
     connect(&m_engine, &MovieEngine::movieStarted, this, &CShockwaveflash1::movieStarted);
     connect(&m_engine, &MovieEngine::movieFailed, this, &CShockwaveflash1::movieFailed);
 }
 
 CShockwaveflash1::~CShockwaveflash1() {
-    delete m_controls;  // it watches the engine, which goes before the children do
-    m_controls = nullptr;
-    // The base class destroys the GL context after this object is gone.
-    if (QOpenGLContext *ctx = context()) disconnect(ctx, nullptr, this, nullptr);
-    releaseRenderer();
+    // The renderer goes with the GL context of the window, before the engine.
+    m_window->ReleaseRenderer();
+    delete m_container;  // and the window in it
 }
 
 void CShockwaveflash1::showEvent(QShowEvent *e) {
-    QOpenGLWidget::showEvent(e);
+    QWidget::showEvent(e);
     // The engine starts after the windows are up, never before the first show.
     m_engine.Start();
 }
 
-void CShockwaveflash1::createRendererNow() {
-    // The core came after initializeGL ran; otherwise initializeGL makes the renderer.
-    QOpenGLContext *ctx = context();
-    if (!ctx || !ctx->isValid()) return;
-    makeCurrent();
-    m_engine.CreateRenderer(&glProc);
-    doneCurrent();
-}
+QImage CShockwaveflash1::grabFramebuffer() const { return m_window->Grab(); }
 
-void CShockwaveflash1::initializeGL() {
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &CShockwaveflash1::releaseRenderer,
-            Qt::UniqueConnection);
-    m_engine.CreateRenderer(&glProc);
-}
-
-void CShockwaveflash1::releaseRenderer() {
-    // The GL context goes away (the widget moves to another window or dies): the render
-    // context must be freed while it is still current.
-    if (!m_engine.HasRenderer()) return;
-    makeCurrent();
-    m_engine.FreeRenderer();
-    doneCurrent();
-}
-
-void CShockwaveflash1::paintGL() {
-    if (m_engine.HasRenderer() && m_engine.HasVideo() && m_engine.ErrorText().isEmpty()) {
-        // mpv fills the whole target, bars in the background colour included: no clear first.
-        const qreal dpr = devicePixelRatioF();
-        m_engine.Render(int(defaultFramebufferObject()), qRound(width() * dpr), qRound(height() * dpr));
-        ++m_framesDrawn;
-        return;
-    }
-    QPainter p(this);
-    const QColor bg = Settings().background;
-    p.fillRect(rect(), bg);
-    if (!m_engine.ErrorText().isEmpty()) {
-        p.setPen(bg.lightness() > 127 ? Qt::black : Qt::white);
-        p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_engine.ErrorText());
-    }
-}
+quint64 CShockwaveflash1::FramesDrawn() const { return m_window->FramesDrawn(); }
 
 void CShockwaveflash1::frameReady() {
-    if (isVisible() && !window()->isMinimized()) {
-        update();
+    if (m_window->isExposed()) {
+        m_window->update();
         return;
     }
     // Nothing will paint: draw anyway so mpv's video output is not kept waiting.
-    makeCurrent();
-    paintGL();
-    doneCurrent();
+    m_window->DrawUnseen();
 }
 
 void CShockwaveflash1::resizeEvent(QResizeEvent *e) {
-    QOpenGLWidget::resizeEvent(e);
-    m_controls->Place();
+    QWidget::resizeEvent(e);
+    m_container->setGeometry(rect());
+    m_controls->SetArea(size());
 }
 
 void CShockwaveflash1::showControls() {
     if (!m_engine.HasCore()) return;
-    if (!m_controls->isVisible()) {
-        m_controls->Place();
-        m_controls->show();
-    }
+    m_controls->SetVisible(true);
     m_idle->start();
 }
 
@@ -127,32 +80,50 @@ void CShockwaveflash1::hideControlsWhenIdle() {
         m_idle->start();
         return;
     }
-    m_controls->hide();
+    m_controls->SetVisible(false);
+}
+
+void CShockwaveflash1::mousePressEvent(QMouseEvent *e) {
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::LeftButton && m_controls->Press(e->position().toPoint())) {
+        m_idle->start();
+        return e->accept();
+    }
+    QWidget::mousePressEvent(e);
 }
 
 void CShockwaveflash1::mouseMoveEvent(QMouseEvent *e) {
+    m_controls->Move(e->position().toPoint());
     showControls();
-    QOpenGLWidget::mouseMoveEvent(e);
+    QWidget::mouseMoveEvent(e);
+}
+
+void CShockwaveflash1::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton) m_controls->Release(e->position().toPoint());
+    QWidget::mouseReleaseEvent(e);
 }
 
 void CShockwaveflash1::enterEvent(QEnterEvent *e) {
     showControls();
-    QOpenGLWidget::enterEvent(e);
+    QWidget::enterEvent(e);
 }
 
 void CShockwaveflash1::leaveEvent(QEvent *e) {
     // The pointer left: the controls go soon, unless the keyboard brings them back.
-    if (m_controls->isVisible() && !m_controls->Busy()) m_idle->start(kIdleMs / 3);
-    QOpenGLWidget::leaveEvent(e);
+    m_controls->Leave();
+    if (m_controls->IsVisible() && !m_controls->Busy()) m_idle->start(kIdleMs / 3);
+    QWidget::leaveEvent(e);
 }
 
 void CShockwaveflash1::focusInEvent(QFocusEvent *e) {
     showControls();
-    QOpenGLWidget::focusInEvent(e);
+    QWidget::focusInEvent(e);
 }
 
 void CShockwaveflash1::mouseDoubleClickEvent(QMouseEvent *e) {
-    // No full screen: a double-click on the picture does nothing.
+    // On the controls the second click is a click; on the picture it does nothing (no full
+    // screen).
+    if (e->button() == Qt::LeftButton) m_controls->Press(e->position().toPoint());
     e->accept();
 }
 
@@ -169,7 +140,7 @@ void CShockwaveflash1::wheelEvent(QWheelEvent *e) {
 
 void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     if (!m_engine.HasCore() || (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
-        QOpenGLWidget::keyPressEvent(e);  // Esc, Alt+F4 and the like go on to the window
+        QWidget::keyPressEvent(e);  // Esc, Alt+F4 and the like go on to the window
         return;
     }
     const int key = e->key();
@@ -207,7 +178,7 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
             m_engine.SeekToFraction((key - Qt::Key_0) / 10.0);
             break;
         }
-        QOpenGLWidget::keyPressEvent(e);
+        QWidget::keyPressEvent(e);
         return;
     }
     e->accept();

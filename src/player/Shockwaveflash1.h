@@ -1,16 +1,18 @@
 #pragma once
-// The movie control: the engine's picture drawn in an OpenGL widget, with the Player's
-// controls over it, its keys, wheel and right-click menu.
-#include <QOpenGLWidget>
+// The movie control: the engine's picture in a window of its own that fills the control,
+// with the Player's controls drawn over it, its keys, wheel and right-click menu.
+#include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include "player/InitialProperties.h"
 #include "player/MovieEngine.h"
 
 class QTimer;
 class MovieControls;
+class MovieWindow;
 
-class CShockwaveflash1 : public QOpenGLWidget {
+class CShockwaveflash1 : public QWidget {
     Q_OBJECT
 public:
     explicit CShockwaveflash1(const MovieSettings &settings = MovieSettings(), QWidget *parent = nullptr);
@@ -23,6 +25,9 @@ public:
 
     MovieEngine &Engine() { return m_engine; }
     MovieControls *Controls() const { return m_controls; }
+    MovieWindow *Surface() const { return m_window; }  // where the picture is drawn
+    // The picture with the controls as shown, drawn afresh; null before the first show.
+    QImage grabFramebuffer() const;
 
     // Read-only observations.
     bool HasControl() const { return m_engine.HasCore(); }  // false until started after the first show
@@ -35,7 +40,7 @@ public:
     QString ErrorText() const { return m_engine.ErrorText(); }        // shown in the control, or empty
     QString PropertyText(const char *name) const { return m_engine.PropertyText(name); }
     // How many times the picture was drawn (for the bench).
-    quint64 FramesDrawn() const { return m_framesDrawn; }
+    quint64 FramesDrawn() const;
 
 signals:
     void timePosChanged(double seconds);
@@ -44,12 +49,12 @@ signals:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void initializeGL() override;
-    void paintGL() override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
@@ -57,9 +62,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private slots:
-    void createRendererNow();
     void frameReady();
-    void releaseRenderer();
 
 private:
     void showControls();
@@ -67,7 +70,8 @@ private:
 
     MovieEngine m_engine;
     MovieControls *m_controls = nullptr;
+    MovieWindow *m_window = nullptr;
+    QWidget *m_container = nullptr;  // holds m_window
     QTimer *m_idle = nullptr;  // hides the controls
     int m_wheelRest = 0;       // wheel travel short of one step
-    quint64 m_framesDrawn = 0;
 };

@@ -4,12 +4,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
 
 #include "Clip.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "player/MovieControls.h"
+#include "player/MovieWindow.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 
@@ -41,10 +43,12 @@ class TestMovieControls : public QObject {
     // last test left it would not count as a move).
     static void hover(CPlayerDlg &d) {
         const QPoint mid = d.Flash()->rect().center();
-        QTest::mouseMove(d.Flash(), mid - QPoint(7, 3));
-        QTest::mouseMove(d.Flash(), mid);
+        QTest::mouseMove(d.Flash()->Surface(), mid - QPoint(7, 3));
+        QTest::mouseMove(d.Flash()->Surface(), mid);
     }
-    static void key(Qt::Key k) { QTest::keyClick(static_cast<QWidget *>(nullptr), k); }  // to the focus
+    // Keys and the pointer come to the window the picture is drawn in, as from the display.
+    static QWindow *surface() { return QGuiApplication::focusWindow(); }
+    static void key(Qt::Key k) { QTest::keyClick(surface(), k); }
     // Pauses and puts the movie at `at` seconds, then waits until it is there.
     static bool pausedAt(CPlayerDlg &d, double at) {
         MovieEngine &e = d.Flash()->Engine();
@@ -155,7 +159,7 @@ private slots:
         for (int delta : deltas) {
             QWheelEvent wheel(at, d->Flash()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(d->Flash(), &wheel);
+            QApplication::sendEvent(d->Flash()->Surface(), &wheel);
         }
         QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), volume);
     }
@@ -164,17 +168,27 @@ private slots:
         auto d = player();
         QVERIFY(d);
         MovieControls *c = d->Flash()->Controls();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
         hover(*d);
-        QTRY_VERIFY(c->isVisible());
+        QTRY_VERIFY(c->IsVisible());
         // Over the bottom of the picture, across its whole width.
-        QCOMPARE(c->geometry().bottom(), d->Flash()->rect().bottom());
-        QCOMPARE(c->width(), d->Flash()->width());
-        QVERIFY(c->height() < d->Flash()->height() / 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->isVisible(), 15000);
+        QCOMPARE(c->Rect().bottom(), d->Flash()->rect().bottom());
+        QCOMPARE(c->Rect().width(), d->Flash()->width());
+        QVERIFY(c->Rect().height() < d->Flash()->height() / 3);
+        // They are drawn: the band darkens the bottom of the picture.
+        const QImage shown = d->Flash()->grabFramebuffer();
+        c->SetVisible(false);
+        const QImage bare = d->Flash()->grabFramebuffer();
+        c->SetVisible(true);
+        const int y = c->PartRect(Part::Play).center().y();
+        int darker = 0;
+        for (int x = 0; x < bare.width(); ++x)
+            if (qGray(shown.pixel(x, y)) < qGray(bare.pixel(x, y))) ++darker;
+        QVERIFY2(darker > bare.width() / 2, qPrintable(QString::number(darker)));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
         // A key brings them back.
         key(Qt::Key_Up);
-        QTRY_VERIFY(c->isVisible());
+        QTRY_VERIFY(c->IsVisible());
     }
 
     void controlsScaleWithTheWindow() {
@@ -182,14 +196,14 @@ private slots:
         QVERIFY(d);
         hover(*d);
         MovieControls *c = d->Flash()->Controls();
-        QTRY_VERIFY(c->isVisible());
-        const int small = c->height();
+        QTRY_VERIFY(c->IsVisible());
+        const int small = c->Rect().height();
         const int smallPlay = c->PartRect(Part::Play).width();
         d->resize(d->width() * 2, d->height() * 2);
-        QTRY_COMPARE(c->width(), d->Flash()->width());
-        QVERIFY(c->height() > small * 3 / 2);
+        QTRY_COMPARE(c->Rect().width(), d->Flash()->width());
+        QVERIFY(c->Rect().height() > small * 3 / 2);
         QVERIFY(c->PartRect(Part::Play).width() > smallPlay * 3 / 2);
-        QCOMPARE(c->geometry().bottom(), d->Flash()->rect().bottom());
+        QCOMPARE(c->Rect().bottom(), d->Flash()->rect().bottom());
     }
 
     void clicksOnTheControls() {
@@ -198,30 +212,30 @@ private slots:
         QVERIFY(pausedAt(*d, 1.0));
         MovieControls *c = d->Flash()->Controls();
         hover(*d);
-        QTRY_VERIFY(c->isVisible());
+        QTRY_VERIFY(c->IsVisible());
         QCOMPARE(c->TimeText(), QStringLiteral("0:01 / 0:12"));
         // A click at three quarters of the seek bar goes to three quarters of the movie.
         const QRect seek = c->PartRect(Part::Seek);
-        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() * 3 / 4, seek.center().y()));
+        QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() * 3 / 4, seek.center().y()));
         QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.75) < 0.3,
                                   qPrintable(QString::number(d->Flash()->TimePos())), 15000);
         QTRY_COMPARE(c->TimeText(), QStringLiteral("0:09 / 0:12"));
         // Dragged along the bar, it lands where the button is let go.
-        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 2, seek.center().y()));
-        QTest::mouseMove(c, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
-        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
+        QTest::mousePress(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 2, seek.center().y()));
+        QTest::mouseMove(d->Flash()->Surface(), QPoint(seek.left() + seek.width() / 4, seek.center().y()));
+        QTest::mouseRelease(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
         QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.25) < 0.3,
                                   qPrintable(QString::number(d->Flash()->TimePos())), 15000);
         // Play, then pause again.
-        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Play).center());
+        QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, c->PartRect(Part::Play).center());
         QTRY_VERIFY(!state(*d).paused);
-        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Play).center());
+        QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, c->PartRect(Part::Play).center());
         QTRY_VERIFY(state(*d).paused);
         // Mute, and a quarter of the volume bar.
-        QTest::mouseClick(c, Qt::LeftButton, {}, c->PartRect(Part::Mute).center());
+        QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, c->PartRect(Part::Mute).center());
         QTRY_VERIFY(state(*d).mute);
         const QRect vol = c->PartRect(Part::Volume);
-        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
+        QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
         QTRY_VERIFY(std::abs(state(*d).volume - 25) <= 2);
         QVERIFY(!state(*d).mute);  // setting a volume turns the sound back on
     }
@@ -230,7 +244,7 @@ private slots:
         auto d = player();
         QVERIFY(d);
         const QRect before = d->geometry();
-        QTest::mouseDClick(d->Flash(), Qt::LeftButton, {}, QPoint(d->Flash()->width() / 2, 10));
+        QTest::mouseDClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(d->Flash()->width() / 2, 10));
         QTest::qWait(300);
         QVERIFY(!d->isFullScreen());
         QVERIFY(!d->isMaximized());

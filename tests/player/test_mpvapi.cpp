@@ -108,7 +108,7 @@ private slots:
         // Keys, wheel and pointer find no engine: no controls come up, nothing breaks.
         QTest::keyClick(&w, Qt::Key_Space);
         QTest::mouseMove(&w, QPoint(100, 50));
-        QVERIFY(!w.Controls()->isVisible());
+        QVERIFY(!w.Controls()->IsVisible());
         const QImage img = w.grabFramebuffer();
         QVERIFY(!img.isNull());
         for (const QPoint p : {QPoint(2, 2), QPoint(100, 50), QPoint(197, 97)})
