@@ -94,13 +94,13 @@ void MovieEngine::createCore() {
     opt("idle", "yes");
     if (envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen"))
         opt("ao", "null");
-    // Read ahead what rides out a stall of half a minute at the service's bit rates, keep a
-    // little behind for a step back, and no more: by default mpv buffers up to 150 MiB
-    // ahead and 50 MiB behind, so a long stream would sit in memory whole.
+    // Read ahead what rides out a stall (12 MiB: 16 s of a 6 Mbit/s HD stream, the 30 s cap
+    // at lower rates), keep a few seconds behind for a step back, and no more: by default
+    // mpv buffers up to 150 MiB ahead and 50 MiB behind, so a long stream sat in memory whole.
     opt("cache", "yes");
     opt("cache-secs", "30");
-    opt("demuxer-max-bytes", "24MiB");
-    opt("demuxer-max-back-bytes", "8MiB");
+    opt("demuxer-max-bytes", "12MiB");
+    opt("demuxer-max-back-bytes", "4MiB");
     opt("keepaspect", m_settings.keepAspect ? "yes" : "no");
     opt("background", m_settings.background.name(QColor::HexRgb).toLatin1());
     if (m_settings.loop) {
