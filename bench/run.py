@@ -377,7 +377,7 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
     o, m, sh = (statistics.median(x) / 1024 for x in (ours_rss, mpv_rss, short_rss))
     row(f"Resident memory after {seconds} s of a 150 s 720p 6 Mbit/s stream (median of {rounds})",
         f"{o:.0f} MiB", f"{m:.0f} MiB (mpv)", o / m, "≤ 0.75", judge(o / m, 0.75))
-    row(f"  same, against ours on the short clip", f"{o:.0f} MiB", f"{sh:.0f} MiB (short)", o / sh,
+    row("  same, against ours on the short clip", f"{o:.0f} MiB (+{o - sh:.0f} MiB)", f"{sh:.0f} MiB (short)", None,
         "≤ +40 MiB", "yes" if o - sh <= 40 else "NO")
     oc, mc = statistics.median(ours_cpu), statistics.median(mpv_cpu)
     w, h = size if size else ("?", "?")
