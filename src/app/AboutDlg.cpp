@@ -8,7 +8,7 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 
-CAboutDlg::CAboutDlg() : TemplateDialog(AboutTemplate()) {}
+CAboutDlg::CAboutDlg(QWidget *pParent) : TemplateDialog(AboutTemplate(), pParent) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

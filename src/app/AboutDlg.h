@@ -5,7 +5,7 @@
 class CAboutDlg : public TemplateDialog {
     Q_OBJECT
 public:
-    CAboutDlg();
+    explicit CAboutDlg(QWidget *pParent = nullptr);
     ~CAboutDlg() override;
 
     // OK reads the version line back, as the data exchange does, then closes the box.

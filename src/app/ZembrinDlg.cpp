@@ -13,6 +13,7 @@
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
@@ -59,10 +60,16 @@ bool CZembrinDlg::DestroyWindow() {
     return TemplateDialog::DestroyWindow();
 }
 
+void CZembrinDlg::done(int r) {
+    LongCommand::Abandon();
+    TemplateDialog::done(r);
+}
+
 void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     switch (nID & 0xFFF0) {
     case IDM_ABOUTBOX: {
-        CAboutDlg dlgAbout;
+        // Owned by this window and centred over it.
+        CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
         break;
     }

@@ -30,6 +30,9 @@ public:
 
     // Enter reaches the window as the OK command; it never closes it.
     void accept() override { OnOK(); }
+    // Every way of closing ends here: a lookup under way ends at once, and the window closes
+    // once its command has unwound (the modal run cannot return before).
+    void done(int r) override;
 
     CControlDlg m_controlDlg;
     BOOL m_bGlass = 0;

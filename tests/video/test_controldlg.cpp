@@ -133,7 +133,8 @@ private slots:
                                  10000);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
         QCOMPARE(p.rows()->topLevelItem(0)->text(0), kId);
-        QCOMPARE(p.rows()->topLevelItem(0)->text(1), QStringLiteral("試験動画 &amp; テスト"));
+        // The row shows the title decoded; the file keeps it as the feed wrote it (below).
+        QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
     }
 
     void secondLoadOfTheSameIdPlaysAgainButKeepsTheHistory() {
