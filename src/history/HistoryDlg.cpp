@@ -19,10 +19,10 @@ const QString kHistoryFile = QStringLiteral("History.ini");
 QString historyPath() { return AppFilePath(kHistoryFile); }
 }  // namespace
 
-CHistoryDlg::CHistoryDlg() : TemplateDialog(HistoryTemplate()) {}
+CHistoryDlg::CHistoryDlg() : DialogWindow(HistoryTemplate()) {}
 
 bool CHistoryDlg::OnInitDialog() {
-    TemplateDialog::OnInitDialog();
+    DialogWindow::OnInitDialog();
     m_listCtrl = Item<QTreeWidget>(IDC_HISTORYLIST);
 
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
@@ -162,7 +162,7 @@ void CHistoryDlg::keyPressEvent(QKeyEvent *e) {
         }
         return;
     }
-    TemplateDialog::keyPressEvent(e);  // Esc -> reject -> OnCancel
+    DialogWindow::keyPressEvent(e);  // Esc -> reject -> OnCancel
 }
 
 bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
@@ -171,10 +171,10 @@ bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
         OnListDblClk();
         return true;
     }
-    return TemplateDialog::eventFilter(watched, e);
+    return DialogWindow::eventFilter(watched, e);
 }
 
 bool CHistoryDlg::DestroyWindow() {
     if (IsCreated()) SaveHistory();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

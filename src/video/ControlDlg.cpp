@@ -28,7 +28,7 @@ int fetchWhileWindowsLive(const QString &videoId, QString *text) {
 }
 }  // namespace
 
-CControlDlg::CControlDlg() : TemplateDialog(ControlPanelTemplate()) {}
+CControlDlg::CControlDlg() : DialogWindow(ControlPanelTemplate()) {}
 
 bool CControlDlg::OnInitDialog() {
     LoadSettings();
@@ -121,5 +121,5 @@ bool CControlDlg::DestroyWindow() {
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

@@ -16,7 +16,8 @@
 #include <QTemporaryDir>
 
 #include "app/AboutDlg.h"
-#include "app/CommandLine.h"
+#include "app/Shutdown.h"
+#include "app/ZembrinApp.h"
 #include "app/ZembrinDlg.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
@@ -87,7 +88,7 @@ void TestMainWindow::cleanupTestCase() {
 
 void TestMainWindow::cleanup() {
     m_catcher.urls.clear();
-    g_pMainWnd = nullptr;
+    theApp.m_pMainWnd = nullptr;
 }
 
 void TestMainWindow::layoutAndIcon() {
@@ -125,7 +126,7 @@ void TestMainWindow::enterNeverClosesButTheseDo_data() {
 void TestMainWindow::enterNeverClosesButTheseDo() {
     QFETCH(QString, how);
     CZembrinDlg dlg;
-    g_pMainWnd = &dlg;
+    theApp.m_pMainWnd = &dlg;
     bool openAfterEnter = false;
     bool watchdog = false;
     QTimer::singleShot(0, &dlg, [&] {
@@ -290,7 +291,7 @@ void TestMainWindow::closingDuringATitleRefetchEndsItAtOnce() {
     }
 
     CZembrinDlg dlg;
-    g_pMainWnd = &dlg;
+    theApp.m_pMainWnd = &dlg;
     bool closed = false;
     QTimer poll;
     poll.setInterval(50);
