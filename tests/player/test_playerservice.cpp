@@ -1,10 +1,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Clip.h"
-#include "support/LocalService.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");

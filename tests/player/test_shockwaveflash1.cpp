@@ -3,8 +3,8 @@
 #include <QTest>
 #include <clocale>
 
-#include "Clip.h"
 #include "player/Shockwaveflash1.h"
+#include "support/Clip.h"
 
 class TestShockwaveflash1 : public QObject {
     Q_OBJECT

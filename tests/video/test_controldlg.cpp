@@ -7,15 +7,16 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/LocalService.h"
-#include "support/MessageBoxCatcher.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
-#include "player/Clip.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
-#include "video/ControlDlg.h"
 #include "res/Resource.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/TestFiles.h"
+#include "video/ControlDlg.h"
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
@@ -41,12 +42,6 @@ int settledCount(LocalService &service, const QString &prefix) {
         now = countRequests(service, prefix);
     }
     return now;
-}
-
-QString readFile(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
 }
 }  // namespace
 
@@ -216,7 +211,7 @@ private slots:
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QString());
         }
-        QCOMPARE(readFile(dirPath + QStringLiteral("/Zembrin.ini")), QStringLiteral("[SYSTEM]\r\nVIDEOID=\r\n"));
+        QCOMPARE(readFile(dirPath + QStringLiteral("/Zembrin.ini")), QByteArray("[SYSTEM]\r\nVIDEOID=\r\n"));
         QDir(dirPath).removeRecursively();
     }
 };

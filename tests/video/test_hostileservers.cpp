@@ -7,16 +7,16 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/LocalService.h"
-#include "support/MessageBoxCatcher.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
-#include "player/Clip.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/Resource.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
 #include "video/ControlDlg.h"
 #include "video/TitleLookup.h"
-#include "res/Resource.h"
 
 namespace {
 const QString kId = QStringLiteral("GoodVideo01");
