@@ -7,11 +7,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <curl/curl.h>
+
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
+#include "support/CaptureStdout.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
@@ -78,29 +81,37 @@ private slots:
         GetLookupOptions().maxBodyBytes = 256 << 10;
     }
 
+    // `error` is the libcurl error the debug-mode diagnostic names (-1: none, the status is no
+    // transfer failure): it tells the cap, the abort and the time-out apart.
     void hostileServerFailsTheLoadAndTheNextOneWorks_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("closing");
-        QTest::newRow("drip, one byte a second") << QStringLiteral("slow") << false;
-        QTest::newRow("endless body") << QStringLiteral("endless") << false;
-        QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false;
-        QTest::newRow("reset mid-body") << QStringLiteral("reset") << false;
-        QTest::newRow("status 500") << QStringLiteral("status:500") << false;
+        QTest::addColumn<int>("error");
+        QTest::newRow("drip, one byte a second") << QStringLiteral("slow") << false << int(CURLE_OPERATION_TIMEDOUT);
+        QTest::newRow("endless body") << QStringLiteral("endless") << false << int(CURLE_FILESIZE_EXCEEDED);
+        QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false << int(CURLE_TOO_MANY_REDIRECTS);
+        QTest::newRow("reset mid-body") << QStringLiteral("reset") << false << int(CURLE_PARTIAL_FILE);
+        QTest::newRow("status 500") << QStringLiteral("status:500") << false << -1;
         // The program is closing: the request ends at once, and no box asks for an answer.
-        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true;
+        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true
+                                                       << int(CURLE_ABORTED_BY_CALLBACK);
     }
     void hostileServerFailsTheLoadAndTheNextOneWorks() {
         QFETCH(QString, mode);
         QFETCH(bool, closing);
+        QFETCH(int, error);
         LocalService hostile(m_catalog.path(), mode);
         QVERIFY2(hostile.isRunning(), qPrintable(hostile.errorString()));
         hostile.useAsOrigins();
         Panel p;
         MessageBoxCatcher boxes;
         if (closing) GetLookupOptions().abortRequested = [] { return true; };
-        p.load(kId);
+        GetAppContext().DebugMode = 1;
+        const QByteArray out = captureStdout([&] { p.load(kId); });
+        GetAppContext().DebugMode = 0;
         GetLookupOptions().abortRequested = nullptr;
 
+        QCOMPARE(diagnosedError(out), error);
         QCOMPARE(boxes.take(), closing ? QStringList() : QStringList{kFetchMessage});
         if (!closing) QVERIFY(hostile.waitForRequests(1, 10000));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
