@@ -14,6 +14,7 @@
 #include "platform/Profile.h"
 #include "res/Resource.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/XWindows.h"
 
 namespace {
 const QString kSelectToDelete = QStringLiteral("削除したいデータを選択してください.");
@@ -243,6 +244,9 @@ private slots:
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Escape);
         reopen();
         QVERIFY(!dlg.close());
+        reopen();
+        QVERIFY(requestWindowClose(&dlg));  // the close box, as a window manager reports it
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
         reopen();
         dlg.m_listCtrl->setFocus();
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Return);

@@ -1,7 +1,14 @@
 #include "XWindows.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/DialogTemplate.h"
 
@@ -43,4 +50,27 @@ bool clickControl(const QString &wid, const DialogTemplate &layout, int id) {
 
 QImage grabWindow(const QString &wid) {
     return QImage::fromData(runTool(QStringLiteral("import"), {QStringLiteral("-window"), wid, QStringLiteral("png:-")}));
+}
+
+bool requestWindowClose(QWidget *window) {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !window) return false;
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->window()->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Drives real program windows on the X display the tests run on, as a person would: xdotool
-// for finding windows, keys and clicks, ImageMagick's import for screenshots.
+// for finding windows, keys and clicks, ImageMagick's import for screenshots; and the close
+// request a window manager sends, for windows of this process.
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
 struct DialogTemplate;
+class QWidget;
 
 // Runs a tool to its end (at most 20 s) and returns its standard output; exitCode is -1 when
 // it crashed or did not end.
@@ -27,3 +29,7 @@ bool clickControl(const QString &wid, const DialogTemplate &layout, int id);
 
 // A screenshot of the window; null when import failed.
 QImage grabWindow(const QString &wid);
+
+// Sends the top-level window what a window manager sends for its close box (WM_PROTOCOLS /
+// WM_DELETE_WINDOW) through the X server. False when this process is not on X11.
+bool requestWindowClose(QWidget *window);
