@@ -7,9 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
+
+#include <curl/curl.h>
 
 #include "res/Resource.h"
 #include "res/Templates.h"
+#include "support/DebugOutput.h"
 #include "support/LocalService.h"
 #include "support/ProgramCopy.h"
 #include "support/TestFiles.h"
@@ -73,7 +77,11 @@ private slots:
         env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QDir::tempPath());
-        program.start(portable.path, {});
+        // Without a terminal of its own, debug mode keeps our stdout: the lookup's diagnostic
+        // says how the request ended.
+        program.setChildProcessModifier([] { ::setsid(); });
+        const bool debug = state == QLatin1String("load");
+        program.start(portable.path, debug ? QStringList{QStringLiteral("-Q472")} : QStringList());
         QVERIFY(program.waitForStarted());
         const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
@@ -110,7 +118,9 @@ private slots:
         QCOMPARE(readFile(history), QByteArray("[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"
                                                "[ITEM1]\nVIDEOID=\nTITLE=\n"));
         if (state == QLatin1String("load")) {
-            // The request was cut short: the service saw it end with part of the entry sent.
+            // The shutdown cut the request short (the abort, not the 30 s time-out), and the
+            // service saw it end.
+            QCOMPARE(diagnosedError(program.readAllStandardOutput()), int(CURLE_ABORTED_BY_CALLBACK));
             QVERIFY(service.waitForRequests(1, 10000));
             QVERIFY2(service.requestLines().first().startsWith(QStringLiteral("GET /feeds/api/videos/") + kId),
                      qPrintable(service.requestLines().first()));

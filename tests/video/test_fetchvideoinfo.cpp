@@ -5,7 +5,7 @@
 #include <curl/curl.h>
 
 #include "platform/AppContext.h"
-#include "support/CaptureStdout.h"
+#include "support/DebugOutput.h"
 #include "support/LocalService.h"
 #include "video/TitleLookup.h"
 

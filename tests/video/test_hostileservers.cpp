@@ -14,7 +14,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
-#include "support/CaptureStdout.h"
+#include "support/DebugOutput.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Runs f with this process's stdout going to a file, and returns what was written there: the
-// program's diagnostic lines (debug mode) go to stdout.
+// The program's debug-mode diagnostics on stdout: capturing them in this process, and reading
+// which libcurl error a failed lookup reported.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+// Runs f with stdout going to a file, and returns what was written there.
 template <typename F>
 QByteArray captureStdout(F f) {
     std::fflush(stdout);
