@@ -20,19 +20,6 @@
 namespace {
 const QString kId = QStringLiteral("e2eClip0001");
 const QString kTitle = QStringLiteral("エンドツーエンド試験");
-
-// Share of pixels that are neither the white background nor black.
-double contentShare(const QImage &img) {
-    if (img.isNull()) return 0;
-    qint64 content = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            const int v = c.red() + c.green() + c.blue();
-            if (v > 30 && v < 3 * 250) ++content;
-        }
-    return double(content) / (img.width() * img.height());
-}
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -82,13 +69,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId),
                                  15000);
         // Moving frames: two shots of the Player a moment apart differ, and both show video.
-        QImage first;
-        QTRY_VERIFY_WITH_TIMEOUT((first = grabWindow(player), contentShare(first) > 0.5), 15000);
-        QTest::qWait(700);
-        const QImage second = grabWindow(player);
-        QVERIFY(contentShare(second) > 0.5);
-        QVERIFY(first.size() == second.size());
-        QVERIFY2(first != second, "the Player shows a still picture");
+        QVERIFY2(showsMovingPicture([&player] { return grabWindow(player); }, 0.5), "the Player shows no moving picture");
 
         // The history window shows the row: its first row holds text, its third is empty.
         QVERIFY(clickControl(main, panel, IDC_HISTORY));
