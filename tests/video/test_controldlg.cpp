@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "PanelFixture.h"
+
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "player/PlayerDlg.h"
@@ -51,31 +53,6 @@ class TestControlDlg : public QObject {
     QTemporaryDir m_catalog;
     std::unique_ptr<LocalService> m_service;
 
-    // A panel inside a host window, with its own program folder.
-    struct Panel {
-        QTemporaryDir dir;
-        QWidget host;
-        CControlDlg dlg;
-        explicit Panel(const QString &settings = QString()) {
-            GetAppContext().CurrentDir = dir.path();
-            if (!settings.isNull()) {
-                QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
-                f.open(QIODevice::WriteOnly);
-                f.write(settings.toUtf8());
-            }
-            dlg.Create(&host);
-            dlg.show();
-            host.show();
-        }
-        ~Panel() { dlg.DestroyWindow(); }
-        QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
-        void load(const QString &text) {
-            box()->setText(text);
-            QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-        }
-        QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
-    };
-
 private slots:
     void initTestCase() {
         QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2));
@@ -99,7 +76,7 @@ private slots:
     void badInputChangesNothing() {
         QFETCH(QString, input);
         QFETCH(QString, message);
-        Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=StoredId001\r\n"));
+        Panel p("[SYSTEM]\r\nVIDEOID=StoredId001\r\n");
         MessageBoxCatcher boxes;
         const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.load(input);
@@ -157,7 +134,7 @@ private slots:
     }
 
     void playFromHistoryNeedsNoLookup() {
-        Panel p(QString::fromUtf8("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n"));
+        Panel p("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n");
         HistoryItem item{kId, QStringLiteral("t")};
         p.dlg.m_historyDlg.AddHistoryItem(item);
         p.box()->setText(QStringLiteral("typed but not loaded"));
@@ -186,7 +163,7 @@ private slots:
     void startShowsTheStoredIdAndTeardownSavesWhatWasPlayed() {
         QString dirPath;
         {
-            Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=\"StoredId001\"\r\n"));
+            Panel p("[SYSTEM]\r\nVIDEOID=\"StoredId001\"\r\n");
             dirPath = p.dir.path();
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QStringLiteral("StoredId001"));

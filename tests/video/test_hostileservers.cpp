@@ -9,13 +9,15 @@
 
 #include <curl/curl.h>
 
+#include "PanelFixture.h"
+
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
-#include "support/DebugOutput.h"
 #include "support/Clip.h"
+#include "support/DebugOutput.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
 #include "video/ControlDlg.h"
@@ -26,32 +28,8 @@ const QString kId = QStringLiteral("GoodVideo01");
 const QString kTitle = QStringLiteral("まともな動画");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
 const QString kStored = QStringLiteral("StoredId001");
+const QByteArray kSettings = "[SYSTEM]\r\nVIDEOID=" + kStored.toUtf8() + "\r\n";
 
-// A panel inside a host window, with its own program folder that outlives it.
-struct Panel {
-    QTemporaryDir dir;
-    QWidget host;
-    CControlDlg dlg;
-    Panel() {
-        GetAppContext().CurrentDir = dir.path();
-        QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
-        if (f.open(QIODevice::WriteOnly)) f.write("[SYSTEM]\r\nVIDEOID=" + kStored.toUtf8() + "\r\n");
-        f.close();
-        dlg.Create(&host);
-        dlg.show();
-        host.show();
-    }
-    ~Panel() { close(); }
-    void close() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
-    QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
-    void load(const QString &text) {
-        box()->setText(text);
-        QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-    }
-    QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
-};
 }  // namespace
 
 class TestHostileServers : public QObject {
@@ -103,7 +81,7 @@ private slots:
         LocalService hostile(m_catalog.path(), mode);
         QVERIFY2(hostile.isRunning(), qPrintable(hostile.errorString()));
         hostile.useAsOrigins();
-        Panel p;
+        Panel p(kSettings);
         MessageBoxCatcher boxes;
         if (closing) GetLookupOptions().abortRequested = [] { return true; };
         GetAppContext().DebugMode = 1;
@@ -149,7 +127,7 @@ private slots:
         GetLookupOptions().maxBodyBytes = 8 << 20;
         QString history;
         {
-            Panel p;
+            Panel p(kSettings);
             p.dir.setAutoRemove(false);
             history = p.historyFile();
             MessageBoxCatcher boxes;
