@@ -7,7 +7,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
   libcurl4-openssl-dev libmpv-dev libmpv2 libcpp-httplib-dev libssl-dev
   fonts-ipafont-gothic fontconfig
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libxcb1-dev
   ffmpeg libgl1-mesa-dri
   desktop-file-utils appstream librsvg2-bin
   clang libclang-rt-14-dev

@@ -81,7 +81,7 @@ private slots:
         QFETCH(QString, expected);
         const QString p = path(QStringLiteral("read.ini"));
         QFile::remove(p);
-        if (file != "<none>") writeBytes(p, file);
+        if (file != "<none>") QVERIFY(writeFile(p, file));
         QCOMPARE(GetPrivateProfileString(section, key, QStringLiteral("<def>"), maxChars, p), expected);
     }
 
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(int, expected);
         const QString p = path(QStringLiteral("int.ini"));
-        writeBytes(p, "[S]\r\n" + line + "\r\n");
+        QVERIFY(writeFile(p, "[S]\r\n" + line + "\r\n"));
         QCOMPARE(GetPrivateProfileInt(u"s", u"n", 42, p), expected);
     }
 
@@ -152,14 +152,14 @@ private slots:
         QFETCH(QByteArray, after);
         const QString p = path(QStringLiteral("write.ini"));
         QFile::remove(p);
-        if (before != "<none>") writeBytes(p, before);
+        if (before != "<none>") QVERIFY(writeFile(p, before));
         ProfileFile file(p);
         for (const QString &w : writes) {
             const Write x = parseWrite(w);
             file.SetString(x.section, x.key, x.value);
         }
         QVERIFY2(file.Save(), qPrintable(file.ErrorString()));
-        QCOMPARE(readBytes(p), after);
+        QCOMPARE(readFile(p), after);
         // Every value reads back as last written, line breaks aside.
         QMap<QString, QString> last;
         for (const QString &w : writes) {
@@ -178,19 +178,19 @@ private slots:
         const QString p = path(QStringLiteral("single.ini"));
         QVERIFY(WritePrivateProfileString(u"SYSTEM", u"VIDEOID", QStringLiteral("abc"), p));
         QVERIFY(WritePrivateProfileString(u"SYSTEM", u"VIDEOID", QStringLiteral("def"), p));
-        QCOMPARE(readBytes(p), QByteArray("[SYSTEM]\r\nVIDEOID=def\r\n"));
+        QCOMPARE(readFile(p), QByteArray("[SYSTEM]\r\nVIDEOID=def\r\n"));
         QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VIDEOID", QString(), 260, p), QStringLiteral("def"));
     }
 
     void utf16leKeptAsUtf16le() {
         const QString p = path(QStringLiteral("utf16.ini"));
-        writeBytes(p, "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\n")));
+        QVERIFY(writeFile(p, "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\n"))));
         ProfileFile file(p);
         QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Utf16Le);
         QCOMPARE(file.GetString(u"S", u"T"), QStringLiteral("テスト"));
         file.SetString(u"S", u"U", QStringLiteral("日本"));
         QVERIFY(file.Save());
-        QCOMPARE(readBytes(p), "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\nU=日本\r\n")));
+        QCOMPARE(readFile(p), "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\nU=日本\r\n")));
     }
 
     // Found by fuzzing: half a surrogate pair read from a UTF-16 file and set into a UTF-8
@@ -199,7 +199,7 @@ private slots:
     void loneSurrogates() {
         const QString p16 = path(QStringLiteral("surrogate16.ini"));
         const QByteArray bytes("\xFE\xFF\x00[\x00" "A\x00]\x00\n\x00k\x00=\xDF\x00\x00v", 18);
-        writeBytes(p16, bytes);
+        QVERIFY(writeFile(p16, bytes));
         ProfileFile file(p16);
         const QString value = file.GetString(u"A", u"k");
         QCOMPARE(value, QString(QChar(0xDF00)) + QLatin1Char('v'));
@@ -220,31 +220,31 @@ private slots:
     void secondByteOrderMarkIsText() {
         const QString p = path(QStringLiteral("bom.ini"));
         const QByteArray bytes("\xFF\xFE\xFF\xFE[\x00S\x00]\x00", 10);
-        writeBytes(p, bytes);
+        QVERIFY(writeFile(p, bytes));
         ProfileFile file(p);
         QVERIFY(file.Text().startsWith(QChar(0xFEFF)));
         QVERIFY(file.Save());
-        QCOMPARE(readBytes(p), bytes);
+        QCOMPARE(readFile(p), bytes);
     }
 
     void cp932ReadAndWrittenAsUtf8() {
         const QString p = path(QStringLiteral("cp932.ini"));
-        writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");  // テスト in code page 932
+        QVERIFY(writeFile(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n"));  // テスト in code page 932
         ProfileFile file(p);
         QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
         QCOMPARE(file.GetString(u"S", u"T"), QStringLiteral("テスト"));
         file.SetString(u"S", u"U", QStringLiteral("x"));
         QVERIFY(file.Save());
-        QCOMPARE(readBytes(p), QStringLiteral("[S]\r\nT=テスト\r\nU=x\r\n").toUtf8());
+        QCOMPARE(readFile(p), QStringLiteral("[S]\r\nT=テスト\r\nU=x\r\n").toUtf8());
     }
 
     void utf8WithAndWithoutMark() {
         const QString p = path(QStringLiteral("utf8.ini"));
         for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
-            writeBytes(p, mark + QStringLiteral("[S]\nT=日本\n").toUtf8());
+            QVERIFY(writeFile(p, mark + QStringLiteral("[S]\nT=日本\n").toUtf8()));
             QCOMPARE(GetPrivateProfileString(u"S", u"T", QString(), -1, p), QStringLiteral("日本"));
             QVERIFY(WritePrivateProfileString(u"S", u"T", QStringLiteral("語"), p));
-            QCOMPARE(readBytes(p), mark + QStringLiteral("[S]\nT=語\n").toUtf8());
+            QCOMPARE(readFile(p), mark + QStringLiteral("[S]\nT=語\n").toUtf8());
         }
     }
 
@@ -273,7 +273,7 @@ private slots:
     void fullDiskLeavesTheOldFile() {
         // A file-size limit fails the write the way a full disk does, even for root.
         const QString p = path(QStringLiteral("full.ini"));
-        writeBytes(p, "[S]\r\nK=old\r\n");
+        QVERIFY(writeFile(p, "[S]\r\nK=old\r\n"));
         ProfileFile file(p);
         file.SetString(u"S", u"K", QString(100000, u'x'));
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -287,7 +287,7 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!saved);
         QVERIFY(!file.ErrorString().isEmpty());
-        QCOMPARE(readBytes(p), QByteArray("[S]\r\nK=old\r\n"));
+        QCOMPARE(readFile(p), QByteArray("[S]\r\nK=old\r\n"));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("full.ini*")}, QDir::Files),
                  QStringList{QStringLiteral("full.ini")});
     }
@@ -295,7 +295,7 @@ private slots:
     void manyKeysInOneBatch() {
         // 20,000 new keys in one section and their replacement, each read back in place.
         const QString p = path(QStringLiteral("many.ini"));
-        writeBytes(p, "[A]\r\nfirst=1\r\n\r\n[B]\r\nlast=1\r\n");
+        QVERIFY(writeFile(p, "[A]\r\nfirst=1\r\n\r\n[B]\r\nlast=1\r\n"));
         ProfileFile file(p);
         for (int i = 0; i < 20000; ++i) file.SetString(u"A", QStringLiteral("K%1").arg(i), QString::number(i));
         for (int i = 0; i < 20000; i += 2) file.SetString(u"a", QStringLiteral("k%1").arg(i), QStringLiteral("e"));
@@ -304,7 +304,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             QCOMPARE(again.GetString(u"A", QStringLiteral("K%1").arg(i)),
                      i % 2 ? QString::number(i) : QStringLiteral("e"));
-        const QByteArray bytes = readBytes(p);
+        const QByteArray bytes = readFile(p);
         QVERIFY(bytes.startsWith("[A]\r\nfirst=1\r\nK0=e\r\nK1=1\r\n"));
         QVERIFY(bytes.endsWith("K19999=19999\r\n\r\n[B]\r\nlast=1\r\n"));
     }
