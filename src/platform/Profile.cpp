@@ -11,7 +11,12 @@
 #include "platform/CodePage.h"
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+// Control characters 0x09-0x0D and the DOS end-of-file mark 0x1A count as blanks, as they
+// do for the Windows functions.
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D) || u == 0x1A;
+}
 
 QStringView trimmed(QStringView s) {
     qsizetype b = 0;
@@ -29,13 +34,34 @@ QString folded(QStringView s) {
     return out;
 }
 
-// The value of a key line as the reader sees it: trimmed, one pair of matching quotes off.
-QString valueOf(const QString &line) {
-    const QStringView t = trimmed(line);
-    QStringView v = trimmed(t.sliced(t.indexOf(u'=') + 1));
+QStringView unquoted(QStringView v) {
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    return v.toString();
+    return v;
+}
+
+// A key line's name: up to the first "=", or the whole line when it has none.
+QStringView keyOf(QStringView trimmedLine) {
+    const qsizetype eq = trimmedLine.indexOf(u'=');
+    return trimmed(eq < 0 ? trimmedLine : trimmedLine.first(eq));
+}
+
+// The value of a key line as the reader sees it: trimmed, one pair of matching quotes off;
+// null for a key line without "=", which reads as the default.
+QString valueOf(const QString &line) {
+    const QStringView t = trimmed(line);
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0) return QString();
+    const QString v = unquoted(trimmed(t.sliced(eq + 1))).toString();
+    return v.isNull() ? QStringLiteral("") : v;
+}
+
+// The default as the reader gives it: blanks (U+0020 only) off its end, though never its
+// first character, then one pair of matching quotes off.
+QString defaultOf(const QString &def) {
+    qsizetype e = def.size();
+    while (e > 1 && def[e - 1] == u' ') --e;
+    return unquoted(QStringView(def).first(e)).toString();
 }
 
 QString cut(const QString &s, qsizetype maxChars) {
@@ -120,8 +146,10 @@ void ProfileFile::parse(const QString &text) {
     for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
         const QStringView t = trimmed(m_lines[i].text);
         if (t.isEmpty()) continue;
-        const qsizetype close = t.front() == u'[' ? t.indexOf(u']') : -1;
-        if (close > 0) {
+        if (t.front() == u'[') {
+            // The name ends at the first "]", or at the line end when there is none.
+            qsizetype close = t.indexOf(u']');
+            if (close < 0) close = t.size();
             const QString name = folded(t.sliced(1, close - 1));
             if (m_sectionIndex.contains(name)) {
                 current = -1;  // the first section of a name wins
@@ -137,9 +165,9 @@ void ProfileFile::parse(const QString &text) {
         if (current < 0) continue;
         Section &s = m_sections[current];
         s.anchor = i;
-        const qsizetype eq = t.indexOf(u'=');
-        if (eq < 0) continue;
-        const QString key = folded(t.first(eq));
+        // A line without "=" is a key too: it has no value, and it hides later lines of
+        // the same key.
+        const QString key = folded(keyOf(t));
         if (!s.keys.contains(key)) s.keys.insert(key, i);  // the first key wins
     }
 }
@@ -156,7 +184,8 @@ const ProfileFile::Line *ProfileFile::keyLine(QStringView section, QStringView k
 QString ProfileFile::GetString(QStringView section, QStringView key, const QString &def,
                                qsizetype maxChars) const {
     const Line *line = keyLine(section, key);
-    return cut(line ? valueOf(line->text) : def, maxChars);
+    const QString value = line ? valueOf(line->text) : QString();
+    return cut(value.isNull() ? defaultOf(def) : value, maxChars);
 }
 
 int ProfileFile::GetInt(QStringView section, QStringView key, int def) const {
@@ -226,8 +255,8 @@ void ProfileFile::SetString(QStringView rawSection, QStringView rawKey, const QS
     const auto ki = s.keys.constFind(keyName);
     if (ki != s.keys.cend()) {
         Line &line = *ki >= 0 ? m_lines[*ki] : s.added[-*ki - 1];
-        const QStringView t = trimmed(line.text);
-        line.text = trimmed(t.first(t.indexOf(u'='))).toString() + QLatin1Char('=') + encoded;  // its spelling kept
+        line.text = keyOf(trimmed(line.text)).toString() + QLatin1Char('=') + encoded;  // its spelling kept
+        if (line.eol.isEmpty()) line.eol = newLineEnd();  // a last line gets its line end
         return;
     }
     s.added.push_back(Line{trimmed(key).toString() + QLatin1Char('=') + encoded, newLineEnd()});
@@ -271,6 +300,7 @@ bool ProfileFile::Save() {
     }
     const QString text = Text();
     QByteArray bytes;
+    Encoding saveAs = m_encoding;
     switch (m_encoding) {
     case Encoding::Utf16Le:
         bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
@@ -281,8 +311,15 @@ bool ProfileFile::Save() {
     case Encoding::Utf8Bom:
         bytes = "\xEF\xBB\xBF" + text.toUtf8();
         break;
-    case Encoding::Utf8:
     case Encoding::Cp932:
+        // Kept in code page 932 for the Windows program; what it cannot hold exactly goes
+        // to UTF-16LE, which both programs read without loss.
+        if (!Utf16ToCp932Exact(text, &bytes)) {
+            saveAs = Encoding::Utf16Le;
+            bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+        }
+        break;
+    case Encoding::Utf8:
         bytes = text.toUtf8();
         break;
     }
@@ -305,7 +342,7 @@ bool ProfileFile::Save() {
         m_error = file.errorString();
         return false;
     }
-    if (m_encoding == Encoding::Cp932) m_encoding = Encoding::Utf8;
+    m_encoding = saveAs;
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // INI files read and written the way the classic Windows profile functions do:
-// names matched without regard to ASCII case, blanks around names and values dropped,
-// one pair of matching quotes around a value removed, first section and key win.
+// names matched without regard to ASCII case, blanks (0x09-0x0D, 0x1A, 0x20) around
+// lines, names and values dropped, one pair of matching quotes around a value removed,
+// first section and key win; a section name ends at the first "]" or at the line end.
 //
 // ProfileFile reads a file once and indexes it, so any number of reads and writes cost
 // one read and one write of the file; the free functions are one-shot conveniences.
@@ -17,7 +18,8 @@ public:
         Utf8Bom,  // UTF-8 with a byte-order mark, written back with it
         Utf16Le,  // byte-order mark FF FE, written back the same way
         Utf16Be,  // byte-order mark FE FF, written back the same way
-        Cp932,    // no mark and not valid UTF-8: read as code page 932, written as UTF-8
+        Cp932,    // no mark and not valid UTF-8: code page 932, written back the same way
+                  // unless it cannot hold the text exactly: then as Utf16Le
     };
 
     ProfileFile() = default;
@@ -29,9 +31,10 @@ public:
     // is then empty, and Save refuses to overwrite what it could not read.
     bool Load(const QString &path);
 
-    // The value of key in section, or def when the section or the key is missing (a key
-    // line without "=" counts as missing); an empty value reads as empty. maxChars >= 0
-    // cuts the result (the default too) to that many UTF-16 code units.
+    // The value of key in section, or def when the section or the key is missing or the
+    // key's first line has no "="; an empty value reads as empty. The default loses its
+    // trailing U+0020 blanks and one pair of matching quotes. maxChars >= 0 cuts the
+    // result (the default too) to that many UTF-16 code units.
     QString GetString(QStringView section, QStringView key, const QString &def = QString(),
                       qsizetype maxChars = -1) const;
     // Leading blanks, an optional sign, then decimal digits up to the first other
@@ -40,8 +43,8 @@ public:
     int GetInt(QStringView section, QStringView key, int def) const;
     bool HasSection(QStringView section) const;
 
-    // Sets key in section: an existing key's line is replaced where it stands (the key's
-    // spelling kept), a new key goes after the last non-blank line of its section, a new
+    // Sets key in section: an existing key's line (with or without "=") is replaced where
+    // it stands (the key's spelling kept), a new key goes after the last non-blank line of its section, a new
     // section at the end of the file. Line breaks in value become blanks, and a value the
     // reader would change (blanks at either end, a matching pair of quotes around it) is
     // written inside one more pair of double quotes, so GetString gives it back exactly.

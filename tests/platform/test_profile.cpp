@@ -72,6 +72,42 @@ private slots:
         row("mixed, no final line end") << QByteArray("[T]\r\nA=1\n[S]\rK=2") << "S" << "K" << qsizetype(-1)
                                         << "2";
         row("no file") << QByteArray("<none>") << "S" << "K" << qsizetype(-1) << "<def>";
+        row("control blanks around a value") << s + "k=v\x0B\r\nlast=end\x1A" << "S" << "k" << qsizetype(-1) << "v";
+        row("DOS end-of-file mark") << s + "k=v\x0B\r\nlast=end\x1A" << "S" << "last" << qsizetype(-1) << "end";
+        row("control blanks around names") << QByteArray("\x0C[\x0BT\x0B]\r\n\x1Ak\x0B=1") << "T" << "k"
+                                           << qsizetype(-1) << "1";
+        row("header without a bracket ends at the line end")
+            << QByteArray("[Top]\r\na=1\r\n[NoClose\r\nb=2") << "NoClose" << "b" << qsizetype(-1) << "2";
+        row("... and ends the section before it")
+            << QByteArray("[Top]\r\na=1\r\n[NoClose\r\nb=2") << "Top" << "b" << qsizetype(-1) << "<def>";
+        row("section name ends at the first bracket") << QByteArray("[A]B]\r\nk=1\r\n") << "A" << "k"
+                                                      << qsizetype(-1) << "1";
+        row("key line without equals hides a later one")
+            << QByteArray("[B]\r\nbare\r\nbare=after bare") << "B" << "bare" << qsizetype(-1) << "<def>";
+        row("quoted value cut to the limit") << s + "K=\"abc\"" << "S" << "K" << qsizetype(3) << "abc";
+    }
+
+    void readDefault_data() {
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("as given") << "d" << "d";
+        QTest::newRow("trailing blanks off") << "default  " << "default";
+        QTest::newRow("leading blanks kept") << "  d" << "  d";
+        QTest::newRow("tabs kept") << "\td\t" << "\td\t";
+        QTest::newRow("quotes off") << "\"q\"" << "q";
+        QTest::newRow("quotes off after the blanks") << "'q'  " << "q";
+        QTest::newRow("a lone quote stays") << "\"" << "\"";
+        QTest::newRow("blanks only keep the first") << "   " << " ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void readDefault() {
+        QFETCH(QString, def);
+        QFETCH(QString, expected);
+        const QString p = path(QStringLiteral("default.ini"));
+        writeBytes(p, "[S]\r\nbare\r\n");
+        QCOMPARE(GetPrivateProfileString(u"S", u"missing", def, -1, p), expected);
+        QCOMPARE(GetPrivateProfileString(u"S", u"bare", def, -1, p), expected);
+        QCOMPARE(GetPrivateProfileString(u"S", u"missing", def, 1, p), expected.left(1));
     }
     void readString() {
         QFETCH(QByteArray, file);
@@ -142,6 +178,14 @@ private slots:
             << QByteArray("<none>") << QStringList{"S/K=1", "T/K=1", "S/K=2"} << QByteArray("[S]\r\nK=2\r\n[T]\r\nK=1\r\n");
         QTest::newRow("line breaks become blanks")
             << QByteArray("<none>") << QStringList{"S/K=a\r\n[X]\nb"} << QByteArray("[S]\r\nK=a  [X] b\r\n");
+        QTest::newRow("key line without equals replaced in place")
+            << QByteArray("[B]\r\n bare \r\nbare=after bare\r\n") << QStringList{"B/BARE=new"}
+            << QByteArray("[B]\r\nbare=new\r\nbare=after bare\r\n");
+        QTest::newRow("replaced last line gets its line end")
+            << QByteArray("[Sec]\r\nKey=v") << QStringList{"Sec/Key=v2"} << QByteArray("[Sec]\r\nKey=v2\r\n");
+        QTest::newRow("control blanks at a value's ends are quoted")
+            << QByteArray("<none>") << QStringList{"S/A=\x0Bx", "S/B=x\x1A"}
+            << QByteArray("[S]\r\nA=\"\x0Bx\"\r\nB=\"x\x1A\"\r\n");
         QTest::newRow("values the reader would change are quoted")
             << QByteArray("<none>") << QStringList{"S/A= x", "S/B='q'", "S/C=\"\"", "S/D=\"x'", "S/E=a b"}
             << QByteArray("[S]\r\nA=\" x\"\r\nB=\"'q'\"\r\nC=\"\"\"\"\r\nD=\"x'\r\nE=a b\r\n");
@@ -227,15 +271,56 @@ private slots:
         QCOMPARE(readBytes(p), bytes);
     }
 
-    void cp932ReadAndWrittenAsUtf8() {
+    void cp932KeptAsCp932_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");  // "<utf16>" when the file must turn UTF-16LE
+        const QByteArray before = "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n";  // テスト in code page 932
+        QTest::newRow("ascii") << QStringLiteral("x") << before + "U=x\r\n";
+        QTest::newRow("japanese") << QStringLiteral("日本") << before + "U=\x93\xFA\x96\x7B\r\n";
+        QTest::newRow("half-width katakana") << QStringLiteral("ｱ") << before + "U=\xB1\r\n";
+        QTest::newRow("hangul") << QStringLiteral("한") << QByteArray("<utf16>");
+        QTest::newRow("wave dash, best fit only") << QStringLiteral("〜") << QByteArray("<utf16>");
+        QTest::newRow("yen sign, best fit only") << QStringLiteral("¥") << QByteArray("<utf16>");
+        QTest::newRow("outside the BMP") << QStringLiteral("\U0001F600") << QByteArray("<utf16>");
+    }
+    void cp932KeptAsCp932() {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
         const QString p = path(QStringLiteral("cp932.ini"));
-        writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");  // テスト in code page 932
+        writeBytes(p, "[S]\r\nT=\x83\x65\x83\x58\x83\x67\r\n");
         ProfileFile file(p);
         QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
         QCOMPARE(file.GetString(u"S", u"T"), QStringLiteral("テスト"));
-        file.SetString(u"S", u"U", QStringLiteral("x"));
+        file.SetString(u"S", u"U", value);
         QVERIFY(file.Save());
-        QCOMPARE(readBytes(p), QStringLiteral("[S]\r\nT=テスト\r\nU=x\r\n").toUtf8());
+        if (after == "<utf16>") {
+            QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Utf16Le);
+            QCOMPARE(readBytes(p), "\xFF\xFE" + utf16le(QStringLiteral("[S]\r\nT=テスト\r\nU=") + value + "\r\n"));
+        } else {
+            QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
+            QCOMPARE(readBytes(p), after);
+        }
+        const ProfileFile again(p);
+        QCOMPARE(again.GetString(u"S", u"T"), QStringLiteral("テスト"));
+        QCOMPARE(again.GetString(u"S", u"U"), value);
+    }
+
+    // Bytes that are no character read as Windows reads them, and a save keeps them so.
+    void damagedCp932() {
+        const QString p = path(QStringLiteral("damaged.ini"));
+        writeBytes(p, "[S]\r\nA=a\x81\r\nB=\x80\xA0\xFD\xFE\xFF\r\nC=\x82\x20z\r\n");
+        ProfileFile file(p);
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
+        const QStringList expected{QStringLiteral("a\u30FB"), QStringLiteral("\u0080\uF8F0\uF8F1\uF8F2\uF8F3"),
+                                   QStringLiteral("\u30FBz")};
+        const QStringList keys{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        for (int i = 0; i < keys.size(); ++i) QCOMPARE(file.GetString(u"S", keys[i]), expected[i]);
+        file.SetString(u"S", u"D", QStringLiteral("d"));
+        QVERIFY(file.Save());
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
+        const ProfileFile again(p);
+        for (int i = 0; i < keys.size(); ++i) QCOMPARE(again.GetString(u"S", keys[i]), expected[i]);
+        QCOMPARE(again.GetString(u"S", u"D"), QStringLiteral("d"));
     }
 
     void utf8WithAndWithoutMark() {
