@@ -189,21 +189,32 @@ QString ProfileFile::GetString(QStringView section, QStringView key, const QStri
 }
 
 int ProfileFile::GetInt(QStringView section, QStringView key, int def) const {
-    const Line *line = keyLine(section, key);
-    if (!line) return def;
-    const QString v = valueOf(line->text);
+    // The value as read into a buffer of 30 characters, then taken as Windows takes a number:
+    // blanks and control characters, a sign, "0x", "0o" or "0b" for another base, then
+    // digits up to the first other character; only the low 32 bits are kept.
+    const QString v = GetString(section, key, QString(), 29);
     if (v.isEmpty()) return def;
     qsizetype i = 0;
-    while (i < v.size() && isBlank(v[i])) ++i;
+    while (i < v.size() && v[i].unicode() <= u' ') ++i;
     bool negative = false;
     if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
-    qint64 n = 0;
-    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) {
-        n = n * 10 + (v[i].unicode() - u'0');
-        if (n > qint64(INT_MAX) + 1) n = qint64(INT_MAX) + 1;  // held, never wrapped
+    quint32 base = 10;
+    if (i + 1 < v.size() && v[i] == u'0') {
+        const QChar p = v[i + 1];
+        base = p == u'x' ? 16 : p == u'o' ? 8 : p == u'b' ? 2 : 10;
+        if (base != 10) i += 2;
     }
-    if (negative) return static_cast<int>(-n);
-    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+    quint32 n = 0;
+    for (; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        const quint32 digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                              : c >= u'a' && c <= u'z' ? c - u'a' + 10
+                              : c >= u'A' && c <= u'Z' ? c - u'A' + 10
+                                                       : 99;
+        if (digit >= base) break;
+        n = n * base + digit;  // wraps, as on Windows
+    }
+    return static_cast<int>(negative ? 0u - n : n);
 }
 
 bool ProfileFile::HasSection(QStringView section) const {

@@ -37,9 +37,10 @@ public:
     // result (the default too) to that many UTF-16 code units.
     QString GetString(QStringView section, QStringView key, const QString &def = QString(),
                       qsizetype maxChars = -1) const;
-    // Leading blanks, an optional sign, then decimal digits up to the first other
-    // character ("  12abc" -> 12, "abc" -> 0); def when missing or empty. A number beyond
-    // the range of int is held at INT_MAX or INT_MIN.
+    // The value's first 29 characters as a number the Windows way: leading blanks, an
+    // optional sign, "0x"/"0o"/"0b" for base 16/8/2, then digits up to the first other
+    // character ("  12abc" -> 12, "abc" -> 0, "0x10" -> 16); def when missing or empty. Only
+    // the low 32 bits of a larger number are kept, as on Windows (callers bound it).
     int GetInt(QStringView section, QStringView key, int def) const;
     bool HasSection(QStringView section) const;
 

@@ -131,9 +131,14 @@ private slots:
         QTest::newRow("plus") << QByteArray("N=+3") << 3;
         QTest::newRow("quoted") << QByteArray("N=\" 7\"") << 7;
         QTest::newRow("stops at a blank") << QByteArray("N=1 2") << 1;
-        QTest::newRow("no hex") << QByteArray("N=0x10") << 0;
-        QTest::newRow("too big is held") << QByteArray("N=99999999999999999999") << INT_MAX;
-        QTest::newRow("too small is held") << QByteArray("N=-99999999999999999999") << INT_MIN;
+        QTest::newRow("hex") << QByteArray("N=0x10") << 16;
+        QTest::newRow("octal") << QByteArray("N=0o17") << 15;
+        QTest::newRow("binary") << QByteArray("N=-0b101") << -5;
+        QTest::newRow("upper-case prefix is no prefix") << QByteArray("N=0X10") << 0;
+        QTest::newRow("too big keeps the low 32 bits") << QByteArray("N=99999999999999999999") << 1661992959;
+        QTest::newRow("too small keeps the low 32 bits") << QByteArray("N=-99999999999999999999") << -1661992959;
+        QTest::newRow("unsigned range wraps") << QByteArray("N=4294967295") << -1;
+        QTest::newRow("only the first 29 characters") << QByteArray("N=" + QByteArray(28, '0') + "12") << 1;
         QTest::newRow("int min") << QByteArray("N=-2147483648") << INT_MIN;
         QTest::newRow("empty gives default") << QByteArray("N=") << 42;
         QTest::newRow("missing gives default") << QByteArray("M=1") << 42;

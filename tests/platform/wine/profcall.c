@@ -3,10 +3,11 @@
  *   profcall.exe FOLDER SCRIPT OUTPUT
  *
  * Every script line is one call; strings are UTF-16 code units as 4 hex digits each, "-" for
- * an empty string; FILE is a file name inside FOLDER.
+ * an empty string; FILE is a path inside FOLDER ("/" between its parts).
  *   G FILE SECTION KEY DEFAULT SIZE   GetPrivateProfileStringW with a buffer of SIZE
  *   I FILE SECTION KEY DEFAULT        GetPrivateProfileIntW (DEFAULT in decimal)
  *   W FILE SECTION KEY VALUE          WritePrivateProfileStringW
+ *   A                                 GetACP, to check that the code page is 932
  * Each call writes one line to OUTPUT: "G <result> <buffer as hex>", "I <result>" or
  * "W <0|1>". Lines that are empty or start with '#' are copied through, so the outputs of
  * two runs line up. */
@@ -38,7 +39,7 @@ static WCHAR *pathOf(const WCHAR *folder, const char *name)
     WCHAR *out = calloc(n, sizeof(WCHAR));
     wcscpy(out, folder);
     wcscat(out, L"\\");
-    for (size_t i = wcslen(out); *name; name++) out[i++] = (WCHAR)(unsigned char)*name;
+    for (size_t i = wcslen(out); *name; name++) out[i++] = *name == '/' ? L'\\' : (WCHAR)(unsigned char)*name;
     return out;
 }
 
@@ -78,6 +79,8 @@ int wmain(int argc, WCHAR **argv)
             fprintf(out, "I %d\n", (int)got);
         } else if (op[0] == 'W' && fields == 5) {
             fprintf(out, "W %d\n", WritePrivateProfileStringW(section, key, third, path) ? 1 : 0);
+        } else if (op[0] == 'A') {
+            fprintf(out, "A %u\n", GetACP());
         } else {
             fprintf(out, "? %s\n", line);
         }
