@@ -496,7 +496,7 @@ private slots:
         qInfo("%d calls gave the same results, %d reads of our mended values read back exactly, "
               "%d reads where Wine departs from Windows gave Windows' results", compared - int(failures.size()),
               mended, departed);
-        if (!failures.isEmpty()) QFAIL(qPrintable(failures.join(u'\n')));
+        const qsizetype callFailures = failures.size();
 
         // The files each side left behind, read by both.
         QByteArray across;
@@ -533,7 +533,7 @@ private slots:
                                 .arg(current, currentCase->name, QString::fromLatin1(acrossLines[i]),
                                      shown(wineReads[i]), shown(ourReads[i]));
         }
-        qInfo("%d reads of the written files agreed", readAcross - int(failures.size()));
+        qInfo("%d reads of the written files agreed", readAcross - int(failures.size() - callFailures));
         for (const Case &c : m_cases) {
             if (!c.wineDeparts.isEmpty()) qInfo("%s (%s): not read across: %s", qPrintable(c.id), qPrintable(c.name), qPrintable(c.wineDeparts));
             if (c.utf8) qInfo("%s (%s): our UTF-8 file not given to Wine", qPrintable(c.id), qPrintable(c.name));
