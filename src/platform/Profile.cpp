@@ -64,6 +64,13 @@ QString defaultOf(const QString &def) {
     return unquoted(QStringView(def).first(e)).toString();
 }
 
+// Files without a byte-order mark are taken as UTF-8 when they decode as UTF-8.
+bool readsAsUtf8(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8(bytes);  // decoding happens on conversion to QString
+    return !utf8.hasError();
+}
+
 QString cut(const QString &s, qsizetype maxChars) {
     return maxChars >= 0 && s.size() > maxChars ? s.left(maxChars) : s;
 }
@@ -112,9 +119,9 @@ bool ProfileFile::Load(const QString &path) {
         m_encoding = Encoding::Utf8Bom;
         text = QStringDecoder(QStringConverter::Utf8, kKeepBom)(data.sliced(3));
     } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8(data);
-        if (utf8.hasError()) {
+        if (readsAsUtf8(data)) {
+            text = QString::fromUtf8(data);
+        } else {
             // Files written by the Windows program are in its ANSI code page.
             m_encoding = Encoding::Cp932;
             text = Cp932ToUtf16(data);
@@ -325,7 +332,9 @@ bool ProfileFile::Save() {
     case Encoding::Cp932:
         // Kept in code page 932 for the Windows program; what it cannot hold exactly goes
         // to UTF-16LE, which both programs read without loss.
-        if (!Utf16ToCp932Exact(text, &bytes)) {
+        // Bytes that happen to be valid UTF-8 would be read back as UTF-8 next time, and
+        // unless they are plain ASCII, read wrong.
+        if (!Utf16ToCp932Exact(text, &bytes) || (readsAsUtf8(bytes) && QString::fromUtf8(bytes) != text)) {
             saveAs = Encoding::Utf16Le;
             bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
         }

@@ -310,6 +310,31 @@ private slots:
         QCOMPARE(again.GetString(u"S", u"U"), value);
     }
 
+    // Mending a damaged line can leave bytes that are valid UTF-8 ("\xE3\x82\x81\x45" would
+    // read as "めE"): such a file is saved as UTF-16LE, so it reads back as it was.
+    void cp932ThatWouldReadAsUtf8() {
+        const QString p = path(QStringLiteral("likeutf8.ini"));
+        writeBytes(p, "[S]\r\nT=\xE3\x82\x81\xFF\r\n");
+        ProfileFile file(p);
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Cp932);
+        const QString value = file.GetString(u"S", u"T");
+        QCOMPARE(value, QStringLiteral("\u7E67\u30FB"));
+        file.SetString(u"S", u"U", QStringLiteral("x"));
+        QVERIFY(file.Save());
+        QCOMPARE(file.FileEncoding(), ProfileFile::Encoding::Utf16Le);
+        QCOMPARE(ProfileFile(p).GetString(u"S", u"T"), value);
+    }
+
+    // A code page 932 file left in plain ASCII is the same bytes either way.
+    void cp932InPlainAscii() {
+        const QString p = path(QStringLiteral("ascii932.ini"));
+        writeBytes(p, "[S]\r\nT=\x83\x65\r\n");
+        ProfileFile file(p);
+        file.SetString(u"S", u"T", QStringLiteral("x"));
+        QVERIFY(file.Save());
+        QCOMPARE(readBytes(p), QByteArray("[S]\r\nT=x\r\n"));
+    }
+
     // Bytes that are no character read as Windows reads them, and a save keeps them so.
     void damagedCp932() {
         const QString p = path(QStringLiteral("damaged.ini"));

@@ -281,7 +281,7 @@ public:
             c.file = cp932(text);
             // A file that happens to be UTF-8 is ours to read as UTF-8; take it as UTF-16LE.
             QStringDecoder utf8(QStringConverter::Utf8);
-            (void)utf8(c.file);
+            const QString decoded = utf8(c.file);
             if (!utf8.hasError()) c.file = utf16(text);
         }
 
