@@ -6,8 +6,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <climits>
-
 #include "platform/CodePage.h"
 
 namespace {

@@ -19,7 +19,8 @@ public:
         Utf16Le,  // byte-order mark FF FE, written back the same way
         Utf16Be,  // byte-order mark FE FF, written back the same way
         Cp932,    // no mark and not valid UTF-8: code page 932, written back the same way
-                  // unless it cannot hold the text exactly: then as Utf16Le
+                  // unless it cannot hold the text exactly (or its bytes would pass for
+                  // other UTF-8 text): then as Utf16Le
     };
 
     ProfileFile() = default;
@@ -45,10 +46,11 @@ public:
     bool HasSection(QStringView section) const;
 
     // Sets key in section: an existing key's line (with or without "=") is replaced where
-    // it stands (the key's spelling kept), a new key goes after the last non-blank line of its section, a new
-    // section at the end of the file. Line breaks in value become blanks, and a value the
-    // reader would change (blanks at either end, a matching pair of quotes around it) is
-    // written inside one more pair of double quotes, so GetString gives it back exactly.
+    // it stands (the key's spelling kept; a last line gets a line end), a new key goes
+    // after the last non-blank line of its section, a new section at the end of the file.
+    // Line breaks in value become blanks, and a value the reader would change (blanks at
+    // either end, a matching pair of quotes around it) is written inside one more pair of
+    // double quotes, so GetString gives it back exactly.
     void SetString(QStringView section, QStringView key, const QString &value);
     void SetInt(QStringView section, QStringView key, int value);
 
