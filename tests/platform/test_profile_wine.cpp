@@ -122,9 +122,13 @@ QByteArray expectedRead(const QString &value, int size) {
     return "G " + QByteArray::number(got.size()) + ' ' + ProfileScript::hex(got);
 }
 
-// Names as the functions match them: blanks off, ASCII case folded.
+// Names as the functions match them: blanks off, ASCII case folded (test names have no
+// control characters around them).
 QString folded(const QString &section, const QString &key) {
-    return (section.trimmed() + u'\x01' + key.trimmed()).toLower();
+    QString out = section.trimmed() + u'\x01' + key.trimmed();
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return out;
 }
 
 // ---- The table ------------------------------------------------------------------------------
