@@ -19,12 +19,12 @@ bool CZembrinApp::InitInstance() {
     QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
     // Matches the installed desktop entry, so docks show its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
-    // Every window, the About box's icon control included, shows icon 128.
+    // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).
     QApplication::setWindowIcon(ProgramIcon());
 
     std::optional<CZembrinDlg> dlg(std::in_place);
     m_pMainWnd = &*dlg;
-    ProcessCommandLine(GetAppContext(), &*dlg);
+    ProcessCommandLine(GetAppContext());
 
     // For scripted runs: close the window through its close box as soon as the run starts.
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))
@@ -35,7 +35,6 @@ bool CZembrinApp::InitInstance() {
     DeleteAppContext();
 
     m_pMainWnd = nullptr;
-    g_pMainWnd = nullptr;
     dlg.reset();
     return false;
 }

@@ -2,9 +2,8 @@
 // The "Player" window: a top-level panel the user cannot close, filled by the movie control.
 #include <QString>
 
+#include "platform/DialogWindow.h"
 #include "player/MovieEngine.h"
-
-#include "platform/TemplateDialog.h"
 
 class CShockwaveflash1;
 class QTimer;
@@ -12,7 +11,7 @@ class QTimer;
 // The movie URL of a video: the player origin, "/v/", the ID as given and the fixed query.
 QString MovieUrl(const QString &videoId);
 
-class CPlayerDlg : public TemplateDialog {
+class CPlayerDlg : public DialogWindow {
     Q_OBJECT
 public:
     CPlayerDlg();

@@ -2,21 +2,25 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMap>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
 
 #include "history/HistoryDlg.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/XWindows.h"
 
 namespace {
+const QString kSelectToDelete = QStringLiteral("削除したいデータを選択してください.");
+const QString kSelectToPlay = QStringLiteral("再生したVideoを選択してください.");
+
 // The window's owner: records what it was asked to play, answers titles from a table.
 class Host : public HistoryHost {
 public:
@@ -31,27 +35,6 @@ public:
         *title = titles.value(videoId);
         return 0;
     }
-};
-
-// Closes the next message box from a timer and keeps its text.
-class MessageCloser : public QObject {
-public:
-    QString text;
-    int count = 0;
-    MessageCloser() {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                text = box->text();
-                ++count;
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
 };
 
 QStringList rows(const QTreeWidget *list) {
@@ -93,6 +76,32 @@ class TestHistoryDlg : public QObject {
             if (!QTest::qWaitForWindowExposed(m_dlg.get())) qWarning("window not exposed");
         }
         return *m_dlg;
+    }
+
+    // The window over a file of the given (ID, title) entries.
+    CHistoryDlg &openWith(const QList<HistoryItem> &items) {
+        ProfileFile file(historyFile());
+        file.SetInt(u"SYSTEM", u"COUNT", items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            file.SetString(QStringLiteral("ITEM%1").arg(i), u"VIDEOID", items[i].VideoID);
+            file.SetString(QStringLiteral("ITEM%1").arg(i), u"TITLE", items[i].Title);
+        }
+        file.Save();
+        m_dlg = std::make_unique<CHistoryDlg>();
+        m_dlg->m_pControl = &m_host;
+        m_dlg->Create();
+        m_dlg->show();
+        if (!QTest::qWaitForWindowExposed(m_dlg.get())) qWarning("window not exposed");
+        return *m_dlg;
+    }
+    // What the history file holds now, as "ID|title" per entry.
+    QStringList savedEntries() const {
+        const ProfileFile saved(historyFile());
+        QStringList out;
+        for (int i = 0, n = saved.GetInt(u"SYSTEM", u"COUNT", 0); i < n; ++i)
+            out << saved.GetString(QStringLiteral("ITEM%1").arg(i), u"VIDEOID") + u'|' +
+                       saved.GetString(QStringLiteral("ITEM%1").arg(i), u"TITLE");
+        return out;
     }
 
     QWidget *viewport() const { return m_dlg->m_listCtrl->viewport(); }
@@ -179,23 +188,21 @@ private slots:
 
     void deleteNeedsAMark() {
         CHistoryDlg &dlg = open(5);
-        {
-            MessageCloser closer;
-            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
-            QCOMPARE(closer.text, QStringLiteral("削除したいデータを選択してください."));
-        }
+        MessageBoxCatcher boxes;
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kSelectToDelete});
         QCOMPARE(dlg.m_listCtrl->topLevelItemCount(), 5);
 
         clickRow(2);
         QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(rows(dlg.m_listCtrl), (QStringList{"v0|t0", "v1|t1", "v3|t3", "v4|t4"}));
         QCOMPARE(dlg.GetSelectionMark(), -1);
         QVERIFY(dlg.m_listCtrl->selectedItems().isEmpty());
-        {
-            MessageCloser closer;
-            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
-            QCOMPARE(closer.count, 1);
-        }
+
+        // The mark went with the deleted row: the next Delete asks again.
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kSelectToDelete});
         QCOMPARE(dlg.m_items.size(), 4);
     }
 
@@ -209,14 +216,14 @@ private slots:
 
     void playNeedsAMark() {
         CHistoryDlg &dlg = open(3);
-        MessageCloser closer;
+        MessageBoxCatcher boxes;
         QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
-        QCOMPARE(closer.text, QStringLiteral("再生したVideoを選択してください."));
+        QCOMPARE(boxes.take(), QStringList{kSelectToPlay});
         // A double-click on empty space is the play button too.
         const QPoint empty(20, viewport()->height() - 5);
         QVERIFY(!dlg.m_listCtrl->itemAt(empty));
         doubleClick(empty);
-        QCOMPARE(closer.count, 2);
+        QCOMPARE(boxes.take(), QStringList{kSelectToPlay});
         QVERIFY(m_host.played.isEmpty());
     }
 
@@ -239,10 +246,10 @@ private slots:
     void playWithoutOwnerDoesNothing() {
         CHistoryDlg &dlg = open(2);
         dlg.m_pControl = nullptr;
-        MessageCloser closer;
+        MessageBoxCatcher boxes;
         QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
         QTest::qWait(60);
-        QCOMPARE(closer.count, 0);
+        QCOMPARE(boxes.take(), QStringList());
     }
 
     void closingHidesAndKeepsEverything() {
@@ -264,6 +271,9 @@ private slots:
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Escape);
         reopen();
         QVERIFY(!dlg.close());
+        reopen();
+        QVERIFY(requestWindowClose(&dlg));  // the close box, as a window manager reports it
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
         reopen();
         dlg.m_listCtrl->setFocus();
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Return);
@@ -298,6 +308,72 @@ private slots:
         m_host.titles.clear();
         button(IDC_GETTITLES)->click();
         QCOMPARE(m_host.lookedUp, (QStringList{"c", "d"}));
+    }
+
+    void savedAsTheListChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("add") << "add" << QStringList{"new|N &amp; M", "v0|t0", "v1|", "v2|t2"}
+                             << QStringList{"new|N & M", "v0|t0", "v1|", "v2|t2"};
+        QTest::newRow("delete") << "delete" << QStringList{"v1|", "v2|t2"} << QStringList{"v1|", "v2|t2"};
+        QTest::newRow("title refetch") << "titles" << QStringList{"v0|t0", "v1|&lt;B&gt; &#x30C6;", "v2|t2"}
+                                       << QStringList{"v0|t0", "v1|<B> テ", "v2|t2"};
+    }
+    void savedAsTheListChanges() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, shown);
+        CHistoryDlg &dlg = openWith({{"v0", "t0"}, {"v1", ""}, {"v2", "t2"}});
+        m_host.titles = {{QStringLiteral("v1"), QStringLiteral("&lt;B&gt; &#x30C6;")}};
+        if (change == "add") {
+            dlg.AddHistoryItem({QStringLiteral("new"), QStringLiteral("N &amp; M")});
+        } else if (change == "delete") {
+            clickRow(0);
+            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        } else {
+            dlg.OnGetTitles();
+        }
+        // In the file at once, each title as the feed wrote it; the rows show it decoded.
+        QCOMPARE(savedEntries(), saved);
+        QCOMPARE(rows(dlg.m_listCtrl), shown);
+    }
+
+    void commandsDuringALookupStartNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("play") << "play";
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("title refetch") << "titles";
+    }
+    void commandsDuringALookupStartNothing() {
+        QFETCH(QString, command);
+        CHistoryDlg &dlg = openWith({{"v0", "t0"}, {"v1", ""}, {"v2", "t2"}});
+        m_host.titles = {{QStringLiteral("v1"), QStringLiteral("B")}};
+        clickRow(1);
+        auto run = [&] {
+            if (command == "play") QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
+            else if (command == "double-click") doubleClick(rowPoint(1));
+            else if (command == "delete") QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+            else button(IDC_GETTITLES)->click();
+        };
+        const QStringList before = rows(dlg.m_listCtrl);
+        MessageBoxCatcher boxes;
+        {
+            LongCommand lookup;  // as a Load's lookup holds it
+            run();
+            QTest::qWait(60);
+        }
+        QVERIFY(m_host.played.isEmpty());
+        QVERIFY(m_host.lookedUp.isEmpty());
+        QCOMPARE(rows(dlg.m_listCtrl), before);
+        QCOMPARE(boxes.take(), QStringList());
+        // Dropped, not queued; once the lookup is over the same command works.
+        QTest::qWait(60);
+        QVERIFY(m_host.played.isEmpty() && m_host.lookedUp.isEmpty());
+        if (dlg.GetSelectionMark() < 0) clickRow(1);
+        run();
+        QVERIFY(!m_host.played.isEmpty() || !m_host.lookedUp.isEmpty() || rows(dlg.m_listCtrl) != before);
     }
 
     void destroyWindowSaves() {

@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <cmath>
 
-#include "Clip.h"
+#include "support/Clip.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "player/MovieControls.h"
