@@ -204,6 +204,17 @@ void MovieEngine::Render(int fbo, int w, int h) {
     m_api->render_context_render(m_render, params);
 }
 
+void MovieEngine::SkipFrame() {
+    if (!m_render) return;
+    m_frameWaiting = false;
+    int skip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    m_api->render_context_render(m_render, params);
+}
+
 void MovieEngine::drainEvents() {
     m_drainQueued = false;
     while (m_mpv) {

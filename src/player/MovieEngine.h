@@ -53,6 +53,9 @@ public:
     void FreeRenderer();
     // Draws the current frame into framebuffer `fbo` of w x h pixels.
     void Render(int fbo, int w, int h);
+    // Takes the waiting frame without drawing it (nobody sees the picture), so mpv's video
+    // output is not kept waiting. The GL context must be current.
+    void SkipFrame();
     // Whether mpv has a new frame to show since the last Render.
     bool FrameWaiting() const { return m_frameWaiting; }
 

@@ -84,8 +84,7 @@ void MovieWindow::drawBlank(QPainter &p) const {
 void MovieWindow::DrawUnseen() {
     if (!isValid()) return;
     makeCurrent();
-    QOpenGLFramebufferObject target(qMax(1, width()), qMax(1, height()));
-    m_engine->Render(int(target.handle()), target.width(), target.height());
+    m_engine->SkipFrame();
     doneCurrent();
 }
 

@@ -21,7 +21,7 @@ public:
 
     // The picture and the controls as they are now, drawn afresh into an image.
     QImage Grab();
-    // Draws the waiting frame where nobody sees it, so mpv is not kept waiting.
+    // Takes the waiting frame while the window is not on screen, so mpv is not kept waiting.
     void DrawUnseen();
     quint64 FramesDrawn() const { return m_framesDrawn; }
     void ReleaseRenderer();
