@@ -48,12 +48,17 @@ void MovieWindow::initializeGL() {
 }
 
 void MovieWindow::paintGL() {
+    // A frame that will not be drawn is still taken, so the core does not wait for it.
+    if (!showsPicture() && m_engine->FrameWaiting()) m_engine->SkipFrame();
     const qreal dpr = devicePixelRatio();
     draw(this, int(defaultFramebufferObject()), QSize(qRound(width() * dpr), qRound(height() * dpr)));
 }
 
 bool MovieWindow::showsPicture() const {
-    return m_engine->HasRenderer() && m_engine->HasVideo() && m_engine->ErrorText().isEmpty();
+    // A load's first frame can come before the news that the file is open: draw it at once,
+    // or mpv's core waits for it (up to 200 ms) before it goes on.
+    return m_engine->HasRenderer() && (m_engine->HasVideo() || m_engine->FrameWaiting()) &&
+           m_engine->ErrorText().isEmpty();
 }
 
 void MovieWindow::draw(QPaintDevice *device, int fbo, QSize pixels) {

@@ -1,6 +1,8 @@
 // The Player's own controls, keys and wheel, on the real window with real libmpv, and the
 // volume and mute it keeps in Zembrin.ini.
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -238,6 +240,20 @@ private slots:
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
         QTRY_VERIFY(std::abs(state(*d).volume - 25) <= 2);
         QVERIFY(!state(*d).mute);  // setting a volume turns the sound back on
+    }
+
+    void rightClickOpensTheMenu() {
+        auto d = player();
+        QVERIFY(d);
+        QStringList items;
+        QTimer::singleShot(300, this, [&items] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction *a : menu->actions()) items << a->text();
+            menu->close();
+        });
+        QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
+        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生")}));
     }
 
     void doubleClickDoesNothing() {
