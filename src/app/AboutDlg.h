@@ -1,8 +1,8 @@
 #pragma once
 // The About box: icon, version line, the maker's notice and a link to the maker's page.
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
-class CAboutDlg : public TemplateDialog {
+class CAboutDlg : public DialogWindow {
     Q_OBJECT
 public:
     CAboutDlg();

@@ -5,7 +5,7 @@
 #include <QIcon>
 
 #include "app/Glass.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 #include "video/ControlDlg.h"
 
 class QMenu;
@@ -15,13 +15,20 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
-class CZembrinDlg : public TemplateDialog {
+class CZembrinDlg : public DialogWindow {
     Q_OBJECT
 public:
     CZembrinDlg();
     ~CZembrinDlg() override;
 
-    // Destroys the control panel first (it saves the settings and the history), then itself.
+    // The only place the program's files are saved, run by DoModal when the main window closes:
+    //   CZembrinDlg::DestroyWindow
+    //     CControlDlg::DestroyWindow
+    //       CHistoryDlg::DestroyWindow   writes History.ini (the play history)
+    //       CPlayerDlg (base)            hides the player panel
+    //       SaveSettings                 writes Zembrin.ini (the last VideoID)
+    //     base                           hides the main window
+    // Both files go to the program directory. A run that skips this (a crash, SIGKILL) saves neither.
     bool DestroyWindow() override;
     void OnSysCommand(unsigned nID, qintptr lParam);
     // The window menu, once OnInitDialog has run.

@@ -16,10 +16,10 @@ namespace {
 QString historyPath() { return AppFilePath(QStringLiteral("History.ini")); }
 }  // namespace
 
-CHistoryDlg::CHistoryDlg() : TemplateDialog(HistoryTemplate()) {}
+CHistoryDlg::CHistoryDlg() : DialogWindow(HistoryTemplate()) {}
 
 bool CHistoryDlg::OnInitDialog() {
-    TemplateDialog::OnInitDialog();
+    DialogWindow::OnInitDialog();
     m_listCtrl = Item<QTreeWidget>(IDC_HISTORYLIST);
 
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
@@ -140,7 +140,7 @@ void CHistoryDlg::keyPressEvent(QKeyEvent *e) {
         }
         return;
     }
-    TemplateDialog::keyPressEvent(e);  // Esc -> reject -> OnCancel
+    DialogWindow::keyPressEvent(e);  // Esc -> reject -> OnCancel
 }
 
 bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
@@ -149,10 +149,10 @@ bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
         OnListDblClk();
         return true;
     }
-    return TemplateDialog::eventFilter(watched, e);
+    return DialogWindow::eventFilter(watched, e);
 }
 
 bool CHistoryDlg::DestroyWindow() {
     if (IsCreated()) SaveHistory();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

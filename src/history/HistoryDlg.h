@@ -3,11 +3,11 @@
 // Closing it only hides it; destroying it writes the history file.
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 class QTreeWidget;
 
-class CHistoryDlg : public TemplateDialog {
+class CHistoryDlg : public DialogWindow {
     Q_OBJECT
 public:
     CHistoryDlg();
@@ -25,7 +25,7 @@ public:
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
 
-    // Saves the history, then tears the window down. Does not save when the window was
+    // Writes History.ini, then hides the window. Does not save when the window was
     // never created, so a history that was never read is never written over.
     bool DestroyWindow() override;
 

@@ -19,7 +19,7 @@ const QString kKey = QStringLiteral("VIDEOID");
 constexpr int kValueLimit = 260;
 }  // namespace
 
-CControlDlg::CControlDlg() : TemplateDialog(ControlPanelTemplate()) {}
+CControlDlg::CControlDlg() : DialogWindow(ControlPanelTemplate()) {}
 
 bool CControlDlg::OnInitDialog() {
     LoadSettings();
@@ -103,5 +103,5 @@ bool CControlDlg::DestroyWindow() {
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

@@ -4,13 +4,15 @@
 #include "history/HistoryDlg.h"
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
-class CControlDlg : public TemplateDialog, public HistoryHost {
+class CControlDlg : public DialogWindow, public HistoryHost {
     Q_OBJECT
 public:
     CControlDlg();
 
+    // Destroys the history window (it writes History.ini) and the player panel, then writes
+    // Zembrin.ini, then hides itself. Its windows are created in OnInitDialog.
     bool DestroyWindow() override;
     void PlayFromHistory(HistoryItem item) override;
     int LookupTitle(const QString &videoId, QString *title) override;

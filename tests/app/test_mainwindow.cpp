@@ -12,7 +12,8 @@
 #include <csignal>
 
 #include "app/AboutDlg.h"
-#include "app/CommandLine.h"
+#include "app/Shutdown.h"
+#include "app/ZembrinApp.h"
 #include "app/ZembrinDlg.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
@@ -65,7 +66,7 @@ void TestMainWindow::cleanupTestCase() {
 
 void TestMainWindow::cleanup() {
     m_catcher.urls.clear();
-    g_pMainWnd = nullptr;
+    theApp.m_pMainWnd = nullptr;
 }
 
 void TestMainWindow::layoutAndIcon() {
@@ -103,7 +104,7 @@ void TestMainWindow::enterNeverClosesButTheseDo_data() {
 void TestMainWindow::enterNeverClosesButTheseDo() {
     QFETCH(QString, how);
     CZembrinDlg dlg;
-    g_pMainWnd = &dlg;
+    theApp.m_pMainWnd = &dlg;
     bool openAfterEnter = false;
     bool watchdog = false;
     QTimer::singleShot(0, &dlg, [&] {

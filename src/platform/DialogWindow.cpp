@@ -1,4 +1,4 @@
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -11,10 +11,10 @@
 #include <QScreen>
 #include <QTreeWidget>
 
-TemplateDialog::TemplateDialog(const DialogTemplate &t, QWidget *parent)
+DialogWindow::DialogWindow(const DialogTemplate &t, QWidget *parent)
     : QDialog(parent), m_template(t) {}
 
-TemplateDialog::~TemplateDialog() = default;
+DialogWindow::~DialogWindow() = default;
 
 namespace {
 QString linkMarkup(const QString &text) {
@@ -39,9 +39,9 @@ void fitText(QLabel *label, int width) {
 }
 }  // namespace
 
-void TemplateDialog::build() {
-    if (m_built) return;
-    m_built = true;
+void DialogWindow::buildControls() {
+    if (m_controlsBuilt) return;
+    m_controlsBuilt = true;
     const QFont font = TemplateFont(m_template);
     setFont(font);
     m_units = DialogUnitsOf(font);
@@ -120,9 +120,9 @@ void TemplateDialog::build() {
     }
 }
 
-bool TemplateDialog::Create(QWidget *parent) {
+bool DialogWindow::Create(QWidget *parent) {
     if (m_created) return true;
-    build();
+    buildControls();
     if (m_template.isChild()) {
         setParent(parent, Qt::Widget);
         move(m_units.toX(m_template.rect.x()), m_units.toY(m_template.rect.y()));
@@ -150,26 +150,26 @@ bool TemplateDialog::Create(QWidget *parent) {
     return true;
 }
 
-int TemplateDialog::DoModal() {
+int DialogWindow::DoModal() {
     Create(parentWidget());
     const int result = exec();
     DestroyWindow();
     return result;
 }
 
-bool TemplateDialog::DestroyWindow() {
+bool DialogWindow::DestroyWindow() {
     if (!m_created) return false;
     m_created = false;
     hide();
     return true;
 }
 
-bool TemplateDialog::UpdateData(bool save) {
+bool DialogWindow::UpdateData(bool save) {
     DoDataExchange(save);
     return true;
 }
 
-void TemplateDialog::DDX_Text(bool save, int id, QString &value) {
+void DialogWindow::DDX_Text(bool save, int id, QString &value) {
     QWidget *w = GetDlgItem(id);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         if (save) value = e->text();
@@ -180,7 +180,7 @@ void TemplateDialog::DDX_Text(bool save, int id, QString &value) {
     }
 }
 
-void TemplateDialog::keyPressEvent(QKeyEvent *e) {
+void DialogWindow::keyPressEvent(QKeyEvent *e) {
     // A child panel passes Enter and Esc on to the window that holds it.
     if (m_template.isChild()) {
         e->ignore();
