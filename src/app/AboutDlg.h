@@ -5,7 +5,9 @@
 class CAboutDlg : public DialogWindow {
     Q_OBJECT
 public:
-    CAboutDlg();
+    // The owner (the main window) stays disabled while the box is up, and desktops keep the
+    // box above it.
+    explicit CAboutDlg(QWidget *owner = nullptr);
     ~CAboutDlg() override;
 
     // OK reads the version line back, as the data exchange does, then closes the box.

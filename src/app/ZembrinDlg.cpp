@@ -62,7 +62,7 @@ bool CZembrinDlg::DestroyWindow() {
 void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     switch (nID & 0xFFF0) {
     case IDM_ABOUTBOX: {
-        CAboutDlg dlgAbout;
+        CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
         break;
     }

@@ -127,7 +127,10 @@ bool DialogWindow::Create(QWidget *parent) {
         setParent(parent, Qt::Widget);
         move(m_units.toX(m_template.rect.x()), m_units.toY(m_template.rect.y()));
     } else {
-        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        // A window of its own is an application window: desktops give it a task-bar entry and
+        // the title-bar buttons its layout asks for (they offer none to dialogs). A window
+        // with an owner is a dialog of that owner.
+        Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (m_template.style & ws::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (m_template.style & ws::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
         if (m_template.isResizable() && (m_template.style & ws::MaximizeBox))
