@@ -52,7 +52,7 @@ void CHistoryDlg::AddHistoryItem(HistoryItem item) {
 
 void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
 
-void CHistoryDlg::SaveHistory() { m_items.Save(historyPath()); }
+void CHistoryDlg::SaveHistory() { m_items.Save(AppFilePathForSave(QStringLiteral("History.ini"))); }
 
 void CHistoryDlg::RefreshHistoryList() {
     if (!m_listCtrl) return;

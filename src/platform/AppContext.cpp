@@ -1,5 +1,8 @@
 #include "platform/AppContext.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 AppContext *g_context = nullptr;
 }
@@ -16,4 +19,11 @@ void DeleteAppContext() {
 
 QString AppFilePath(const QString &fileName) {
     return GetAppContext().CurrentDir + QLatin1Char('/') + fileName;
+}
+
+QString AppFilePathForSave(const QString &fileName) {
+    const QString dir = GetAppContext().CurrentDir;
+    // A failure shows up in the write that follows.
+    if (!dir.isEmpty() && !QFileInfo::exists(dir)) QDir().mkpath(dir);
+    return AppFilePath(fileName);
 }

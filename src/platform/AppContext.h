@@ -13,3 +13,6 @@ AppContext &GetAppContext();
 void DeleteAppContext();
 // CurrentDir joined with a file name.
 QString AppFilePath(const QString &fileName);
+// The same, for a save: makes CurrentDir first when it is missing (an installed copy's folder
+// in the user's config folder is made on its first save).
+QString AppFilePathForSave(const QString &fileName);

@@ -46,7 +46,7 @@ void CControlDlg::LoadSettings() {
 }
 
 void CControlDlg::SaveSettings() {
-    const QString path = AppFilePath(kSettingsFile);
+    const QString path = AppFilePathForSave(kSettingsFile);
     QString error;
     if (!WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error))
         qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;
