@@ -17,6 +17,8 @@ arch="$(dpkg --print-architecture)"
 build="$root/build-package"
 stage="$build/stage"
 
+# Debian's hardening flags, all of them (bindnow included).
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DZEMBRIN_TESTS=OFF \
@@ -26,6 +28,9 @@ cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DZE
 cmake --build "$build"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --strip >/dev/null
+for f in "$stage"/usr/bin/*; do
+  if file -b "$f" | grep -q '^ELF'; then strip --remove-section=.comment --remove-section=.note "$f"; fi
+done
 [ -x "$stage/usr/bin/zembrin-launcher" ] ||
   echo "warning: src/res/desktop/zembrin-launcher is missing; the package has no launcher" >&2
 
@@ -41,7 +46,9 @@ shlibs="$build/shlibdeps"
 rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: zembrin\n\nPackage: zembrin\nArchitecture: any\n' >"$shlibs/debian/control"
 binaries=()
-for f in "$stage"/usr/bin/*; do file -b "$f" | grep -q '^ELF' && binaries+=("-e$f"); done
+for f in "$stage"/usr/bin/*; do
+  if file -b "$f" | grep -q '^ELF'; then binaries+=("-e$f"); fi
+done
 libdeps="$(cd "$shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$libdeps" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 

@@ -8,89 +8,37 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/DialogTemplate.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
-
-namespace {
-QProcessEnvironment g_env;  // the test's display, for every tool and the program
-
-QString run(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.setProcessEnvironment(g_env);
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList windowIds(const QString &name) {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("^%1$").arg(name)})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The one visible window of that name that is not in `except`; waits up to 20 s.
-QString waitForWindow(const QString &name, const QStringList &except = {}) {
-    for (int i = 0; i < 200; ++i) {
-        for (const QString &id : windowIds(name))
-            if (!except.contains(id)) return id;
-        QTest::qWait(100);
-    }
-    return {};
-}
-
-// One property of a window as xprop prints it after "NAME = " (or after "# " for a window id).
-QString windowProperty(const QString &wid, const QString &name) {
-    const QString line = run(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, name}).trimmed();
-    const int eq = line.indexOf(QStringLiteral(" = "));
-    if (eq >= 0) return line.mid(eq + 3);
-    const int hash = line.indexOf(QStringLiteral("# "));
-    return hash >= 0 ? line.mid(hash + 2) : QString();
-}
-
-void clickControl(const QString &wid, const DialogTemplate &t, int id, QPoint origin, const QString &button) {
-    const DialogUnits u = DialogUnitsOf(TemplateFont(t));
-    for (const ControlTemplate &c : t.controls) {
-        if (c.id != id) continue;
-        const QPoint centre = origin + u.toPixels(c.rect).center();
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), wid,
-                                        QString::number(centre.x()), QString::number(centre.y())});
-        run(QStringLiteral("xdotool"), {QStringLiteral("click"), button});
-        return;
-    }
-}
-
-QPoint panelOrigin() {
-    const DialogTemplate &panel = ControlPanelTemplate();
-    const DialogUnits pu = DialogUnitsOf(TemplateFont(panel));
-    return {pu.toX(panel.rect.x()), pu.toY(panel.rect.y())};
-}
-}  // namespace
+#include "support/PrivateDisplay.h"
+#include "support/XDriver.h"
 
 class TestWindowKinds : public QObject {
     Q_OBJECT
-    QProcess m_xvfb, m_bus, m_mutter, m_program;
+    PrivateDisplay m_display;
+    XDriver m_x{m_display.environment()};
+    QProcess m_bus, m_mutter, m_program;
     QTemporaryDir m_portable;
     QString m_main;
 
+    // One property as xprop prints it after "NAME = " (or after "# " for a window id).
+    QString windowProperty(const QString &wid, const QString &name) const {
+        const QString line = m_x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, name}).trimmed();
+        const int eq = line.indexOf(QStringLiteral(" = "));
+        if (eq >= 0) return line.mid(eq + 3);
+        const int hash = line.indexOf(QStringLiteral("# "));
+        return hash >= 0 ? line.mid(hash + 2) : QString();
+    }
+
 private slots:
     void initTestCase() {
-        for (const char *tool : {"Xvfb", "mutter", "dbus-daemon", "xprop", "xdotool"})
+        for (const char *tool : {"mutter", "dbus-daemon", "xprop", "xdotool"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-
         // A display of our own: a window manager must not reach the other tests' windows.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
-        const QString display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        QVERIFY2(m_display.isRunning(), qPrintable(m_display.errorString()));
+        QProcessEnvironment env = m_display.environment();
+        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
 
-        g_env = QProcessEnvironment::systemEnvironment();
-        g_env.insert(QStringLiteral("DISPLAY"), display);
-        g_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        g_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        g_env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
         // mutter wants a session bus and a runtime folder of its own. Neither it nor the bus
         // writes to our output: a helper left holding it would keep ctest waiting.
         const QString runtime = m_portable.filePath(QStringLiteral("runtime"));
@@ -101,7 +49,7 @@ private slots:
                                                     QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 20000);
-        QProcessEnvironment wmEnv = g_env;
+        QProcessEnvironment wmEnv = env;
         wmEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         wmEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(m_bus.readLine()).trimmed());
         m_mutter.setProcessEnvironment(wmEnv);
@@ -112,7 +60,7 @@ private slots:
         // The manager is up once it has announced itself on the root window.
         bool managed = false;
         for (int i = 0; i < 600 && !managed; ++i) {
-            managed = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            managed = m_x.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                           .contains(QStringLiteral("window id"));
             if (!managed) QTest::qWait(100);
         }
@@ -122,16 +70,16 @@ private slots:
 
         const QString exe = m_portable.filePath(QStringLiteral("zembrin"));
         QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
-        m_program.setProcessEnvironment(g_env);
+        m_program.setProcessEnvironment(env);
         m_program.setWorkingDirectory(m_portable.path());
         m_program.start(exe, {});
         QVERIFY(m_program.waitForStarted());
-        m_main = waitForWindow(QStringLiteral("Zembrin"));
+        m_main = m_x.waitForWindow(QStringLiteral("Zembrin"));
         QVERIFY2(!m_main.isEmpty(), "the main window did not appear");
     }
 
     void cleanupTestCase() {
-        for (QProcess *p : {&m_program, &m_mutter, &m_bus, &m_xvfb}) {
+        for (QProcess *p : {&m_program, &m_mutter, &m_bus}) {
             if (p->state() == QProcess::NotRunning) continue;
             p->terminate();
             if (!p->waitForFinished(10000)) p->kill();
@@ -158,6 +106,7 @@ private slots:
                                      << QStringList{close} << QStringList{min, maxH, maxV};
         QTest::newRow("About box") << QStringLiteral("バージョン情報 Zembrin") << QStringLiteral("context menu") << true
                                    << QStringList{close} << QStringList{min, maxH, maxV, resize};
+        // Last: it is shown over the main window.
         QTest::newRow("history window") << QStringLiteral("再生履歴") << QStringLiteral("history button") << false
                                         << QStringList{close} << QStringList{min, maxH, maxV, resize};
     }
@@ -170,24 +119,23 @@ private slots:
         QFETCH(QStringList, withheld);
 
         if (opener == QStringLiteral("history button")) {
-            clickControl(m_main, ControlPanelTemplate(), IDC_HISTORY, panelOrigin(), QStringLiteral("1"));
+            m_x.clickControl(m_main, ControlPanelTemplate(), IDC_HISTORY, XDriver::PanelOrigin());
         } else if (opener == QStringLiteral("Load, nothing typed")) {
-            clickControl(m_main, ControlPanelTemplate(), IDC_LOAD, panelOrigin(), QStringLiteral("1"));
+            m_x.clickControl(m_main, ControlPanelTemplate(), IDC_LOAD, XDriver::PanelOrigin());
         } else if (opener == QStringLiteral("context menu")) {
             // A right click beside the link opens the window menu; A is the About item's key.
-            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), m_main,
-                                            QStringLiteral("3"), QStringLiteral("3")});
-            run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+            m_x.clickAt(m_main, QPoint(3, 3), 3);
             QTest::qWait(500);
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
+            m_x.key(QStringLiteral("a"));
         }
         const bool isMain = title == QStringLiteral("Zembrin") && opener.isEmpty();
-        const QString window = isMain ? m_main : waitForWindow(title, {m_main});
+        const QString window = isMain ? m_main : m_x.waitForWindow(title, {m_main});
         QVERIFY2(!window.isEmpty(), qPrintable(title + QStringLiteral(" did not appear")));
 
         // The manager sets the allowed actions once it has taken the window on.
         QString actions;
-        QTRY_VERIFY_WITH_TIMEOUT(!(actions = windowProperty(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"))).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(actions = windowProperty(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"))).isEmpty(),
+                                 10000);
         const QStringList allowed = actions.split(QStringLiteral(", "));
         for (const QString &a : offered) QVERIFY2(allowed.contains(a), qPrintable(a + QStringLiteral(" missing: ") + actions));
         for (const QString &a : withheld) QVERIFY2(!allowed.contains(a), qPrintable(a + QStringLiteral(" offered: ") + actions));
@@ -198,8 +146,8 @@ private slots:
             QCOMPARE(type.section(QStringLiteral(", "), 0, 0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
             QCOMPARE(owner.toULongLong(nullptr, 0), m_main.toULongLong());
             // Done with it: Esc closes both kinds of dialog.
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-            QTRY_VERIFY_WITH_TIMEOUT(!windowIds(title).contains(window), 10000);
+            m_x.key(QStringLiteral("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_x.windows(title).contains(window), 10000);
         } else {
             QCOMPARE(type, QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
             QVERIFY2(owner.isEmpty(), qPrintable(QStringLiteral("owned by ") + owner));
