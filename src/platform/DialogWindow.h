@@ -57,6 +57,7 @@ protected:
 
 private:
     void buildControls();
+    void nameEditBoxesByTheirLabels(const QList<QWidget *> &built);
 
     DialogTemplate m_template;
     DialogUnits m_units;

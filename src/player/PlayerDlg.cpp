@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include "player/InitialProperties.h"
+#include "player/MovieAccessible.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Endpoints.h"
 #include "res/Templates.h"
@@ -25,6 +26,7 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
     if (!f.open(QIODevice::ReadOnly)) return nullptr;
     // A block that does not decode leaves the control without its initial properties.
     if (!LoadMovieSettings(f.readAll(), kMovieControlId, settings).isEmpty()) return nullptr;
+    InstallMovieAccessibility();
     m_flash = new CShockwaveflash1(settings, this);
     return m_flash;
 }
