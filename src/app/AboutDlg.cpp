@@ -8,7 +8,7 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 
-CAboutDlg::CAboutDlg(QWidget *owner) : DialogWindow(AboutTemplate(), owner) {}
+CAboutDlg::CAboutDlg(QWidget *pParent) : DialogWindow(AboutTemplate(), pParent) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

@@ -5,9 +5,7 @@
 class CAboutDlg : public DialogWindow {
     Q_OBJECT
 public:
-    // The owner (the main window) stays disabled while the box is up, and desktops keep the
-    // box above it.
-    explicit CAboutDlg(QWidget *owner = nullptr);
+    explicit CAboutDlg(QWidget *pParent = nullptr);
     ~CAboutDlg() override;
 
     // OK reads the version line back, as the data exchange does, then closes the box.

@@ -102,6 +102,7 @@ int ProcessCommandLine(AppContext &context) {
                                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     std::printf(files.installed ? "INSTALLED VERSION START\n" : "PORTABLE VERSION START\n");
     context.CurrentDir = files.dir;
+    context.Installed = files.installed;
     // An installed copy's folder may not exist yet (it is made on the first save); then the
     // current directory stays as it was.
     [[maybe_unused]] const int rc = ::chdir(context.CurrentDir.toLocal8Bit().constData());

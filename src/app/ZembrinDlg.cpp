@@ -13,6 +13,7 @@
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
@@ -59,9 +60,15 @@ bool CZembrinDlg::DestroyWindow() {
     return DialogWindow::DestroyWindow();
 }
 
+void CZembrinDlg::done(int r) {
+    LongCommand::Abandon();
+    DialogWindow::done(r);
+}
+
 void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     switch (nID & 0xFFF0) {
     case IDM_ABOUTBOX: {
+        // Owned by this window and centred over it.
         CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
         break;

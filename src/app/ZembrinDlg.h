@@ -21,14 +21,16 @@ public:
     CZembrinDlg();
     ~CZembrinDlg() override;
 
-    // The only place the program's files are saved, run by DoModal when the main window closes:
+    // The last saves of a run, made by DoModal when the main window closes:
     //   CZembrinDlg::DestroyWindow
     //     CControlDlg::DestroyWindow
     //       CHistoryDlg::DestroyWindow   writes History.ini (the play history)
     //       CPlayerDlg (base)            hides the player panel
     //       SaveSettings                 writes Zembrin.ini (the last VideoID)
     //     base                           hides the main window
-    // Both files go to the program directory. A run that skips this (a crash, SIGKILL) saves neither.
+    // Both files go to the program directory. They are also saved as they change (the history
+    // on every add, delete and title refetch, Zembrin.ini when the current ID changes), so a
+    // run that skips this (a crash, SIGKILL, a lost display) loses nothing.
     bool DestroyWindow() override;
     void OnSysCommand(unsigned nID, qintptr lParam);
     // The window menu, once OnInitDialog has run.
@@ -37,6 +39,9 @@ public:
 
     // Enter reaches the window as the OK command; it never closes it.
     void accept() override { OnOK(); }
+    // Every way of closing ends here: a lookup under way ends at once, and the window closes
+    // once its command has unwound (the modal run cannot return before).
+    void done(int r) override;
 
     CControlDlg m_controlDlg;
     BOOL m_bGlass = 0;

@@ -22,8 +22,9 @@ QString AppFilePath(const QString &fileName) {
 }
 
 QString AppFilePathForSave(const QString &fileName) {
-    const QString dir = GetAppContext().CurrentDir;
+    const AppContext &context = GetAppContext();
     // A failure shows up in the write that follows.
-    if (!dir.isEmpty() && !QFileInfo::exists(dir)) QDir().mkpath(dir);
+    if (context.Installed && !context.CurrentDir.isEmpty() && !QFileInfo::exists(context.CurrentDir))
+        QDir().mkpath(context.CurrentDir);
     return AppFilePath(fileName);
 }

@@ -80,7 +80,8 @@ void DialogWindow::buildControls() {
             auto *b = new QPushButton(c.text, this);
             const bool isDefault = c.kind == ControlKind::DefPushButton;
             b->setDefault(isDefault);
-            // Only windows that have a default button let Enter press the focused one.
+            // The default button alone is auto-default: Enter on another focused button is
+            // handled in keyPressEvent, so the default does not move with the focus.
             b->setAutoDefault(isDefault);
             w = b;
             break;
@@ -170,11 +171,15 @@ bool DialogWindow::Create(QWidget *parent) {
             flags |= Qt::WindowMaximizeButtonHint;
         setParent(parent, flags);
         if (m_template.rect.topLeft().isNull()) {
-            // Centred on the screen that shows the owner, or the primary one.
+            // Centred over the owner, kept on its screen; without an owner, centred on the
+            // primary screen.
             QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
             if (screen) {
+                const QRect area = screen->availableGeometry();
                 QRect frame(QPoint(0, 0), size());
-                frame.moveCenter(screen->availableGeometry().center());
+                frame.moveCenter(parent ? parent->window()->frameGeometry().center() : area.center());
+                frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width())));
+                frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height())));
                 move(frame.topLeft());
             }
         }
@@ -217,6 +222,15 @@ void DialogWindow::DDX_Text(bool save, int id, QString &value) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent *e) {
+    // Enter presses the push button that has the focus, in every window.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (button && isAncestorOf(button) && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
     // A child panel passes Enter and Esc on to the window that holds it.
     if (m_template.isChild()) {
         e->ignore();

@@ -12,8 +12,9 @@
 //                  window and marks it not created. (The program's chain, and which file each
 //                  window writes, is written down at CZembrinDlg::DestroyWindow.)
 //   destructor     frees the widgets with the object.
-// Closing a window (close box, Esc, close()) only ends its modal run or hides it; nothing is
-// saved until DestroyWindow runs, so every way out of the program must pass through it.
+// Closing a window (close box, Esc, close()) only ends its modal run or hides it; the last saves
+// happen in DestroyWindow, so every way out of the program must pass through it (the windows
+// also save their files as they change, so a crash loses nothing).
 #include <QDialog>
 #include <QHash>
 #include <functional>

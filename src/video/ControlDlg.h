@@ -18,7 +18,8 @@ public:
     int LookupTitle(const QString &videoId, QString *title) override;
 
     void LoadSettings();
-    void SaveSettings();
+    // Writes the current ID; false, with the reason on standard error, when that fails.
+    bool SaveSettings();
 
     CHistoryDlg m_historyDlg;
     CPlayerDlg m_playerDlg;
@@ -26,10 +27,16 @@ public:
     QString m_strInput;
 
 public slots:
+    // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
+    // is dropped. Saves the history and the current ID as they change.
     void OnLoad();
     void OnHistory();
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(bool save) override;
+
+private:
+    // Makes id the current ID and saves it when it differs, telling the user once on failure.
+    void setCurrentId(const QString &id);
 };
