@@ -134,6 +134,33 @@ private slots:
         QVERIFY2(text.contains(exec), text.constData());
     }
 
+    // The menu's command, unpacked: it finds the program and the service beside itself.
+    void launcherRunsTheUnpackedProgram() {
+        if (!QFileInfo::exists(kLauncherSource)) QSKIP("src/res/desktop/zembrin-launcher is not in this tree");
+        PrivateDisplay display;
+        QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
+        QTemporaryDir catalog;
+        QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
+        QProcessEnvironment env = display.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("launcher config")));
+        env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
+        env.remove(QStringLiteral("ZEMBRIN_FEED_ORIGIN"));
+        env.remove(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"));
+        const QString log = m_scratch.filePath(QStringLiteral("service.log"));
+        QProcess launcher;
+        launcher.setProcessEnvironment(env);
+        launcher.setChildProcessModifier([] { ::setsid(); });
+        launcher.start(m_root + QStringLiteral("/usr/bin/zembrin-launcher"),
+                       {QStringLiteral("--catalog"), catalog.path(), QStringLiteral("--log"), log, QStringLiteral("--"),
+                        QStringLiteral("-Q472")});
+        QVERIFY2(launcher.waitForFinished(60000), "the launcher did not end");
+        const QByteArray err = launcher.readAllStandardError();
+        QVERIFY2(launcher.exitCode() == 0, err.constData());
+        QVERIFY2(err.contains("local video service on http://127.0.0.1:"), err.constData());
+        const QByteArray out = launcher.readAllStandardOutput();
+        QVERIFY2(out.contains("INSTALLED VERSION START\n"), out.constData());
+    }
+
     // The unpacked program is an installed copy: its Load lands in $XDG_CONFIG_HOME/zembrin,
     // a folder it makes itself, and nothing is written beside it.
     void installedCopyKeepsItsFilesInTheConfigFolder() {
