@@ -15,7 +15,7 @@
 #include "res/Templates.h"
 #include "support/LocalService.h"
 #include "support/PrivateDisplay.h"
-#include "support/XDriver.h"
+#include "support/XWindows.h"
 
 namespace {
 struct Result {
@@ -136,12 +136,16 @@ private slots:
 
     // The menu's command, unpacked: it finds the program and the service beside itself.
     void launcherRunsTheUnpackedProgram() {
-        if (!QFileInfo::exists(kLauncherSource)) QSKIP("src/res/desktop/zembrin-launcher is not in this tree");
+        if (!QFileInfo::exists(kLauncherSource)) {
+            // Until the tree has one, the package has none either (and the entry runs zembrin).
+            QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/usr/bin/zembrin-launcher")));
+            return;
+        }
         PrivateDisplay display;
         QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
         QTemporaryDir catalog;
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
-        QProcessEnvironment env = display.environment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("launcher config")));
         env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
         env.remove(QStringLiteral("ZEMBRIN_FEED_ORIGIN"));
@@ -170,12 +174,11 @@ private slots:
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         PrivateDisplay display;
         QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
-        XDriver x(display.environment());
 
         const QString config = QFileInfo(m_scratch.path()).canonicalFilePath() + QStringLiteral("/config");
         const QString files = config + QStringLiteral("/zembrin");
         QVERIFY(!QFileInfo::exists(files));
-        QProcessEnvironment env = display.environment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), service.origin());
         env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), service.origin());
@@ -188,17 +191,17 @@ private slots:
         program.start(m_root + QStringLiteral("/usr/bin/zembrin"), {QStringLiteral("-Q472")});
         QVERIFY(program.waitForStarted());
 
-        const QString main = x.waitForWindow(QStringLiteral("Zembrin"));
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
-        x.clickControl(main, ControlPanelTemplate(), IDC_VIDEOID, XDriver::PanelOrigin());
-        x.type(kId);
-        x.clickControl(main, ControlPanelTemplate(), IDC_LOAD, XDriver::PanelOrigin());
+        clickControl(main, ControlPanelTemplate(), IDC_VIDEOID);
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
+        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
         QVERIFY(service.waitForRequests(1, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId), 15000);
 
         // Esc in the main window ends the program the normal way, saving both files.
-        x.clickAt(main, QPoint(3, 3));
-        x.key(QStringLiteral("Escape"));
+        clickAt(main, QPoint(3, 3));
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(program.waitForFinished(15000), "Esc did not end the program");
         QCOMPARE(program.exitCode(), 0);
         const QByteArray out = program.readAllStandardOutput();

@@ -11,19 +11,30 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "support/PrivateDisplay.h"
-#include "support/XDriver.h"
+#include "support/XWindows.h"
+
+namespace {
+// The first visible window of that title other than `except`; waits up to 20 s.
+QString waitForWindow(const QString &title, const QString &except = QString()) {
+    for (int i = 0; i < 100; ++i) {
+        for (const QString &id : windowIds(title, false))
+            if (id != except) return id;
+        QTest::qWait(200);
+    }
+    return {};
+}
+}  // namespace
 
 class TestWindowKinds : public QObject {
     Q_OBJECT
     PrivateDisplay m_display;
-    XDriver m_x{m_display.environment()};
     QProcess m_bus, m_mutter, m_program;
     QTemporaryDir m_portable;
     QString m_main;
 
     // One property as xprop prints it after "NAME = " (or after "# " for a window id).
     QString windowProperty(const QString &wid, const QString &name) const {
-        const QString line = m_x.run(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, name}).trimmed();
+        const QString line = QString::fromUtf8(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, name})).trimmed();
         const int eq = line.indexOf(QStringLiteral(" = "));
         if (eq >= 0) return line.mid(eq + 3);
         const int hash = line.indexOf(QStringLiteral("# "));
@@ -36,7 +47,7 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         // A display of our own: a window manager must not reach the other tests' windows.
         QVERIFY2(m_display.isRunning(), qPrintable(m_display.errorString()));
-        QProcessEnvironment env = m_display.environment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
 
         // mutter wants a session bus and a runtime folder of its own. Neither it nor the bus
@@ -60,8 +71,8 @@ private slots:
         // The manager is up once it has announced itself on the root window.
         bool managed = false;
         for (int i = 0; i < 600 && !managed; ++i) {
-            managed = m_x.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                          .contains(QStringLiteral("window id"));
+            managed = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                          .contains("window id");
             if (!managed) QTest::qWait(100);
         }
         QFile log(m_portable.filePath(QStringLiteral("mutter.log")));
@@ -74,7 +85,7 @@ private slots:
         m_program.setWorkingDirectory(m_portable.path());
         m_program.start(exe, {});
         QVERIFY(m_program.waitForStarted());
-        m_main = m_x.waitForWindow(QStringLiteral("Zembrin"));
+        m_main = waitForWindow(QStringLiteral("Zembrin"));
         QVERIFY2(!m_main.isEmpty(), "the main window did not appear");
     }
 
@@ -119,17 +130,17 @@ private slots:
         QFETCH(QStringList, withheld);
 
         if (opener == QStringLiteral("history button")) {
-            m_x.clickControl(m_main, ControlPanelTemplate(), IDC_HISTORY, XDriver::PanelOrigin());
+            clickControl(m_main, ControlPanelTemplate(), IDC_HISTORY);
         } else if (opener == QStringLiteral("Load, nothing typed")) {
-            m_x.clickControl(m_main, ControlPanelTemplate(), IDC_LOAD, XDriver::PanelOrigin());
+            clickControl(m_main, ControlPanelTemplate(), IDC_LOAD);
         } else if (opener == QStringLiteral("context menu")) {
             // A right click beside the link opens the window menu; A is the About item's key.
-            m_x.clickAt(m_main, QPoint(3, 3), 3);
+            clickAt(m_main, QPoint(3, 3), QStringLiteral("3"));
             QTest::qWait(500);
-            m_x.key(QStringLiteral("a"));
+            xdo({QStringLiteral("key"), QStringLiteral("a")});
         }
         const bool isMain = title == QStringLiteral("Zembrin") && opener.isEmpty();
-        const QString window = isMain ? m_main : m_x.waitForWindow(title, {m_main});
+        const QString window = isMain ? m_main : waitForWindow(title, m_main);
         QVERIFY2(!window.isEmpty(), qPrintable(title + QStringLiteral(" did not appear")));
 
         // The manager sets the allowed actions once it has taken the window on.
@@ -146,8 +157,8 @@ private slots:
             QCOMPARE(type.section(QStringLiteral(", "), 0, 0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
             QCOMPARE(owner.toULongLong(nullptr, 0), m_main.toULongLong());
             // Done with it: Esc closes both kinds of dialog.
-            m_x.key(QStringLiteral("Escape"));
-            QTRY_VERIFY_WITH_TIMEOUT(!m_x.windows(title).contains(window), 10000);
+            xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+            QTRY_VERIFY_WITH_TIMEOUT(!windowIds(title, false).contains(window), 10000);
         } else {
             QCOMPARE(type, QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL"));
             QVERIFY2(owner.isEmpty(), qPrintable(QStringLiteral("owned by ") + owner));

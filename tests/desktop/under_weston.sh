@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Runs one test program as a native Wayland client of a headless weston (GL renderer) of its
-# own: under_weston.sh PROGRAM [ARGS...]. No X display is left in reach.
+# Runs one QtTest program as a native Wayland client of a headless weston (GL renderer) of its
+# own, through run_qtest.sh (a skip shows as one):
+#     under_weston.sh [--except fnA,fnB] PROGRAM
+# --except leaves out test functions that need what Wayland leaves to the compositor (window
+# activation, and with it the keyboard focus): they run in the X11 suite. No X display is left
+# in reach.
 set -euo pipefail
+except=""
+if [ "${1:-}" = "--except" ]; then except="$2"; shift 2; fi
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 runtime="$(mktemp -d)"  # mode 0700, as Wayland wants its runtime folder
 weston_pid=""
 cleanup() {
@@ -29,4 +37,13 @@ export WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland
 # Headless weston has no seat; Qt 6.4's Wayland text-input support crashes without one, so the
 # tests use the plain compose input method. (Desktops have a seat.)
 export QT_IM_MODULE=compose
-"$@"
+
+functions=()
+if [ -n "$except" ]; then
+  # The program's own list of test functions, less the ones left out.
+  while read -r fn; do
+    fn="${fn%()}"
+    [[ ",$except," == *",$fn,"* ]] || functions+=("$fn")
+  done < <("$program" -functions)
+fi
+bash "$here/../support/run_qtest.sh" "$program" "${functions[@]}"

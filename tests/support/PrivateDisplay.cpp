@@ -2,7 +2,7 @@
 
 #include <QDeadlineTimer>
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay() : m_previous(qgetenv("DISPLAY")) {
     // Xvfb writes the display number it chose to the given descriptor once it accepts clients.
     m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
@@ -20,19 +20,13 @@ PrivateDisplay::PrivateDisplay() {
         return;
     }
     m_name = QStringLiteral(":") + number;
+    qputenv("DISPLAY", m_name.toLatin1());
 }
 
 PrivateDisplay::~PrivateDisplay() {
+    if (!m_name.isEmpty()) qputenv("DISPLAY", m_previous);
     if (m_xvfb.state() == QProcess::NotRunning) return;
     m_xvfb.terminate();
     if (!m_xvfb.waitForFinished(10000)) m_xvfb.kill();
     m_xvfb.waitForFinished(5000);
-}
-
-QProcessEnvironment PrivateDisplay::environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_name);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
 }
