@@ -146,8 +146,17 @@ def main(program, service_program):
             rows = wait_for(lambda: table.queryTable().nRows == 1)
             cell = table.queryTable().getAccessibleAt(0, 0) if rows else None
             check(cell is not None and cell.name == VIDEO_ID, "the history list's first row names the video")
+        # SIGTERM closes the program the normal way; it ends cleanly.
+        app_proc.send_signal(signal.SIGTERM)
+        try:
+            code = app_proc.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "the program ends cleanly on SIGTERM (exit status %s)" % code)
     finally:
         for p in reversed(procs):
+            if p.poll() is not None:
+                continue
             p.send_signal(signal.SIGTERM)
             try:
                 p.wait(15)
