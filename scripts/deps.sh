@@ -12,6 +12,7 @@ pkgs=(
   desktop-file-utils appstream librsvg2-bin
   clang libclang-rt-14-dev
   libbenchmark-dev mpv
+  yt-dlp nlohmann-json3-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do
