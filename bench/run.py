@@ -216,10 +216,10 @@ def mpv_ytdl_times(urls, env):
                 t0 = time.monotonic_ns()
                 s.sendall((json.dumps({"command": ["loadfile", url, "replace"]}) + "\n").encode())
                 while True:
-                    event = json.loads(reader.readline()).get("event")
-                    if event == "file-loaded":
+                    message = json.loads(reader.readline())
+                    if message.get("event") == "file-loaded":
                         break
-                    if event == "end-file":
+                    if message.get("event") == "end-file" and message.get("reason") == "error":
                         raise RuntimeError(f"mpv could not open {url}")
                 if i > 0:  # the first is a warm-up, as in the harness
                     times.append((time.monotonic_ns() - t0) / 1e6)
@@ -241,9 +241,11 @@ def load_through_bridge(build, env, site, ids, rounds):
         try:
             benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
             ours_t += load_times([harness] + ids, benv)[0]
-            resolves = bridge.count("RESOLVE ")
-            if resolves != len(ids):
-                raise RuntimeError(f"{resolves} resolves for {len(ids)} loads")
+            with bridge.lock:
+                resolves = [l.split()[3] for l in bridge.lines if l.startswith("RESOLVE ")]
+            if len(resolves) != len(ids):
+                raise RuntimeError(f"{len(resolves)} resolves for {len(ids)} loads")
+            log(f"bridge resolves took {' '.join(resolves)}")
         finally:
             bridge.stop()
         floor_t += mpv_ytdl_times([watch.replace("{id}", i) for i in ids], env)

@@ -185,6 +185,45 @@ private slots:
         QCOMPARE(part.body, clip.mid(1000, 500));
     }
 
+    void requestsForOneIdAtOnceShareOneResolve() {
+        const QString resolver = countingResolver(QStringLiteral("shared"));
+        auto bridge = bridgeThrough(resolver);
+        QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
+        std::vector<std::unique_ptr<QProcess>> requests;
+        for (int i = 0; i < 3; ++i) {
+            requests.push_back(std::make_unique<QProcess>());
+            requests.back()->start(QStringLiteral("curl"),
+                                   {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"),
+                                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                    QStringLiteral("%{http_code}"), bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId});
+        }
+        for (auto &curl : requests) {
+            QVERIFY(curl->waitForFinished(60000));
+            QCOMPARE(curl->readAllStandardOutput(), QByteArray("200"));
+        }
+        QCOMPARE(lines(QFileInfo(resolver).path() + QStringLiteral("/runs")).size(), 1);
+    }
+
+    // A media URL that says when it expires is kept for half its remaining life, then resolved
+    // once more.
+    void expiringMediaUrlIsResolvedOnceMore() {
+        const QString runs = m_tools.filePath(QStringLiteral("expiring.runs"));
+        const QByteArray media = (m_site->origin() + QStringLiteral("/v/") + kId).toUtf8();
+        auto bridge = bridgeThrough(writeScript(
+            m_tools.filePath(QStringLiteral("expiring")),
+            stub("echo run >>'" + runs.toUtf8() + "'\n" +
+                 R"(printf '{"title": "t", "url": "%s?expire=%d"}\n' ')" + media + "' $(( $(date +%s) + 20 ))")));
+        QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
+        const QString movie = bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3");
+        QCOMPARE(get(bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).status, 200);
+        const Answer first = get(movie);
+        QCOMPARE(first.status, 302);
+        QVERIFY2(first.location.startsWith(QString::fromUtf8(media) + QStringLiteral("?expire=")), qPrintable(first.location));
+        QCOMPARE(lines(runs).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(get(movie).status == 302 && lines(runs).size() > 1, 40000);
+        QCOMPARE(lines(runs).size(), 2);
+    }
+
     void idReachesTheSiteOnlyEncoded_data() {
         QTest::addColumn<QString>("id");
         QTest::newRow("ampersand and equals") << QStringLiteral("a&list=b");
