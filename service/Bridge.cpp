@@ -9,6 +9,7 @@
 #include "Feed.h"
 #include "Log.h"
 #include "Process.h"
+#include "Relay.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -20,7 +21,7 @@ constexpr char kFormat[] = "b[protocol^=http][protocol!*=dash]/b[protocol^=m3u8]
 constexpr size_t kOutputCap = size_t(32) << 20;  // a watch page's JSON with every format is a few MiB
 
 // Headers yt-dlp lists for every request it makes; a player may send its own instead. Any other
-// (a cookie, an origin) would have to travel with the media request, which a redirect cannot do.
+// (an origin, a token) has to travel with the media request: then the bridge relays the media.
 bool optionalHeader(std::string name) {
     for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     return name == "user-agent" || name == "accept" || name == "accept-language" || name == "sec-fetch-mode" ||
@@ -92,13 +93,24 @@ Resolved fromJson(const std::string &out) {
     const auto url = info.find("url");
     if (url == info.end() || !url->is_string()) return failure(502, "the resolver's JSON has no media URL");
     if (!plainUrl(url->get<std::string>())) return failure(502, "the media URL is not a plain http or https URL");
-    if (const auto headers = info.find("http_headers"); headers != info.end() && headers->is_object())
-        for (const auto &[name, value] : headers->items())
-            if (!optionalHeader(name)) return failure(502, "the media needs a request header: " + name);
+    Resolved r;
+    if (const auto headers = info.find("http_headers"); headers != info.end() && headers->is_object()) {
+        bool needed = false;
+        for (const auto &[name, value] : headers->items()) {
+            if (!value.is_string()) continue;
+            const std::string text = value.get<std::string>();
+            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+                text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos)
+                return failure(502, "the resolver's JSON has a malformed request header");
+            r.headers.emplace(name, text);
+            needed = needed || !optionalHeader(name);
+        }
+        if (!needed) r.headers.clear();
+    }
+    // Cookies come with a domain and a lifetime of their own; passing them on is not worth the risk.
     if (const auto cookies = info.find("cookies"); cookies != info.end() && cookies->is_string() &&
                                                    !cookies->get<std::string>().empty())
         return failure(502, "the media needs cookies");
-    Resolved r;
     r.status = 200;
     r.title = title->get<std::string>();
     r.mediaUrl = url->get<std::string>();
@@ -243,8 +255,29 @@ void Bridge::AddRoutes(httplib::Server &server) {
         res.set_content(FeedEntry(req.matches[1], r.title), kFeedType);
     });
     server.Get(R"(/v/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
-        const Resolved r = Lookup(req.matches[1]);
-        if (r.status != 200) return answerFailure(r, res);
-        res.set_redirect(r.mediaUrl);
+        serveMovie(req.matches[1], req, res);
     });
+}
+
+void Bridge::forget(const std::string &id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max())
+        m_entries.erase(it);
+}
+
+void Bridge::serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Resolved r = Lookup(id);
+        if (r.status != 200) return answerFailure(r, res);
+        if (r.headers.empty()) return res.set_redirect(r.mediaUrl);
+        const int host = RelayMedia(r.mediaUrl, r.headers, req, res);
+        if (host == 200 || host == 206) return;
+        // A kept media URL that the host now refuses (hosts answer an expired one with 403,
+        // 404, 410 or the like): resolve once more.
+        if (attempt == 0 && host >= 400 && host < 500) {
+            forget(id);
+            continue;
+        }
+        return answerFailure(failure(502, "the media host answered " + std::to_string(host)), res);
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Bridge mode: the two routes answered from the live video service through a resolver
 // (yt-dlp). One resolve serves a whole Load: its result is kept per ID for a few minutes, the
-// feed route answers its title and the movie route redirects to its media URL. Requests for an
-// ID being resolved wait for that resolve; at most kMaxResolves run at once.
+// feed route answers its title and the movie route redirects to its media URL, or relays the
+// media when the host wants request headers of its own. Requests for an ID being resolved wait
+// for that resolve; at most kMaxResolves run at once.
 #include <httplib.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@ struct Resolved {
     int status = 0;          // 200, or the status to answer
     std::string title;       // UTF-8, as the resolver gave it
     std::string mediaUrl;    // http or https
+    httplib::Headers headers;  // to send with it; empty when a redirect will do
     std::string reason;      // why not 200, for the log and the answer's body
 };
 
@@ -44,6 +46,9 @@ private:
     };
 
     Resolved resolve(const std::string &id) const;
+    // Drops a kept resolve of id (its media URL no longer holds); one under way stays.
+    void forget(const std::string &id);
+    void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     void makeRoom(std::chrono::steady_clock::time_point now);
 
     const std::string m_resolver;

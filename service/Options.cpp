@@ -31,9 +31,11 @@ HTML5 <video> element and the title), for a resolver to read. MODE changes the f
 Bridge mode answers both routes from the live video service. The feed route runs PROGRAM
 (default yt-dlp from PATH) on TEMPLATE with {id} replaced by the percent-encoded ID (default
 https://www.youtube.com/watch?v={id}) and answers the title; the movie route redirects to the
-media URL of that same resolve, kept for a few minutes. Statuses: 404 the video does not exist or
-cannot be played, 502 the resolver failed or printed what was not expected, 503 too many resolves
-at once, 504 the resolver ran past 25 s. Each resolve adds a log line:
+media URL of that same resolve, kept for a few minutes, or relays the media (Range passed on)
+when its host wants request headers of its own; a kept URL that the host refuses is resolved
+once more. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
+or printed what was not expected (or the media host failed), 503 too many resolves at once,
+504 the resolver ran past 25 s. Each resolve adds a log line:
   RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>]
 )";
 

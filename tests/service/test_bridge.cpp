@@ -224,6 +224,44 @@ private slots:
         QCOMPARE(lines(runs).size(), 2);
     }
 
+    // Media whose host wants headers of its own is relayed with them, ranges and all; when the
+    // host refuses the URL, the bridge resolves once more.
+    void mediaNeedingHeadersIsRelayed() {
+        const QString runs = m_tools.filePath(QStringLiteral("relayed.runs"));
+        const QByteArray site = m_site->origin().toUtf8();
+        // The first run names media the site lacks, as an expired URL would; the next the clip.
+        auto bridge = bridgeThrough(writeScript(
+            m_tools.filePath(QStringLiteral("relayed")),
+            stub("echo run >>'" + runs.toUtf8() + "'\n"
+                 "[ $(wc -l <'" + runs.toUtf8() + "') = 1 ] && media=Expired0001 || media=" + kId.toUtf8() + "\n" +
+                 R"(printf '{"title": "t", "url": "%s/v/%s", "http_headers": {"User-Agent": "ResolverSaid/1.0", "X-Token": "s"}}\n' ')" +
+                 site + "' \"$media\"")));
+        QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
+        QCOMPARE(get(bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).status, 200);
+        const QByteArray clip = readBytes(m_catalog.filePath(kId + QStringLiteral(".mp4")));
+        const QString movie = bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3");
+        const Answer part = get(movie, {QStringLiteral("-r"), QStringLiteral("1000-1499")});
+        QCOMPARE(part.status, 206);
+        QCOMPARE(part.body, clip.mid(1000, 500));
+        QCOMPARE(lines(runs).size(), 2);
+        const Answer whole = get(movie);
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.body, clip);
+        QCOMPARE(lines(runs).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(countLines(*m_site, QStringLiteral("GET /v/") + kId + QStringLiteral(" \"ResolverSaid/1.0\" ")), 2, 10000);
+        QCOMPARE(countLines(*m_site, QStringLiteral("GET /v/Expired0001 \"ResolverSaid/1.0\" ")), 1);
+        // And the player plays it through the relay.
+        bridge->useAsOrigins();
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        p.load(kId);
+        QCOMPARE(boxes.take(), QStringList());
+        QVERIFY(started.wait(20000) || started.count() > 0);
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(lines(runs).size(), 2);
+    }
+
     void idReachesTheSiteOnlyEncoded_data() {
         QTest::addColumn<QString>("id");
         QTest::newRow("ampersand and equals") << QStringLiteral("a&list=b");
@@ -255,8 +293,8 @@ private slots:
         QTest::newRow("no media URL") << stub("echo '{\"title\": \"t\"}'") << QStringLiteral("StubbedId03") << 502;
         QTest::newRow("file URL") << stub("echo '{\"title\": \"t\", \"url\": \"file:///etc/passwd\"}'")
                                   << QStringLiteral("StubbedId04") << 502;
-        QTest::newRow("needs a cookie")
-            << stub("echo '{\"title\": \"t\", \"url\": \"http://127.0.0.1:9/x\", \"http_headers\": {\"Cookie\": \"a=b\"}}'")
+        QTest::newRow("needs cookies")
+            << stub("echo '{\"title\": \"t\", \"url\": \"http://127.0.0.1:9/x\", \"cookies\": \"a=b; Domain=127.0.0.1\"}'")
             << QStringLiteral("StubbedId05") << 502;
         QTest::newRow("crashes") << stub("kill -SEGV $$") << QStringLiteral("StubbedId06") << 502;
         QTest::newRow("gone after start") << stub("rm -- \"$0\"; exit 1") << QStringLiteral("StubbedId07") << 502;
