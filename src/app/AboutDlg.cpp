@@ -8,14 +8,14 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 
-CAboutDlg::CAboutDlg() : TemplateDialog(AboutTemplate()) {}
+CAboutDlg::CAboutDlg(QWidget *pParent) : DialogWindow(AboutTemplate(), pParent) {}
 
 CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::DoDataExchange(bool save) { DDX_Text(save, IDC_VERSION, m_strVersion); }
 
 bool CAboutDlg::OnInitDialog() {
-    TemplateDialog::OnInitDialog();
+    DialogWindow::OnInitDialog();
 
     m_strVersion = VersionLine(GetVersionText());
     UpdateData(false);
@@ -29,5 +29,5 @@ bool CAboutDlg::OnInitDialog() {
 
 void CAboutDlg::accept() {
     UpdateData(true);
-    TemplateDialog::accept();
+    DialogWindow::accept();
 }

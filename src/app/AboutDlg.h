@@ -1,11 +1,11 @@
 #pragma once
 // The About box: icon, version line, the maker's notice and a link to the maker's page.
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
-class CAboutDlg : public TemplateDialog {
+class CAboutDlg : public DialogWindow {
     Q_OBJECT
 public:
-    CAboutDlg();
+    explicit CAboutDlg(QWidget *pParent = nullptr);
     ~CAboutDlg() override;
 
     // OK reads the version line back, as the data exchange does, then closes the box.

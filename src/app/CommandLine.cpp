@@ -1,18 +1,12 @@
 #include "app/CommandLine.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QWidget>
-#include <csignal>
+#include <QCoreApplication>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/Shutdown.h"
 #include "platform/AppContext.h"
-#include "platform/SignalBridge.h"
-#include "video/TitleLookup.h"
-
-QWidget *g_pMainWnd = nullptr;
 
 namespace {
 QStringList g_arguments;
@@ -30,34 +24,6 @@ bool terminalAvailable() {
     if (fd < 0) return false;
     ::close(fd);
     return true;
-}
-
-void installSignalHandling() {
-    static SignalBridge *bridge = nullptr;
-    if (bridge) return;
-    bridge = new SignalBridge({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, QCoreApplication::instance());
-    QObject::connect(bridge, &SignalBridge::signalled, bridge, [](int signo) { ConsoleCtrlHandler(signo); });
-    // A lookup blocks the event loop for up to its time-out; a shutdown ends it at once.
-    GetLookupOptions().abortRequested = [] { return SignalBridge::Caught(SIGTERM); };
-}
-
-// Each modal window (a message box, the About box) runs a loop of its own on top of the
-// main window's, which cannot end before they do.
-void closeModalWindows() {
-    while (QWidget *popup = QApplication::activePopupWidget()) {
-        popup->close();
-        if (QApplication::activePopupWidget() == popup) break;
-    }
-    while (QWidget *modal = QApplication::activeModalWidget()) {
-        if (modal == g_pMainWnd) break;
-        if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-        if (QApplication::activeModalWidget() == modal) modal->hide();
-        if (QApplication::activeModalWidget() == modal) break;
-    }
 }
 }  // namespace
 
@@ -90,9 +56,7 @@ QString ProgramDirectory(const QString &executableDir, const QString &programPat
     return dir;
 }
 
-int ProcessCommandLine(AppContext &context, QWidget *mainWnd) {
-    g_pMainWnd = mainWnd;
-
+int ProcessCommandLine(AppContext &context) {
     const QStringList args = ProcessArguments();
     const QString programPath = args.value(0);
     for (int i = 0, n = CountDebugSwitches(args); i < n; ++i) {
@@ -113,7 +77,7 @@ int ProcessCommandLine(AppContext &context, QWidget *mainWnd) {
         reopen("/dev/null", "r", stdin);
     }
     // In both modes: a shutdown must save the settings and the history.
-    installSignalHandling();
+    InstallShutdownHandling();
 
     std::printf("********** Start DEBUG MODE  *******\n");
     std::printf("PORTABLE VERSION START\n");
@@ -125,12 +89,4 @@ int ProcessCommandLine(AppContext &context, QWidget *mainWnd) {
     std::printf("CurrentDir=%s\n", context.CurrentDir.toLocal8Bit().constData());
     std::fflush(stdout);
     return 1;
-}
-
-bool ConsoleCtrlHandler(int signalNumber) {
-    if (signalNumber == SIGTERM && g_pMainWnd) {
-        closeModalWindows();
-        g_pMainWnd->close();
-    }
-    return true;
 }

@@ -1,14 +1,10 @@
 #pragma once
-// The start-up step: the debug switch, where the standard streams go, the program directory,
-// and the handling of the termination signals.
+// The start-up step: the arguments, the debug switch, where the standard streams go and the
+// program directory. The shutdown side (signals) is in Shutdown.h.
 #include <QString>
 #include <QStringList>
 
 struct AppContext;
-class QWidget;
-
-// The main window from the start-up step until its object goes; read by ConsoleCtrlHandler.
-extern QWidget *g_pMainWnd;
 
 // The argument vector as the process got it, kept by main() before Qt takes its own options out.
 void SetProcessArguments(int argc, char **argv);
@@ -22,10 +18,6 @@ int CountDebugSwitches(const QStringList &args);
 QString ProgramDirectory(const QString &executableDir, const QString &programPath);
 
 // Reads the switch, sends stdout/stdin to the terminal (debug) or /dev/null (normal),
-// installs the signal handling, prints the start-up lines and makes CurrentDir the current
+// installs the shutdown handling, prints the start-up lines and makes CurrentDir the current
 // directory. Returns 1.
-int ProcessCommandLine(AppContext &context, QWidget *mainWnd);
-
-// SIGTERM closes the main window as its close box does; SIGINT, SIGQUIT, SIGHUP are ignored.
-// Returns true: every signal counts as handled.
-bool ConsoleCtrlHandler(int signalNumber);
+int ProcessCommandLine(AppContext &context);

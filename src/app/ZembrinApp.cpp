@@ -24,7 +24,7 @@ bool CZembrinApp::InitInstance() {
 
     std::optional<CZembrinDlg> dlg(std::in_place);
     m_pMainWnd = &*dlg;
-    ProcessCommandLine(GetAppContext(), &*dlg);
+    ProcessCommandLine(GetAppContext());
 
     // For scripted runs: close the window through its close box as soon as the run starts.
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))
@@ -35,7 +35,6 @@ bool CZembrinApp::InitInstance() {
     DeleteAppContext();
 
     m_pMainWnd = nullptr;
-    g_pMainWnd = nullptr;
     dlg.reset();
     return false;
 }

@@ -11,7 +11,7 @@ public:
     // ends when the main window has closed.
     virtual bool InitInstance();
 
-    QWidget *m_pMainWnd = nullptr;  // the main window while it exists
+    QWidget *m_pMainWnd = nullptr;  // the main window while it exists; SIGTERM closes it
 };
 
 extern CZembrinApp theApp;

@@ -13,16 +13,17 @@
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 
-CZembrinDlg::CZembrinDlg() : TemplateDialog(MainTemplate()), m_hIcon(ProgramIcon()) {}
+CZembrinDlg::CZembrinDlg() : DialogWindow(MainTemplate()), m_hIcon(ProgramIcon()) {}
 
 CZembrinDlg::~CZembrinDlg() = default;
 
 bool CZembrinDlg::OnInitDialog() {
-    TemplateDialog::OnInitDialog();
+    DialogWindow::OnInitDialog();
 
     // The window menu: what the title-bar menu offers, then the About item.
     m_pSysMenu = new QMenu(this);
@@ -56,13 +57,19 @@ bool CZembrinDlg::OnInitDialog() {
 
 bool CZembrinDlg::DestroyWindow() {
     m_controlDlg.DestroyWindow();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
+}
+
+void CZembrinDlg::done(int r) {
+    LongCommand::Abandon();
+    DialogWindow::done(r);
 }
 
 void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     switch (nID & 0xFFF0) {
     case IDM_ABOUTBOX: {
-        CAboutDlg dlgAbout;
+        // Owned by this window and centred over it.
+        CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
         break;
     }
@@ -92,11 +99,11 @@ void CZembrinDlg::paintEvent(QPaintEvent *e) {
         m_hIcon.paint(&painter, QRect(MinimizedIconPosition(rect().size(), iconSize), iconSize));
         return;
     }
-    TemplateDialog::paintEvent(e);
+    DialogWindow::paintEvent(e);
 }
 
 void CZembrinDlg::showEvent(QShowEvent *e) {
-    TemplateDialog::showEvent(e);
+    DialogWindow::showEvent(e);
     if (m_shownOnce) return;
     m_shownOnce = true;
     // Start-up time stamp for the benchmarks: debug mode and ZEMBRIN_STAMP_SHOWN only, so the
@@ -118,7 +125,7 @@ bool CZembrinDlg::eventFilter(QObject *watched, QEvent *e) {
         showSystemMenu(static_cast<QContextMenuEvent *>(e)->globalPos());
         return true;
     }
-    return TemplateDialog::eventFilter(watched, e);
+    return DialogWindow::eventFilter(watched, e);
 }
 
 void CZembrinDlg::keyPressEvent(QKeyEvent *e) {
@@ -128,7 +135,7 @@ void CZembrinDlg::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
-    TemplateDialog::keyPressEvent(e);
+    DialogWindow::keyPressEvent(e);
 }
 
 void CZembrinDlg::showSystemMenu(const QPoint &globalPos) {

@@ -5,7 +5,7 @@
 #include <QIcon>
 
 #include "app/Glass.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 #include "video/ControlDlg.h"
 
 class QMenu;
@@ -15,13 +15,22 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
-class CZembrinDlg : public TemplateDialog {
+class CZembrinDlg : public DialogWindow {
     Q_OBJECT
 public:
     CZembrinDlg();
     ~CZembrinDlg() override;
 
-    // Destroys the control panel first (it saves the settings and the history), then itself.
+    // The last saves of a run, made by DoModal when the main window closes:
+    //   CZembrinDlg::DestroyWindow
+    //     CControlDlg::DestroyWindow
+    //       CHistoryDlg::DestroyWindow   writes History.ini (the play history)
+    //       CPlayerDlg (base)            hides the player panel
+    //       SaveSettings                 writes Zembrin.ini (the last VideoID)
+    //     base                           hides the main window
+    // Both files go to the program directory. They are also saved as they change (the history
+    // on every add, delete and title refetch, Zembrin.ini when the current ID changes), so a
+    // run that skips this (a crash, SIGKILL, a lost display) loses nothing.
     bool DestroyWindow() override;
     void OnSysCommand(unsigned nID, qintptr lParam);
     // The window menu, once OnInitDialog has run.
@@ -30,6 +39,9 @@ public:
 
     // Enter reaches the window as the OK command; it never closes it.
     void accept() override { OnOK(); }
+    // Every way of closing ends here: a lookup under way ends at once, and the window closes
+    // once its command has unwound (the modal run cannot return before).
+    void done(int r) override;
 
     CControlDlg m_controlDlg;
     BOOL m_bGlass = 0;

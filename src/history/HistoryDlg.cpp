@@ -6,20 +6,23 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "history/TitleText.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/MessageBox.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 
 namespace {
 
-QString historyPath() { return AppFilePath(QStringLiteral("History.ini")); }
+const QString kHistoryFile = QStringLiteral("History.ini");
+QString historyPath() { return AppFilePath(kHistoryFile); }
 }  // namespace
 
-CHistoryDlg::CHistoryDlg() : TemplateDialog(HistoryTemplate()) {}
+CHistoryDlg::CHistoryDlg() : DialogWindow(HistoryTemplate()) {}
 
 bool CHistoryDlg::OnInitDialog() {
-    TemplateDialog::OnInitDialog();
+    DialogWindow::OnInitDialog();
     m_listCtrl = Item<QTreeWidget>(IDC_HISTORYLIST);
 
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
@@ -47,12 +50,20 @@ bool CHistoryDlg::OnInitDialog() {
 }
 
 void CHistoryDlg::AddHistoryItem(HistoryItem item) {
-    if (m_items.Add(item)) RefreshHistoryList();
+    if (!m_items.Add(item)) return;
+    RefreshHistoryList();
+    saveAsYouGo();
 }
 
 void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
 
 void CHistoryDlg::SaveHistory() { m_items.Save(historyPath()); }
+
+void CHistoryDlg::saveAsYouGo() {
+    // Only a history that was read may be written over.
+    if (!IsCreated()) return;
+    if (!m_items.Save(historyPath())) SaveFailedMessage(kHistoryFile);
+}
 
 void CHistoryDlg::RefreshHistoryList() {
     if (!m_listCtrl) return;
@@ -65,7 +76,8 @@ void CHistoryDlg::RefreshHistoryList() {
     m_selectionMark = -1;
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_items.size());
-    for (const HistoryItem &item : m_items.Items()) rows.append(new QTreeWidgetItem({item.VideoID, item.Title}));
+    for (const HistoryItem &item : m_items.Items())
+        rows.append(new QTreeWidgetItem({item.VideoID, DecodeCharacterReferences(item.Title)}));
     m_listCtrl->addTopLevelItems(rows);
     if (hadMark) {
         for (int i = 0; i < rows.size(); ++i) {
@@ -90,7 +102,8 @@ void CHistoryDlg::onSelectionChanged() {
 bool CHistoryDlg::hasMark() const { return m_selectionMark >= 0 && m_selectionMark < m_items.size(); }
 
 void CHistoryDlg::OnPlay() {
-    if (!m_pControl) return;
+    // While a lookup runs, the commands that play or change the list are dropped.
+    if (LongCommand::Running() || !m_pControl) return;
     if (!hasMark()) {
         MessageBoxOk(QStringLiteral("再生したVideoを選択してください."), this);
         return;
@@ -101,21 +114,30 @@ void CHistoryDlg::OnPlay() {
 void CHistoryDlg::OnListDblClk() { OnPlay(); }
 
 void CHistoryDlg::OnDelete() {
+    if (LongCommand::Running()) return;
     if (!hasMark()) {
         MessageBoxOk(QStringLiteral("削除したいデータを選択してください."), this);
         return;
     }
     m_items.RemoveAt(m_selectionMark);
     RefreshHistoryList();
+    saveAsYouGo();
 }
 
 void CHistoryDlg::OnGetTitles() {
-    for (int i = 0; i < m_items.size(); ++i) {
+    if (LongCommand::Running()) return;
+    LongCommand command;
+    bool changed = false;
+    for (int i = 0; i < m_items.size() && !LongCommand::Abandoned(); ++i) {
         if (!m_items.at(i).Title.isEmpty() || !m_pControl) continue;
         QString title;
-        if (m_pControl->LookupTitle(m_items.at(i).VideoID, &title) == 0) m_items.SetTitle(i, title);
+        if (m_pControl->LookupTitle(m_items.at(i).VideoID, &title) != 0 || LongCommand::Abandoned()) continue;
+        m_items.SetTitle(i, title);
+        changed = changed || !title.isEmpty();
     }
     RefreshHistoryList();
+    // When the program is closing, its last save follows at once.
+    if (changed && !LongCommand::Abandoned()) saveAsYouGo();
 }
 
 void CHistoryDlg::OnCancel() { hide(); }
@@ -140,7 +162,7 @@ void CHistoryDlg::keyPressEvent(QKeyEvent *e) {
         }
         return;
     }
-    TemplateDialog::keyPressEvent(e);  // Esc -> reject -> OnCancel
+    DialogWindow::keyPressEvent(e);  // Esc -> reject -> OnCancel
 }
 
 bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
@@ -149,10 +171,10 @@ bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
         OnListDblClk();
         return true;
     }
-    return TemplateDialog::eventFilter(watched, e);
+    return DialogWindow::eventFilter(watched, e);
 }
 
 bool CHistoryDlg::DestroyWindow() {
     if (IsCreated()) SaveHistory();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

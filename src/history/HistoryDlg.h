@@ -3,11 +3,11 @@
 // Closing it only hides it; destroying it writes the history file.
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 class QTreeWidget;
 
-class CHistoryDlg : public TemplateDialog {
+class CHistoryDlg : public DialogWindow {
     Q_OBJECT
 public:
     CHistoryDlg();
@@ -16,23 +16,26 @@ public:
     HistoryHost *m_pControl = nullptr;  // the owner; set before Create, not owned
     QTreeWidget *m_listCtrl = nullptr;  // control 1006, once created
 
-    // Records a played video first in the list unless its ID is there; refreshes the rows.
+    // Records a played video first in the list unless its ID is there; refreshes the rows and
+    // saves the history.
     void AddHistoryItem(HistoryItem item);
     void LoadHistory();
+    // Writes the history file; a failure goes to standard error only.
     void SaveHistory();
     // Refills the rows from m_items, keeping the selected video selected and in view.
     void RefreshHistoryList();
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
 
-    // Saves the history, then tears the window down. Does not save when the window was
+    // Writes History.ini, then hides the window. Does not save when the window was
     // never created, so a history that was never read is never written over.
     bool DestroyWindow() override;
 
 public slots:
+    // Play, delete and the title refetch do nothing while a lookup runs (LongCommand).
     void OnPlay();
-    void OnDelete();
-    void OnGetTitles();
+    void OnDelete();  // saves the history
+    void OnGetTitles();  // one lookup per untitled entry; saves the history when a title came
     void OnCancel();  // Esc and the close box: hide
     void OnOK();      // Enter on the list: hide, as a modeless dialog ends
 
@@ -47,6 +50,8 @@ private:
     void OnListDblClk();
     void onSelectionChanged();
     bool hasMark() const;
+    // Writes the file after a change of the list, telling the user once when it fails.
+    void saveAsYouGo();
 
     int m_selectionMark = -1;
     bool m_refilling = false;

@@ -14,7 +14,7 @@ QString MovieUrl(const QString &videoId) {
     return PlayerOrigin() + QStringLiteral("/v/") + videoId + QStringLiteral("?version=3&rel=0&autoplay=1&loop=1");
 }
 
-CPlayerDlg::CPlayerDlg() : TemplateDialog(PlayerTemplate()) {}
+CPlayerDlg::CPlayerDlg() : DialogWindow(PlayerTemplate()) {}
 
 CPlayerDlg::~CPlayerDlg() = default;
 
@@ -39,7 +39,7 @@ void CPlayerDlg::PlayVideo(QString videoId) {
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent *e) {
-    TemplateDialog::resizeEvent(e);
+    DialogWindow::resizeEvent(e);
     if (!m_flash) return;
     // Whatever the kind of size change, the control covers the whole client area.
     m_flash->setGeometry(rect());

@@ -2,14 +2,14 @@
 // The "Player" window: a top-level panel the user cannot close, filled by the movie control.
 #include <QString>
 
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 class CShockwaveflash1;
 
 // The movie URL of a video: the player origin, "/v/", the ID as given and the fixed query.
 QString MovieUrl(const QString &videoId);
 
-class CPlayerDlg : public TemplateDialog {
+class CPlayerDlg : public DialogWindow {
     Q_OBJECT
 public:
     CPlayerDlg();

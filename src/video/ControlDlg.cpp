@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
-#include "platform/WaitCursor.h"
 #include "res/Templates.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
@@ -17,9 +17,18 @@ const QString kSettingsFile = QStringLiteral("Zembrin.ini");
 const QString kSection = QStringLiteral("SYSTEM");
 const QString kKey = QStringLiteral("VIDEOID");
 constexpr int kValueLimit = 260;
+
+// The lookup on a worker thread; the windows stay alive meanwhile.
+int fetchWhileWindowsLive(const QString &videoId, QString *text) {
+    int result = 3;
+    QString fetched;
+    LongCommand::Wait([&] { result = FetchVideoInfo(videoId, &fetched); });
+    *text = fetched;
+    return result;
+}
 }  // namespace
 
-CControlDlg::CControlDlg() : TemplateDialog(ControlPanelTemplate()) {}
+CControlDlg::CControlDlg() : DialogWindow(ControlPanelTemplate()) {}
 
 bool CControlDlg::OnInitDialog() {
     LoadSettings();
@@ -45,14 +54,25 @@ void CControlDlg::LoadSettings() {
     m_strCurrentId = m_strInput;
 }
 
-void CControlDlg::SaveSettings() {
+bool CControlDlg::SaveSettings() {
     const QString path = AppFilePath(kSettingsFile);
     QString error;
-    if (!WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error))
-        qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;
+    if (WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error)) return true;
+    qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;
+    return false;
+}
+
+void CControlDlg::setCurrentId(const QString &id) {
+    if (id == m_strCurrentId) return;
+    m_strCurrentId = id;
+    // Saved as it changes, so a crash or a lost display keeps it.
+    if (!SaveSettings()) SaveFailedMessage(kSettingsFile);
 }
 
 void CControlDlg::OnLoad() {
+    // One lookup at a time: a Load while one runs is dropped.
+    if (LongCommand::Running()) return;
+    LongCommand command;
     UpdateData(true);
     const QString id = ExtractVideoId(m_strInput);
     if (id.isEmpty()) {
@@ -60,14 +80,10 @@ void CControlDlg::OnLoad() {
         return;
     }
     QString text;
-    int result;
-    {
-        WaitCursor wait;
-        result = FetchVideoInfo(id, &text);
-    }
+    const int result = fetchWhileWindowsLive(id, &text);
+    // The program is closing: the Load ends here, without a box nobody is left to answer.
+    if (LongCommand::Abandoned() || LookupAbortRequested()) return;
     if (result != 0) {
-        // Cut short because the program is closing: nobody is left to answer a box.
-        if (LookupAbortRequested()) return;
         MessageBoxOk(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }
@@ -75,26 +91,28 @@ void CControlDlg::OnLoad() {
     m_playerDlg.PlayVideo(id);
     m_historyDlg.AddHistoryItem(HistoryItem{id, title});
     m_strInput = id;
-    m_strCurrentId = id;
+    setCurrentId(id);
     UpdateData(false);
 }
 
-void CControlDlg::OnHistory() { m_historyDlg.show(); }
+void CControlDlg::OnHistory() {
+    // Already shown, perhaps behind the Player: bring it to the front with the focus.
+    m_historyDlg.show();
+    m_historyDlg.raise();
+    m_historyDlg.activateWindow();
+}
 
 void CControlDlg::PlayFromHistory(HistoryItem item) {
     m_playerDlg.PlayVideo(item.VideoID);
     m_strInput = item.VideoID;
-    m_strCurrentId = item.VideoID;
+    setCurrentId(item.VideoID);
     UpdateData(false);
 }
 
 int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
+    LongCommand command;
     QString text;
-    int result;
-    {
-        WaitCursor wait;
-        result = FetchVideoInfo(videoId, &text);
-    }
+    const int result = fetchWhileWindowsLive(videoId, &text);
     if (result == 0) *title = ExtractTitle(text);
     return result;
 }
@@ -103,5 +121,5 @@ bool CControlDlg::DestroyWindow() {
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();
-    return TemplateDialog::DestroyWindow();
+    return DialogWindow::DestroyWindow();
 }

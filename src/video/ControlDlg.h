@@ -4,19 +4,22 @@
 #include "history/HistoryDlg.h"
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
-class CControlDlg : public TemplateDialog, public HistoryHost {
+class CControlDlg : public DialogWindow, public HistoryHost {
     Q_OBJECT
 public:
     CControlDlg();
 
+    // Destroys the history window (it writes History.ini) and the player panel, then writes
+    // Zembrin.ini, then hides itself. Its windows are created in OnInitDialog.
     bool DestroyWindow() override;
     void PlayFromHistory(HistoryItem item) override;
     int LookupTitle(const QString &videoId, QString *title) override;
 
     void LoadSettings();
-    void SaveSettings();
+    // Writes the current ID; false, with the reason on standard error, when that fails.
+    bool SaveSettings();
 
     CHistoryDlg m_historyDlg;
     CPlayerDlg m_playerDlg;
@@ -24,10 +27,16 @@ public:
     QString m_strInput;
 
 public slots:
+    // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
+    // is dropped. Saves the history and the current ID as they change.
     void OnLoad();
     void OnHistory();
 
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(bool save) override;
+
+private:
+    // Makes id the current ID and saves it when it differs, telling the user once on failure.
+    void setCurrentId(const QString &id);
 };

@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "platform/CodePage.h"
 #include "platform/Http.h"
+#include "platform/LongCommand.h"
 #include "res/Endpoints.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool LookupAbortRequested() {
 int FetchVideoInfo(QString videoId, QString *text) {
     if (!text) return 2;
     text->clear();
+    if (LongCommand::Abandoned()) return 3;
 
     // Nothing is escaped: the ID goes into the path as it is.
     const QByteArray url = (FeedOrigin() + QStringLiteral("/feeds/api/videos/") + videoId).toUtf8();
@@ -43,7 +45,8 @@ int FetchVideoInfo(QString videoId, QString *text) {
     options.connectTimeoutMs = lookup.connectTimeoutMs;
     options.timeoutMs = lookup.timeoutMs;
     options.maxBodyBytes = lookup.maxBodyBytes;
-    options.abortRequested = lookup.abortRequested;
+    // The program closing ends the request at once, whoever waits on it.
+    options.abortRequested = [hook = lookup.abortRequested] { return LongCommand::Abandoned() || (hook && hook()); };
 
     QByteArray body;
     const HttpResult r = HttpGet(url, options, [&body](const char *data, std::size_t size) {

@@ -17,7 +17,8 @@ LookupOptions &GetLookupOptions();
 // Whether GetLookupOptions().abortRequested is set and says true.
 bool LookupAbortRequested();
 
-// Asks the feed for videoId's entry and puts its text into *text.
+// Asks the feed for videoId's entry and puts its text into *text. Blocks; safe to run on a
+// worker thread (LongCommand::Wait), and ended at once by LongCommand::Abandon.
 // 0: read; 1: status other than 200 (text empty); 2: text is null (nothing sent);
 // 3: the request failed (unreachable, reset, time-out, bad URL, body too long; text empty).
 int FetchVideoInfo(QString videoId, QString *text);

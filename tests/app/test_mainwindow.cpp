@@ -11,13 +11,22 @@
 #include <QTimer>
 #include <csignal>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "app/AboutDlg.h"
-#include "app/CommandLine.h"
+#include "app/Shutdown.h"
+#include "app/ZembrinApp.h"
 #include "app/ZembrinDlg.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
+#include "platform/AppContext.h"
+#include "platform/LongCommand.h"
+#include "platform/Profile.h"
+#include "support/LocalService.h"
 
 namespace {
 // Catches the browser hand-off instead of starting a browser.
@@ -28,6 +37,18 @@ public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
+
+// Whether a loopback connection to port is open.
+bool connectedTo(quint16 port) {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
+    }
+    return false;
+}
 
 void clickLink(QLabel *link) {
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->fontMetrics().height() / 2));
@@ -47,6 +68,8 @@ private slots:
     void windowMenuOpensFromMouseAndKeys();
     void aboutItemShowsTheVersionModally();
     void linkOpensTheMakerPageOnClickOnly();
+    void closingDuringATitleRefetchEndsItAtOnce_data();
+    void closingDuringATitleRefetchEndsItAtOnce();
 
 private:
     UrlCatcher m_catcher;
@@ -65,7 +88,7 @@ void TestMainWindow::cleanupTestCase() {
 
 void TestMainWindow::cleanup() {
     m_catcher.urls.clear();
-    g_pMainWnd = nullptr;
+    theApp.m_pMainWnd = nullptr;
 }
 
 void TestMainWindow::layoutAndIcon() {
@@ -103,7 +126,7 @@ void TestMainWindow::enterNeverClosesButTheseDo_data() {
 void TestMainWindow::enterNeverClosesButTheseDo() {
     QFETCH(QString, how);
     CZembrinDlg dlg;
-    g_pMainWnd = &dlg;
+    theApp.m_pMainWnd = &dlg;
     bool openAfterEnter = false;
     bool watchdog = false;
     QTimer::singleShot(0, &dlg, [&] {
@@ -182,15 +205,22 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
     CZembrinDlg dlg;
     QVERIFY(dlg.Create());
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Away from the centre of the screen, where a box without owner would go.
+    dlg.move(40, 60);
+    QTRY_COMPARE(dlg.pos(), QPoint(40, 60));
     QAction *about = dlg.GetSystemMenu()->actions().last();
 
     QString caption, line;
+    QWidget *owner = nullptr;
+    QPoint offCentre(-1000, -1000);
     bool modal = false, stayedOpenAfterLink = false, closed = false;
     int urlsAfterLink = 0;
     QTimer::singleShot(0, &dlg, [&] {
         auto *box = qobject_cast<CAboutDlg *>(QApplication::activeModalWidget());
         if (!box) return;
         modal = box->isModal();
+        owner = box->parentWidget();
+        offCentre = box->frameGeometry().center() - dlg.frameGeometry().center();
         caption = box->windowTitle();
         line = box->Item<QLabel>(IDC_VERSION)->text();
         if (QTest::qWaitForWindowExposed(box)) clickLink(box->Item<QLabel>(IDC_LINK));
@@ -203,6 +233,9 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
     about->trigger();  // returns when the box has closed
 
     QVERIFY(modal);
+    // Owned by the main window and centred over it, wherever that stands.
+    QCOMPARE(owner, &dlg);
+    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(caption, QStringLiteral("バージョン情報 Zembrin"));
     QCOMPARE(line, QStringLiteral("Zembrin Ver.:1-0-1-104"));
     QCOMPARE(urlsAfterLink, 1);
@@ -231,6 +264,64 @@ void TestMainWindow::linkOpensTheMakerPageOnClickOnly() {
     QCOMPARE(QUrl(MakerPageUrl()).path(), QStringLiteral("/toppage/"));
     QVERIFY(dlg.isVisible());
     dlg.DestroyWindow();
+}
+
+void TestMainWindow::closingDuringATitleRefetchEndsItAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("SIGTERM") << "sigterm";
+}
+
+void TestMainWindow::closingDuringATitleRefetchEndsItAtOnce() {
+    QFETCH(QString, how);
+    // Three untitled entries on a feed that drips a byte a second: 30 s each without an abort.
+    QTemporaryDir catalog, folder;
+    const QStringList ids{"Untitled001", "Untitled002", "Untitled003"};
+    for (const QString &id : ids) QVERIFY(LocalService::writeTitle(catalog.path(), id, QStringLiteral("題")));
+    LocalService service(catalog.path(), QStringLiteral("slow"));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    service.useAsOrigins();
+    GetAppContext().CurrentDir = folder.path();
+    const QString historyFile = folder.filePath(QStringLiteral("History.ini"));
+    {
+        ProfileFile file(historyFile);
+        file.SetInt(u"SYSTEM", u"COUNT", 3);
+        for (int i = 0; i < 3; ++i) file.SetString(QStringLiteral("ITEM%1").arg(i), u"VIDEOID", ids[i]);
+        QVERIFY(file.Save());
+    }
+
+    CZembrinDlg dlg;
+    theApp.m_pMainWnd = &dlg;
+    bool closed = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, &dlg, [&] {
+        if (closed || !LongCommand::Running() || !connectedTo(service.port())) return;
+        closed = true;
+        if (how == "esc") QTest::keyClick(&dlg, Qt::Key_Escape);
+        else ConsoleCtrlHandler(SIGTERM);
+    });
+    QTimer::singleShot(0, &dlg, [&] {
+        poll.start();
+        dlg.m_controlDlg.m_historyDlg.Item<QPushButton>(IDC_GETTITLES)->click();  // returns when it ends
+    });
+    QTimer::singleShot(60000, &dlg, [&] { dlg.done(99); });  // guards against a hang only
+    QElapsedTimer clock;
+    clock.start();
+    const int result = dlg.DoModal();
+    QVERIFY(closed);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY2(clock.elapsed() < 20000, "the refetch was not cut short");
+
+    // One request, ended; no lookup for the other entries; the history saved, untitled.
+    QVERIFY(service.waitForRequests(1, 10000));
+    QTest::qWait(2500);  // a further request would be logged within the drip's second
+    QCOMPARE(service.requestLines().size(), 1);
+    const ProfileFile saved(historyFile);
+    QCOMPARE(saved.GetInt(u"SYSTEM", u"COUNT", -1), 3);
+    for (int i = 0; i < 3; ++i) QCOMPARE(saved.GetString(QStringLiteral("ITEM%1").arg(i), u"TITLE", QStringLiteral("?")), QString());
+    qunsetenv("ZEMBRIN_FEED_ORIGIN");
+    qunsetenv("ZEMBRIN_PLAYER_ORIGIN");
 }
 
 QTEST_MAIN(TestMainWindow)

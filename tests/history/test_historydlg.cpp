@@ -13,6 +13,7 @@
 
 #include "history/HistoryDlg.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
 
@@ -93,6 +94,32 @@ class TestHistoryDlg : public QObject {
             if (!QTest::qWaitForWindowExposed(m_dlg.get())) qWarning("window not exposed");
         }
         return *m_dlg;
+    }
+
+    // The window over a file of the given (ID, title) entries.
+    CHistoryDlg &openWith(const QList<HistoryItem> &items) {
+        ProfileFile file(historyFile());
+        file.SetInt(u"SYSTEM", u"COUNT", items.size());
+        for (int i = 0; i < items.size(); ++i) {
+            file.SetString(QStringLiteral("ITEM%1").arg(i), u"VIDEOID", items[i].VideoID);
+            file.SetString(QStringLiteral("ITEM%1").arg(i), u"TITLE", items[i].Title);
+        }
+        file.Save();
+        m_dlg = std::make_unique<CHistoryDlg>();
+        m_dlg->m_pControl = &m_host;
+        m_dlg->Create();
+        m_dlg->show();
+        if (!QTest::qWaitForWindowExposed(m_dlg.get())) qWarning("window not exposed");
+        return *m_dlg;
+    }
+    // What the history file holds now, as "ID|title" per entry.
+    QStringList savedEntries() const {
+        const ProfileFile saved(historyFile());
+        QStringList out;
+        for (int i = 0, n = saved.GetInt(u"SYSTEM", u"COUNT", 0); i < n; ++i)
+            out << saved.GetString(QStringLiteral("ITEM%1").arg(i), u"VIDEOID") + u'|' +
+                       saved.GetString(QStringLiteral("ITEM%1").arg(i), u"TITLE");
+        return out;
     }
 
     QWidget *viewport() const { return m_dlg->m_listCtrl->viewport(); }
@@ -298,6 +325,72 @@ private slots:
         m_host.titles.clear();
         button(IDC_GETTITLES)->click();
         QCOMPARE(m_host.lookedUp, (QStringList{"c", "d"}));
+    }
+
+    void savedAsTheListChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("add") << "add" << QStringList{"new|N &amp; M", "v0|t0", "v1|", "v2|t2"}
+                             << QStringList{"new|N & M", "v0|t0", "v1|", "v2|t2"};
+        QTest::newRow("delete") << "delete" << QStringList{"v1|", "v2|t2"} << QStringList{"v1|", "v2|t2"};
+        QTest::newRow("title refetch") << "titles" << QStringList{"v0|t0", "v1|&lt;B&gt; &#x30C6;", "v2|t2"}
+                                       << QStringList{"v0|t0", "v1|<B> テ", "v2|t2"};
+    }
+    void savedAsTheListChanges() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, shown);
+        CHistoryDlg &dlg = openWith({{"v0", "t0"}, {"v1", ""}, {"v2", "t2"}});
+        m_host.titles = {{QStringLiteral("v1"), QStringLiteral("&lt;B&gt; &#x30C6;")}};
+        if (change == "add") {
+            dlg.AddHistoryItem({QStringLiteral("new"), QStringLiteral("N &amp; M")});
+        } else if (change == "delete") {
+            clickRow(0);
+            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        } else {
+            dlg.OnGetTitles();
+        }
+        // In the file at once, each title as the feed wrote it; the rows show it decoded.
+        QCOMPARE(savedEntries(), saved);
+        QCOMPARE(rows(dlg.m_listCtrl), shown);
+    }
+
+    void commandsDuringALookupStartNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("play") << "play";
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("title refetch") << "titles";
+    }
+    void commandsDuringALookupStartNothing() {
+        QFETCH(QString, command);
+        CHistoryDlg &dlg = openWith({{"v0", "t0"}, {"v1", ""}, {"v2", "t2"}});
+        m_host.titles = {{QStringLiteral("v1"), QStringLiteral("B")}};
+        clickRow(1);
+        auto run = [&] {
+            if (command == "play") QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
+            else if (command == "double-click") doubleClick(rowPoint(1));
+            else if (command == "delete") QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+            else button(IDC_GETTITLES)->click();
+        };
+        const QStringList before = rows(dlg.m_listCtrl);
+        MessageCloser closer;
+        {
+            LongCommand lookup;  // as a Load's lookup holds it
+            run();
+            QTest::qWait(60);
+        }
+        QVERIFY(m_host.played.isEmpty());
+        QVERIFY(m_host.lookedUp.isEmpty());
+        QCOMPARE(rows(dlg.m_listCtrl), before);
+        QCOMPARE(closer.count, 0);
+        // Dropped, not queued; once the lookup is over the same command works.
+        QTest::qWait(60);
+        QVERIFY(m_host.played.isEmpty() && m_host.lookedUp.isEmpty());
+        if (dlg.GetSelectionMark() < 0) clickRow(1);
+        run();
+        QVERIFY(!m_host.played.isEmpty() || !m_host.lookedUp.isEmpty() || rows(dlg.m_listCtrl) != before);
     }
 
     void destroyWindowSaves() {

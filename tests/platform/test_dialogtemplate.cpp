@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 namespace {
 DialogTemplate sample() {
@@ -19,9 +19,9 @@ DialogTemplate sample() {
         }};
 }
 
-class EchoDialog : public TemplateDialog {
+class EchoDialog : public DialogWindow {
 public:
-    EchoDialog() : TemplateDialog(sample()) {}
+    EchoDialog() : DialogWindow(sample()) {}
     QString m_text;
 
 protected:

@@ -1,4 +1,5 @@
 // The Load flow through the control panel, against the local video service and real libmpv.
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +62,8 @@ class TestControlDlg : public QObject {
         QTemporaryDir dir;
         QWidget host;
         CControlDlg dlg;
-        explicit Panel(const QString &settings = QString()) {
-            GetAppContext().CurrentDir = dir.path();
+        explicit Panel(const QString &settings = QString(), const QString &folder = QString()) {
+            GetAppContext().CurrentDir = folder.isNull() ? dir.path() : folder;
             if (!settings.isNull()) {
                 QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
                 f.open(QIODevice::WriteOnly);
@@ -132,8 +133,16 @@ private slots:
                                                                QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0,
                                  10000);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        // Both files hold the Load at once, not only at the end.
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260,
+                                         p.dir.filePath(QStringLiteral("Zembrin.ini"))),
+                 kId);
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("TITLE"), QString(), 260,
+                                         p.dir.filePath(QStringLiteral("History.ini"))),
+                 QStringLiteral("試験動画 &amp; テスト"));
         QCOMPARE(p.rows()->topLevelItem(0)->text(0), kId);
-        QCOMPARE(p.rows()->topLevelItem(0)->text(1), QStringLiteral("試験動画 &amp; テスト"));
+        // The row shows the title decoded; the file keeps it as the feed wrote it (below).
+        QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
     }
 
     void secondLoadOfTheSameIdPlaysAgainButKeepsTheHistory() {
@@ -161,6 +170,59 @@ private slots:
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
     }
 
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("showsHistory");
+        QTest::newRow("Load") << IDC_LOAD << int(Qt::Key_Return) << true << false;
+        QTest::newRow("Load, keypad Enter") << IDC_LOAD << int(Qt::Key_Enter) << true << false;
+        QTest::newRow("再生履歴") << IDC_HISTORY << int(Qt::Key_Return) << false << true;
+        QTest::newRow("the box, after Load had the focus") << IDC_VIDEOID << int(Qt::Key_Return) << false << false;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, focus);
+        QFETCH(int, key);
+        QFETCH(bool, loads);
+        QFETCH(bool, showsHistory);
+        Panel p;
+        p.host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.host));
+        p.box()->setText(kId);
+        p.dlg.Item<QPushButton>(IDC_LOAD)->setFocus(Qt::TabFocusReason);
+        QWidget *target = p.dlg.GetDlgItem(focus);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, loads ? 1 : 0);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), loads ? 1 : 0);
+        QCOMPARE(p.dlg.m_strCurrentId, loads ? kId : QString());
+        QCOMPARE(p.dlg.m_historyDlg.isVisible(), showsHistory);
+    }
+
+    void aFailedSaveIsToldOnce() {
+        // A program folder that is gone: neither file can be written, even by root.
+        QTemporaryDir parent;
+        Panel p(QString(), parent.filePath(QStringLiteral("gone")));
+        MessageBoxCatcher boxes;
+        p.load(kId);
+        QCOMPARE(boxes.take(), (QStringList{QStringLiteral("History.iniを保存できません。"),
+                                            QStringLiteral("Zembrin.iniを保存できません。")}));
+        QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("Zembrin"), QStringLiteral("Zembrin")}));
+        // The run goes on: the Load played and is listed.
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        // Later failures of the same files say nothing more, neither during the run nor at its end.
+        p.load(QStringLiteral("NoTitle0001"));
+        p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(1));
+        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
+        QCOMPARE(p.dlg.m_strCurrentId, kId);
+        p.dlg.DestroyWindow();
+        QTest::qWait(100);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
     void playFromHistoryNeedsNoLookup() {
         Panel p(QString::fromUtf8("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n"));
         HistoryItem item{kId, QStringLiteral("t")};
@@ -186,6 +248,12 @@ private slots:
         QVERIFY(!p.dlg.m_historyDlg.isVisible());
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
         QVERIFY(p.dlg.m_historyDlg.isVisible());
+        // Shown but behind another window: the button brings it to the front with the focus.
+        QVERIFY(QTest::qWaitForWindowExposed(&p.dlg.m_historyDlg));
+        p.dlg.m_playerDlg.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &p.dlg.m_playerDlg);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), &p.dlg.m_historyDlg);
     }
 
     void startShowsTheStoredIdAndTeardownSavesWhatWasPlayed() {

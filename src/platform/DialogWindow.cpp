@@ -1,4 +1,4 @@
-#include "platform/TemplateDialog.h"
+#include "platform/DialogWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -11,10 +11,10 @@
 #include <QScreen>
 #include <QTreeWidget>
 
-TemplateDialog::TemplateDialog(const DialogTemplate &t, QWidget *parent)
+DialogWindow::DialogWindow(const DialogTemplate &t, QWidget *parent)
     : QDialog(parent), m_template(t) {}
 
-TemplateDialog::~TemplateDialog() = default;
+DialogWindow::~DialogWindow() = default;
 
 namespace {
 QString linkMarkup(const QString &text) {
@@ -39,9 +39,9 @@ void fitText(QLabel *label, int width) {
 }
 }  // namespace
 
-void TemplateDialog::build() {
-    if (m_built) return;
-    m_built = true;
+void DialogWindow::buildControls() {
+    if (m_controlsBuilt) return;
+    m_controlsBuilt = true;
     const QFont font = TemplateFont(m_template);
     setFont(font);
     m_units = DialogUnitsOf(font);
@@ -74,7 +74,8 @@ void TemplateDialog::build() {
             auto *b = new QPushButton(c.text, this);
             const bool isDefault = c.kind == ControlKind::DefPushButton;
             b->setDefault(isDefault);
-            // Only windows that have a default button let Enter press the focused one.
+            // The default button alone is auto-default: Enter on another focused button is
+            // handled in keyPressEvent, so the default does not move with the focus.
             b->setAutoDefault(isDefault);
             w = b;
             break;
@@ -120,9 +121,9 @@ void TemplateDialog::build() {
     }
 }
 
-bool TemplateDialog::Create(QWidget *parent) {
+bool DialogWindow::Create(QWidget *parent) {
     if (m_created) return true;
-    build();
+    buildControls();
     if (m_template.isChild()) {
         setParent(parent, Qt::Widget);
         move(m_units.toX(m_template.rect.x()), m_units.toY(m_template.rect.y()));
@@ -134,11 +135,15 @@ bool TemplateDialog::Create(QWidget *parent) {
             flags |= Qt::WindowMaximizeButtonHint;
         setParent(parent, flags);
         if (m_template.rect.topLeft().isNull()) {
-            // Centred on the screen that shows the owner, or the primary one.
+            // Centred over the owner, kept on its screen; without an owner, centred on the
+            // primary screen.
             QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
             if (screen) {
+                const QRect area = screen->availableGeometry();
                 QRect frame(QPoint(0, 0), size());
-                frame.moveCenter(screen->availableGeometry().center());
+                frame.moveCenter(parent ? parent->window()->frameGeometry().center() : area.center());
+                frame.moveLeft(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width())));
+                frame.moveTop(qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height())));
                 move(frame.topLeft());
             }
         }
@@ -150,26 +155,26 @@ bool TemplateDialog::Create(QWidget *parent) {
     return true;
 }
 
-int TemplateDialog::DoModal() {
+int DialogWindow::DoModal() {
     Create(parentWidget());
     const int result = exec();
     DestroyWindow();
     return result;
 }
 
-bool TemplateDialog::DestroyWindow() {
+bool DialogWindow::DestroyWindow() {
     if (!m_created) return false;
     m_created = false;
     hide();
     return true;
 }
 
-bool TemplateDialog::UpdateData(bool save) {
+bool DialogWindow::UpdateData(bool save) {
     DoDataExchange(save);
     return true;
 }
 
-void TemplateDialog::DDX_Text(bool save, int id, QString &value) {
+void DialogWindow::DDX_Text(bool save, int id, QString &value) {
     QWidget *w = GetDlgItem(id);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         if (save) value = e->text();
@@ -180,7 +185,16 @@ void TemplateDialog::DDX_Text(bool save, int id, QString &value) {
     }
 }
 
-void TemplateDialog::keyPressEvent(QKeyEvent *e) {
+void DialogWindow::keyPressEvent(QKeyEvent *e) {
+    // Enter presses the push button that has the focus, in every window.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (button && isAncestorOf(button) && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
     // A child panel passes Enter and Esc on to the window that holds it.
     if (m_template.isChild()) {
         e->ignore();

@@ -1,0 +1,40 @@
+#include "platform/LongCommand.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "platform/WaitCursor.h"
+
+namespace {
+int g_depth = 0;  // UI thread only
+std::atomic<bool> g_abandoned{false};
+}  // namespace
+
+LongCommand::LongCommand() {
+    if (g_depth++ == 0) g_abandoned.store(false);
+}
+
+LongCommand::~LongCommand() {
+    if (--g_depth == 0) g_abandoned.store(false);
+}
+
+void LongCommand::Wait(const std::function<void()> &work) {
+    WaitCursor wait;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued to this thread: a finish before exec() still ends the loop.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec();
+    worker->wait();
+}
+
+bool LongCommand::Running() { return g_depth > 0; }
+
+void LongCommand::Abandon() {
+    if (g_depth > 0) g_abandoned.store(true);
+}
+
+bool LongCommand::Abandoned() { return g_abandoned.load(); }

@@ -1,0 +1,287 @@
+// The real program on an X server of the test's own: what a Load leaves in the files when the
+// program dies at once (SIGKILL, or its X server gone), and that the windows stay alive while a
+// lookup waits on a dripping feed. Real key events and clicks (xdotool), screenshots (import).
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "platform/DialogTemplate.h"
+#include "player/Clip.h"
+#include "res/Resource.h"
+#include "res/Templates.h"
+#include "support/LocalService.h"
+
+namespace {
+const QString kClip = QStringLiteral("Clip0000001");
+const QString kSlow = QStringLiteral("SlowVideo01");
+
+// An Xvfb of the test's own, ended with the object (or earlier, by end()).
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray out;
+        QDeadlineTimer deadline(15000);
+        while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+            m_server.waitForReadyRead(200);
+            out += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int n = out.trimmed().toInt(&ok);
+        if (ok) m_name = QStringLiteral(":%1").arg(n);
+    }
+    ~OwnDisplay() { end(); }
+    void end() {
+        if (m_server.state() == QProcess::NotRunning) return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000)) m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    QString name() const { return m_name; }
+
+    // Runs a tool (xdotool, import) on this display and gives its output.
+    QByteArray run(const QString &program, const QStringList &args) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return p.readAllStandardOutput();
+    }
+    void xdo(const QStringList &args) const { run(QStringLiteral("xdotool"), args); }
+    // The visible window of that name, waiting up to 15 s for it.
+    QString window(const QString &name) const {
+        return QString::fromLatin1(run(QStringLiteral("timeout"),
+                                       {QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search"),
+                                        QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                        QStringLiteral("^%1$").arg(name)}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .value(0);
+    }
+    void clickAt(const QString &wid, QPoint at) const {
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), wid, QString::number(at.x()), QString::number(at.y())});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // Clicks the control `id` of layout t in window wid; origin: where the layout starts in it.
+    void clickControl(const QString &wid, const DialogTemplate &t, int id, QPoint origin = QPoint()) const {
+        const DialogUnits u = DialogUnitsOf(TemplateFont(t));
+        for (const ControlTemplate &c : t.controls)
+            if (c.id == id) clickAt(wid, origin + u.toPixels(c.rect).center());
+    }
+    void clickPanel(const QString &main, int id) const {
+        const DialogTemplate &panel = ControlPanelTemplate();
+        const DialogUnits u = DialogUnitsOf(TemplateFont(panel));
+        clickControl(main, panel, id, QPoint(u.toX(panel.rect.x()), u.toY(panel.rect.y())));
+    }
+    void typeIntoBox(const QString &main, const QString &text) const {
+        clickPanel(main, IDC_VIDEOID);
+        xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    }
+    QImage grab(const QString &wid) const {
+        return QImage::fromData(run(QStringLiteral("import"), {QStringLiteral("-window"), wid, QStringLiteral("png:-")}));
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Share of pixels that are neither the white background nor black.
+double contentShare(const QImage &img) {
+    if (img.isNull()) return 0;
+    qint64 content = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int v = c.red() + c.green() + c.blue();
+            if (v > 30 && v < 3 * 250) ++content;
+        }
+    return double(content) / (qint64(img.width()) * img.height());
+}
+
+// Whether a loopback connection to port is open (the program's feed request).
+bool connectedTo(quint16 port) {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
+    }
+    return false;
+}
+
+int linesStartingWith(LocalService &service, const QString &prefix) {
+    int n = 0;
+    for (const QString &line : service.requestLines())
+        if (line.startsWith(prefix)) ++n;
+    return n;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The program copied into a folder of its own, started on display with the given origins.
+struct Program {
+    QTemporaryDir dir;
+    QProcess process;
+    QString file(const QString &name) const { return dir.filePath(name); }
+    bool start(const OwnDisplay &display, const QString &feed, const QString &player) {
+        const QString exe = dir.filePath(QStringLiteral("zembrin"));
+        if (!QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe)) return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), feed);
+        env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), player);
+        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
+        env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(exe, {});
+        return process.waitForStarted();
+    }
+    ~Program() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+}  // namespace
+
+class TestNothingLost : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_catalog;
+
+private slots:
+    void initTestCase() {
+        for (const char *tool : {"Xvfb", "xdotool", "import", "ffmpeg"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+        QVERIFY(MakeClip(m_catalog.filePath(kClip + QStringLiteral(".mp4")), 3, QStringLiteral("320x240")));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kClip, QStringLiteral("試験 & 記録")));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kSlow, QStringLiteral("遅い")));
+    }
+
+    void filesHoldALoadWhenTheProgramDies_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGKILL") << QStringLiteral("kill");
+        QTest::newRow("its X server ended") << QStringLiteral("display");
+    }
+    void filesHoldALoadWhenTheProgramDies() {
+        QFETCH(QString, how);
+        OwnDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        LocalService service(m_catalog.path());
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        Program program;
+        QVERIFY(program.start(display, service.origin(), service.origin()));
+        const QString main = display.window(QStringLiteral("Zembrin"));
+        QVERIFY2(!main.isEmpty(), "the main window did not appear");
+
+        display.typeIntoBox(main, kClip);
+        display.clickPanel(main, IDC_LOAD);
+        // The feed writes the title "試験 &amp; 記録"; the file keeps it so.
+        // The Player asks for the movie once the Load has played, recorded and set the video.
+        QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith(service, QStringLiteral("GET /v/") + kClip) > 0, 20000);
+
+        if (how == QLatin1String("kill")) {
+            QCOMPARE(::kill(program.process.processId(), SIGKILL), 0);
+        } else {
+            display.end();
+        }
+        QVERIFY2(program.process.waitForFinished(20000), "the program did not end");
+
+        QCOMPARE(readFile(program.file(QStringLiteral("Zembrin.ini"))), QByteArray("[SYSTEM]\r\nVIDEOID=") + kClip.toUtf8() + "\r\n");
+        QCOMPARE(readFile(program.file(QStringLiteral("History.ini"))),
+                 QByteArray("[SYSTEM]\r\nCOUNT=1\r\n[ITEM0]\r\nVIDEOID=") + kClip.toUtf8() +
+                     "\r\nTITLE=" + QStringLiteral("試験 &amp; 記録").toUtf8() + "\r\n");
+    }
+
+    void windowsStayAliveWhileALookupWaits() {
+        OwnDisplay display;
+        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        // The feed drips one byte a second; the movies come from a second, normal service.
+        LocalService feed(m_catalog.path(), QStringLiteral("slow"));
+        LocalService movies(m_catalog.path());
+        QVERIFY2(feed.isRunning(), qPrintable(feed.errorString()));
+        QVERIFY2(movies.isRunning(), qPrintable(movies.errorString()));
+        Program program;
+        // Forms that a save rewrites, so the saves at the end show.
+        QVERIFY(writeFile(program.file(QStringLiteral("Zembrin.ini")), "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
+        QVERIFY(writeFile(program.file(QStringLiteral("History.ini")),
+                          "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n"));
+        QVERIFY(program.start(display, feed.origin(), movies.origin()));
+        const QString main = display.window(QStringLiteral("Zembrin"));
+        const QString player = display.window(QStringLiteral("Player"));
+        QVERIFY2(!main.isEmpty() && !player.isEmpty(), "the windows did not appear");
+        // No window manager: everything starts centred; spread the windows out.
+        display.xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+        display.xdo({QStringLiteral("windowmove"), main, QStringLiteral("800"), QStringLiteral("0")});
+
+        // Play the recorded video from the history window: no lookup.
+        display.clickPanel(main, IDC_HISTORY);
+        const QString history = display.window(QStringLiteral("再生履歴"));
+        QVERIFY2(!history.isEmpty(), "the history window did not appear");
+        display.xdo({QStringLiteral("windowmove"), history, QStringLiteral("0"), QStringLiteral("500")});
+        const DialogTemplate &ht = HistoryTemplate();
+        const QRect list = DialogUnitsOf(TemplateFont(ht)).toPixels(ht.controls.back().rect);
+        // Into the list's empty lower part, then Home selects row 0.
+        display.clickAt(history, QPoint(list.center().x(), list.bottom() - 30));
+        display.xdo({QStringLiteral("key"), QStringLiteral("Home")});
+        display.clickControl(history, ht, IDC_PLAY);
+        QImage first;
+        QTRY_VERIFY_WITH_TIMEOUT((first = display.grab(player), contentShare(first) > 0.5), 20000);
+
+        // A Load that waits on the feed.
+        display.typeIntoBox(main, kSlow);
+        display.clickPanel(main, IDC_LOAD);
+        QTRY_VERIFY_WITH_TIMEOUT(connectedTo(feed.port()), 15000);
+        first = display.grab(player);
+        QImage later;
+        QTRY_VERIFY_WITH_TIMEOUT((later = display.grab(player), later.size() == first.size() && later != first), 15000);
+        QVERIFY(contentShare(later) > 0.5);
+        // Both pictures were taken while the request was still open.
+        QVERIFY(connectedTo(feed.port()));
+        QCOMPARE(feed.requestLines(), QStringList());
+
+        // A second Load meanwhile starts nothing; Esc ends the lookup and the program.
+        display.clickPanel(main, IDC_LOAD);
+        display.clickAt(main, QPoint(3, 3));
+        display.xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        // The feed would hold the lookup for its 30 s time-out.
+        QVERIFY2(program.process.waitForFinished(10000), "Esc did not end the program");
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+
+        QCOMPARE(readFile(program.file(QStringLiteral("Zembrin.ini"))), QByteArray("[SYSTEM]\nVIDEOID=") + kClip.toUtf8() + "\n");
+        QCOMPARE(readFile(program.file(QStringLiteral("History.ini"))),
+                 "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n[ITEM1]\nVIDEOID=\nTITLE=\n");
+
+        // The service logs a request once the program has gone from it; a dropped second one
+        // would show as a second line within the drip's second.
+        QVERIFY(feed.waitForRequests(1, 10000));
+        QTest::qWait(2500);
+        const QStringList lines = feed.requestLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("GET /feeds/api/videos/") + kSlow), qPrintable(lines.first()));
+    }
+};
+
+QTEST_MAIN(TestNothingLost)
+#include "test_nothinglost.moc"
