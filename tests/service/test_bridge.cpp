@@ -167,8 +167,7 @@ private slots:
         QCOMPARE(p.recorded(), 1);
         // yt-dlp 2023's HTML5 extractor numbers the videos of a page, even a single one.
         const QString title = p.dlg.m_historyDlg.m_listCtrl->topLevelItem(0)->text(1);
-        const QString escaped = QStringLiteral("橋渡し &amp; &lt;試験&gt;");
-        QVERIFY2(title == escaped || title == escaped + QStringLiteral(" (1)"), qPrintable(title));
+        QVERIFY2(title == kTitle || title == kTitle + QStringLiteral(" (1)"), qPrintable(title));
         QVERIFY(countLines(*m_bridge, QStringLiteral("GET /v/") + kId) > 0);
         QCOMPARE(lines(m_state + QStringLiteral("/runs")).filter(QStringLiteral("v=") + kId).size(), 1);
     }
