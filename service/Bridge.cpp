@@ -191,8 +191,9 @@ Resolved Bridge::resolve(const std::string &id) const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     std::string log = "RESOLVE " + PercentEncode(id) + " " + std::to_string(r.status) + " " + std::to_string(ms) + "ms";
     if (r.status != 200) {
-        std::string detail = p.ending == ProcessResult::Ending::Exited && !p.err.empty() ? lastErrorLine(p.err) : r.reason;
-        log += " error=" + detail;
+        // yt-dlp's own words when it failed; ours when its output was the trouble.
+        const bool itFailed = p.ending == ProcessResult::Ending::Exited && p.exitCode != 0 && !p.err.empty();
+        log += " error=" + (itFailed ? lastErrorLine(p.err) : r.reason);
     }
     LogLine(log);
     return r;
