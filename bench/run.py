@@ -331,7 +331,19 @@ def memory(program, env, service, vid, rounds, play_seconds):
         f"{f / 1024:.0f} MiB (mpv)", o / f, "≤ 1.3", judge(o / f, 1.3))
 
 
-def print_table():
+def stamp():
+    """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    git = lambda *a: subprocess.run(["git", "-C", root, *a], capture_output=True, text=True).stdout.strip()
+    commit = git("rev-parse", "--short", "HEAD") or "unknown"
+    if git("status", "--porcelain", "--untracked-files=no"):
+        commit += "-dirty"
+    return f"Measured at commit {commit} on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}."
+
+
+def print_table(measured):
+    print(measured)
+    print()
     head = ("figure", "ours", "floor", "ratio", "goal", "holds?")
     widths = [max(len(str(r[i])) for r in ROWS + [head]) for i in range(len(head))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
@@ -349,6 +361,7 @@ def main():
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
+    measured = stamp()  # the tree as it was built for this run
 
     with tempfile.TemporaryDirectory(prefix="zembrin-bench-") as tmp:
         ids = [f"BenchClip{i:02d}" for i in range(1, 13)]
@@ -376,7 +389,7 @@ def main():
                     run()
         finally:
             service.stop()
-    print_table()
+    print_table(measured)
 
 
 if __name__ == "__main__":

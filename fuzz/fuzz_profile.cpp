@@ -1,6 +1,8 @@
 // The INI reader on any file, and a read-modify-write cycle on it: whatever the reader
 // sees must read back the same after the writer saved it, and every value set must read
-// back as set (line breaks mended into blanks, half surrogate pairs into U+FFFD).
+// back as set (line breaks mended into blanks, half surrogate pairs into U+FFFD). A save
+// keeps the file's encoding, but for a code page 932 file that cannot hold the text
+// exactly, which turns UTF-16LE.
 //
 // Input: the file's bytes, optionally followed by "\n#EDITS\n" and edit records separated
 // by NUL bytes, each "section\x01key\x01value" (UTF-8).
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +28,10 @@ struct Entry {
     QString value;
 };
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D) || u == 0x1A;
+}
 
 QString trimmed(QStringView s) {
     qsizetype b = 0, e = s.size();
@@ -54,9 +60,9 @@ std::vector<Entry> namesIn(const ProfileFile &profile) {
         const QString t = trimmed(QStringView(text).sliced(start, end - start));
         start = end + 1;
         if (t.isEmpty()) continue;
-        const qsizetype close = t.front() == u'[' ? t.indexOf(u']') : -1;
-        if (close > 0) {
-            section = t.mid(1, close - 1);
+        if (t.front() == u'[') {  // the name ends at the first "]" or the line end
+            const qsizetype close = t.indexOf(u']');
+            section = t.mid(1, (close < 0 ? t.size() : close) - 1);
             inSection = true;
             continue;
         }
@@ -131,9 +137,16 @@ void expectValues(const ProfileFile &profile, const std::vector<Entry> &expected
 // Saves, loads the file again and checks that it reads as before.
 void saveAndReload(ProfileFile &profile, const std::vector<Entry> &expected, const char *stage) {
     const QString text = profile.Text();
+    const ProfileFile::Encoding before = profile.FileEncoding();
     FUZZ_CHECK2(profile.Save(), profile.ErrorString());
     ProfileFile again;
     FUZZ_CHECK(again.Load(profile.Path()));
+    // Plain ASCII in code page 932 is the same bytes as UTF-8, and reads back as such.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const ProfileFile::Encoding after = again.FileEncoding();
+    FUZZ_CHECK2(after == before || (before == ProfileFile::Encoding::Cp932 &&
+                                    (after == ProfileFile::Encoding::Utf16Le || (ascii && after == ProfileFile::Encoding::Utf8))),
+                QStringLiteral("%1: encoding %2 became %3").arg(QLatin1String(stage)).arg(int(before)).arg(int(after)));
     FUZZ_CHECK2(again.Text() == text, QStringLiteral("%1: text changed on save: %2 -> %3")
                                          .arg(QLatin1String(stage), FuzzShow(text), FuzzShow(again.Text())));
     expectValues(again, expected, stage);

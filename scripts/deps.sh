@@ -7,12 +7,15 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
   libcurl4-openssl-dev libmpv-dev libmpv2 libcpp-httplib-dev libssl-dev
   fonts-ipafont-gothic fontconfig
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libxcb1-dev
   ffmpeg libgl1-mesa-dri
   desktop-file-utils appstream librsvg2-bin
   clang libclang-rt-14-dev
   libbenchmark-dev mpv
   yt-dlp nlohmann-json3-dev
+  # The profile module's comparison with the Windows functions: a Windows program built
+  # with mingw-w64, run by Wine under a ja_JP locale made from the locales package.
+  gcc-mingw-w64-x86-64-win32 wine64 locales
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,8 +7,6 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 cmake -S . -B build-asan -G Ninja -DZEMBRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j2
-cd build-asan
-export QT_QPA_PLATFORM=xcb
 # With no session bus, libdbus starts one with dbus-launch: it forks from a busy thread and
 # the child can hang for good in ASan's allocator before it gets to exec. An address that
 # cannot be reached keeps it from trying.
@@ -16,4 +14,4 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/zembrin-test-bus"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2
+bash scripts/ctest-xvfb.sh build-asan -j2

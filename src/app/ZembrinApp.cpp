@@ -19,7 +19,7 @@ bool CZembrinApp::InitInstance() {
     QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
     // Matches the installed desktop entry, so docks show its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
-    // Every window, the About box's icon control included, shows icon 128.
+    // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).
     QApplication::setWindowIcon(ProgramIcon());
 
     std::optional<CZembrinDlg> dlg(std::in_place);

@@ -14,7 +14,7 @@ public:
 
     HistoryList m_items;                // index 0 is the newest
     HistoryHost *m_pControl = nullptr;  // the owner; set before Create, not owned
-    QTreeWidget *m_listCtrl = nullptr;  // control 1006, once created
+    QTreeWidget *m_listCtrl = nullptr;  // IDC_HISTORYLIST, once created
 
     // Records a played video first in the list unless its ID is there; refreshes the rows and
     // saves the history.

@@ -46,6 +46,34 @@ QByteArray UnitToCp932(char16_t unit) {
     return QByteArray(out, static_cast<int>(outp - out));
 }
 
+namespace {
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// What Windows makes of a byte that starts no character of code page 932.
+char16_t singleByteOutsideTable(unsigned char b) {
+    switch (b) {
+    case 0x80: return 0x0080;
+    case 0xA0: return 0xF8F0;
+    case 0xFD: return 0xF8F1;
+    case 0xFE: return 0xF8F2;
+    case 0xFF: return 0xF8F3;
+    default: return 0xFFFD;
+    }
+}
+
+// ... and the way back, for the same bytes.
+int byteOutsideTable(char16_t unit) {
+    switch (unit) {
+    case 0x0080: return 0x80;
+    case 0xF8F0: return 0xA0;
+    case 0xF8F1: return 0xFD;
+    case 0xF8F2: return 0xFE;
+    case 0xF8F3: return 0xFF;
+    default: return -1;
+    }
+}
+}  // namespace
+
 QString Cp932ToUtf16(const QByteArray &bytes) {
     const Converter &c = fromCp932();
     QString result;
@@ -63,11 +91,50 @@ QString Cp932ToUtf16(const QByteArray &bytes) {
         result.append(reinterpret_cast<const QChar *>(out), static_cast<qsizetype>((outp - out) / 2));
         if (r != static_cast<size_t>(-1)) break;
         if (err == E2BIG) continue;
-        // EILSEQ or a character cut off at the end: one replacement, then go on.
-        result.append(QChar(0xFFFD));
-        ++inp;
-        --inLeft;
+        // EILSEQ, or a lead byte cut off at the end.
+        const auto b = static_cast<unsigned char>(*inp);
+        if (isLeadByte(b)) {
+            result.append(QChar(0x30FB));
+            const size_t used = inLeft >= 2 ? 2 : 1;
+            inp += used;
+            inLeft -= used;
+        } else {
+            result.append(QChar(singleByteOutsideTable(b)));
+            ++inp;
+            --inLeft;
+        }
         c.reset();
     }
     return result;
+}
+
+bool Utf16ToCp932Exact(QStringView text, QByteArray *out) {
+    const Converter &c = toCp932();
+    out->clear();
+    if (!c.ok()) return false;
+    c.reset();
+    out->reserve(text.size() * 2);
+    char *inp = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
+    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    char buffer[4096];
+    while (inLeft > 0) {
+        char *outp = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t r = iconv(c.get(), &inp, &inLeft, &outp, &outLeft);
+        const int err = errno;
+        out->append(buffer, outp - buffer);
+        if (r != static_cast<size_t>(-1)) break;
+        if (err == E2BIG) continue;
+        if (err != EILSEQ || inLeft < 2) return false;
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(inp[0]) |
+                                                static_cast<unsigned char>(inp[1]) << 8);
+        const int b = byteOutsideTable(unit);
+        if (b < 0) return false;
+        out->append(static_cast<char>(b));
+        inp += 2;
+        inLeft -= 2;
+        c.reset();
+    }
+    // Best-fit stand-ins read back as other characters.
+    return Cp932ToUtf16(*out) == text;
 }

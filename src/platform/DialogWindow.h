@@ -9,8 +9,8 @@
 //   DoModal        Create, then the modal run (exec) until the window closes, then DestroyWindow.
 //   DestroyWindow  the end of the window's life. Overrides first destroy the windows they own
 //                  and save what they keep in files, then call the base, which only hides the
-//                  window and marks it not created. (The program's chain, and which file each
-//                  window writes, is written down at CZembrinDlg::DestroyWindow.)
+//                  window and marks it not created. (docs/HACKING.md shows the program's
+//                  chain and which file each window writes.)
 //   destructor     frees the widgets with the object.
 // Closing a window (close box, Esc, close()) only ends its modal run or hides it; the last saves
 // happen in DestroyWindow, so every way out of the program must pass through it (the windows

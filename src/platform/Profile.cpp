@@ -6,12 +6,15 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <climits>
-
 #include "platform/CodePage.h"
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+// Control characters 0x09-0x0D and the DOS end-of-file mark 0x1A count as blanks, as they
+// do for the Windows functions.
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D) || u == 0x1A;
+}
 
 QStringView trimmed(QStringView s) {
     qsizetype b = 0;
@@ -29,13 +32,41 @@ QString folded(QStringView s) {
     return out;
 }
 
-// The value of a key line as the reader sees it: trimmed, one pair of matching quotes off.
-QString valueOf(const QString &line) {
-    const QStringView t = trimmed(line);
-    QStringView v = trimmed(t.sliced(t.indexOf(u'=') + 1));
+QStringView unquoted(QStringView v) {
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    return v.toString();
+    return v;
+}
+
+// A key line's name: up to the first "=", or the whole line when it has none.
+QStringView keyOf(QStringView trimmedLine) {
+    const qsizetype eq = trimmedLine.indexOf(u'=');
+    return trimmed(eq < 0 ? trimmedLine : trimmedLine.first(eq));
+}
+
+// The value of a key line as the reader sees it: trimmed, one pair of matching quotes off;
+// null for a key line without "=", which reads as the default.
+QString valueOf(const QString &line) {
+    const QStringView t = trimmed(line);
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq < 0) return QString();
+    const QString v = unquoted(trimmed(t.sliced(eq + 1))).toString();
+    return v.isNull() ? QStringLiteral("") : v;
+}
+
+// The default as the reader gives it: blanks (U+0020 only) off its end, though never its
+// first character, then one pair of matching quotes off.
+QString defaultOf(const QString &def) {
+    qsizetype e = def.size();
+    while (e > 1 && def[e - 1] == u' ') --e;
+    return unquoted(QStringView(def).first(e)).toString();
+}
+
+// Files without a byte-order mark are taken as UTF-8 when they decode as UTF-8.
+bool readsAsUtf8(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString decoded = utf8(bytes);  // decoding happens on conversion to QString
+    return !utf8.hasError();
 }
 
 QString cut(const QString &s, qsizetype maxChars) {
@@ -86,9 +117,9 @@ bool ProfileFile::Load(const QString &path) {
         m_encoding = Encoding::Utf8Bom;
         text = QStringDecoder(QStringConverter::Utf8, kKeepBom)(data.sliced(3));
     } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8(data);
-        if (utf8.hasError()) {
+        if (readsAsUtf8(data)) {
+            text = QString::fromUtf8(data);
+        } else {
             // Files written by the Windows program are in its ANSI code page.
             m_encoding = Encoding::Cp932;
             text = Cp932ToUtf16(data);
@@ -120,8 +151,10 @@ void ProfileFile::parse(const QString &text) {
     for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
         const QStringView t = trimmed(m_lines[i].text);
         if (t.isEmpty()) continue;
-        const qsizetype close = t.front() == u'[' ? t.indexOf(u']') : -1;
-        if (close > 0) {
+        if (t.front() == u'[') {
+            // The name ends at the first "]", or at the line end when there is none.
+            qsizetype close = t.indexOf(u']');
+            if (close < 0) close = t.size();
             const QString name = folded(t.sliced(1, close - 1));
             if (m_sectionIndex.contains(name)) {
                 current = -1;  // the first section of a name wins
@@ -137,9 +170,9 @@ void ProfileFile::parse(const QString &text) {
         if (current < 0) continue;
         Section &s = m_sections[current];
         s.anchor = i;
-        const qsizetype eq = t.indexOf(u'=');
-        if (eq < 0) continue;
-        const QString key = folded(t.first(eq));
+        // A line without "=" is a key too: it has no value, and it hides later lines of
+        // the same key.
+        const QString key = folded(keyOf(t));
         if (!s.keys.contains(key)) s.keys.insert(key, i);  // the first key wins
     }
 }
@@ -156,25 +189,37 @@ const ProfileFile::Line *ProfileFile::keyLine(QStringView section, QStringView k
 QString ProfileFile::GetString(QStringView section, QStringView key, const QString &def,
                                qsizetype maxChars) const {
     const Line *line = keyLine(section, key);
-    return cut(line ? valueOf(line->text) : def, maxChars);
+    const QString value = line ? valueOf(line->text) : QString();
+    return cut(value.isNull() ? defaultOf(def) : value, maxChars);
 }
 
 int ProfileFile::GetInt(QStringView section, QStringView key, int def) const {
-    const Line *line = keyLine(section, key);
-    if (!line) return def;
-    const QString v = valueOf(line->text);
+    // The value as read into a buffer of 30 characters, then taken as Windows takes a number:
+    // blanks and control characters, a sign, "0x", "0o" or "0b" for another base, then
+    // digits up to the first other character; only the low 32 bits are kept.
+    const QString v = GetString(section, key, QString(), 29);
     if (v.isEmpty()) return def;
     qsizetype i = 0;
-    while (i < v.size() && isBlank(v[i])) ++i;
+    while (i < v.size() && v[i].unicode() <= u' ') ++i;
     bool negative = false;
     if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
-    qint64 n = 0;
-    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) {
-        n = n * 10 + (v[i].unicode() - u'0');
-        if (n > qint64(INT_MAX) + 1) n = qint64(INT_MAX) + 1;  // held, never wrapped
+    quint32 base = 10;
+    if (i + 1 < v.size() && v[i] == u'0') {
+        const QChar p = v[i + 1];
+        base = p == u'x' ? 16 : p == u'o' ? 8 : p == u'b' ? 2 : 10;
+        if (base != 10) i += 2;
     }
-    if (negative) return static_cast<int>(-n);
-    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+    quint32 n = 0;
+    for (; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        const quint32 digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                              : c >= u'a' && c <= u'z' ? c - u'a' + 10
+                              : c >= u'A' && c <= u'Z' ? c - u'A' + 10
+                                                       : 99;
+        if (digit >= base) break;
+        n = n * base + digit;  // wraps, as on Windows
+    }
+    return static_cast<int>(negative ? 0u - n : n);
 }
 
 bool ProfileFile::HasSection(QStringView section) const {
@@ -226,8 +271,8 @@ void ProfileFile::SetString(QStringView rawSection, QStringView rawKey, const QS
     const auto ki = s.keys.constFind(keyName);
     if (ki != s.keys.cend()) {
         Line &line = *ki >= 0 ? m_lines[*ki] : s.added[-*ki - 1];
-        const QStringView t = trimmed(line.text);
-        line.text = trimmed(t.first(t.indexOf(u'='))).toString() + QLatin1Char('=') + encoded;  // its spelling kept
+        line.text = keyOf(trimmed(line.text)).toString() + QLatin1Char('=') + encoded;  // its spelling kept
+        if (line.eol.isEmpty()) line.eol = newLineEnd();  // a last line gets its line end
         return;
     }
     s.added.push_back(Line{trimmed(key).toString() + QLatin1Char('=') + encoded, newLineEnd()});
@@ -271,6 +316,7 @@ bool ProfileFile::Save() {
     }
     const QString text = Text();
     QByteArray bytes;
+    Encoding saveAs = m_encoding;
     switch (m_encoding) {
     case Encoding::Utf16Le:
         bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
@@ -281,8 +327,17 @@ bool ProfileFile::Save() {
     case Encoding::Utf8Bom:
         bytes = "\xEF\xBB\xBF" + text.toUtf8();
         break;
-    case Encoding::Utf8:
     case Encoding::Cp932:
+        // Kept in code page 932 for the Windows program; what it cannot hold exactly goes
+        // to UTF-16LE, which both programs read without loss.
+        // Bytes that happen to be valid UTF-8 would be read back as UTF-8 next time, and
+        // unless they are plain ASCII, read wrong.
+        if (!Utf16ToCp932Exact(text, &bytes) || (readsAsUtf8(bytes) && QString::fromUtf8(bytes) != text)) {
+            saveAs = Encoding::Utf16Le;
+            bytes = "\xFF\xFE" + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+        }
+        break;
+    case Encoding::Utf8:
         bytes = text.toUtf8();
         break;
     }
@@ -305,7 +360,7 @@ bool ProfileFile::Save() {
         m_error = file.errorString();
         return false;
     }
-    if (m_encoding == Encoding::Cp932) m_encoding = Encoding::Utf8;
+    m_encoding = saveAs;
     return true;
 }
 

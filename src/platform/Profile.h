@@ -1,7 +1,8 @@
 #pragma once
 // INI files read and written the way the classic Windows profile functions do:
-// names matched without regard to ASCII case, blanks around names and values dropped,
-// one pair of matching quotes around a value removed, first section and key win.
+// names matched without regard to ASCII case, blanks (0x09-0x0D, 0x1A, 0x20) around
+// lines, names and values dropped, one pair of matching quotes around a value removed,
+// first section and key win; a section name ends at the first "]" or at the line end.
 //
 // ProfileFile reads a file once and indexes it, so any number of reads and writes cost
 // one read and one write of the file; the free functions are one-shot conveniences.
@@ -17,7 +18,9 @@ public:
         Utf8Bom,  // UTF-8 with a byte-order mark, written back with it
         Utf16Le,  // byte-order mark FF FE, written back the same way
         Utf16Be,  // byte-order mark FE FF, written back the same way
-        Cp932,    // no mark and not valid UTF-8: read as code page 932, written as UTF-8
+        Cp932,    // no mark and not valid UTF-8: code page 932, written back the same way
+                  // unless it cannot hold the text exactly (or its bytes would pass for
+                  // other UTF-8 text): then as Utf16Le
     };
 
     ProfileFile() = default;
@@ -29,22 +32,25 @@ public:
     // is then empty, and Save refuses to overwrite what it could not read.
     bool Load(const QString &path);
 
-    // The value of key in section, or def when the section or the key is missing (a key
-    // line without "=" counts as missing); an empty value reads as empty. maxChars >= 0
-    // cuts the result (the default too) to that many UTF-16 code units.
+    // The value of key in section, or def when the section or the key is missing or the
+    // key's first line has no "="; an empty value reads as empty. The default loses its
+    // trailing U+0020 blanks and one pair of matching quotes. maxChars >= 0 cuts the
+    // result (the default too) to that many UTF-16 code units.
     QString GetString(QStringView section, QStringView key, const QString &def = QString(),
                       qsizetype maxChars = -1) const;
-    // Leading blanks, an optional sign, then decimal digits up to the first other
-    // character ("  12abc" -> 12, "abc" -> 0); def when missing or empty. A number beyond
-    // the range of int is held at INT_MAX or INT_MIN.
+    // The value's first 29 characters as a number the Windows way: leading blanks, an
+    // optional sign, "0x"/"0o"/"0b" for base 16/8/2, then digits up to the first other
+    // character ("  12abc" -> 12, "abc" -> 0, "0x10" -> 16); def when missing or empty. Only
+    // the low 32 bits of a larger number are kept, as on Windows (callers bound it).
     int GetInt(QStringView section, QStringView key, int def) const;
     bool HasSection(QStringView section) const;
 
-    // Sets key in section: an existing key's line is replaced where it stands (the key's
-    // spelling kept), a new key goes after the last non-blank line of its section, a new
-    // section at the end of the file. Line breaks in value become blanks, and a value the
-    // reader would change (blanks at either end, a matching pair of quotes around it) is
-    // written inside one more pair of double quotes, so GetString gives it back exactly.
+    // Sets key in section: an existing key's line (with or without "=") is replaced where
+    // it stands (the key's spelling kept; a last line gets a line end), a new key goes
+    // after the last non-blank line of its section, a new section at the end of the file.
+    // Line breaks in value become blanks, and a value the reader would change (blanks at
+    // either end, a matching pair of quotes around it) is written inside one more pair of
+    // double quotes, so GetString gives it back exactly.
     void SetString(QStringView section, QStringView key, const QString &value);
     void SetInt(QStringView section, QStringView key, int value);
 

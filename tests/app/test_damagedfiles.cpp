@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "platform/Profile.h"
+#include "support/ProgramCopy.h"
+#include "support/TestFiles.h"
 
 namespace {
 QString historyText(const QStringList &ids, const QString &eol, const QString &count) {
@@ -20,16 +22,6 @@ QString historyText(const QStringList &ids, const QString &eol, const QString &c
         t += QStringLiteral("[ITEM%1]").arg(i) + eol + QStringLiteral("VIDEOID=") + ids[i] + eol +
              QStringLiteral("TITLE=t%1").arg(i) + eol;
     return t;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Starts the copy of the program in dir, lets it close at once through its close box,
@@ -119,16 +111,15 @@ private slots:
         QFETCH(QStringList, ids);
         QFETCH(int, count);
         QFETCH(QString, videoId);
-        QTemporaryDir dir;
-        const QString exe = dir.filePath(QStringLiteral("zembrin"));
-        const QString historyPath = dir.filePath(QStringLiteral("History.ini"));
-        const QString settingsPath = dir.filePath(QStringLiteral("Zembrin.ini"));
-        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
+        ProgramCopy program;
+        QVERIFY(program.ok);
+        const QString historyPath = program.filePath(QStringLiteral("History.ini"));
+        const QString settingsPath = program.filePath(QStringLiteral("Zembrin.ini"));
         QVERIFY(writeFile(historyPath, history));
         QVERIFY(writeFile(settingsPath, settings));
 
         int exitCode = 0;
-        const QByteArray err = runClosingAtStart(exe, &exitCode);
+        const QByteArray err = runClosingAtStart(program.path, &exitCode);
         QVERIFY2(exitCode == 0, err.constData());
 
         const ProfileFile h(historyPath);
@@ -158,15 +149,15 @@ private slots:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty()) QSKIP("setpriv(1) is not installed");
         if (::geteuid() != 0) QSKIP("needs root to run the program as another user");
-        QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
-                                                      QFile::ExeGroup));
-        const QString exe = dir.filePath(QStringLiteral("zembrin"));
-        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
+        ProgramCopy program;
+        QVERIFY(program.ok);
+        const QString dir = program.dir.path();
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                               QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        const QString exe = program.path;
         QVERIFY(QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ReadOther | QFile::ExeOther));
-        const QString historyPath = dir.filePath(QStringLiteral("History.ini"));
-        const QString settingsPath = dir.filePath(QStringLiteral("Zembrin.ini"));
+        const QString historyPath = program.filePath(QStringLiteral("History.ini"));
+        const QString settingsPath = program.filePath(QStringLiteral("Zembrin.ini"));
         const QByteArray history = historyText({QStringLiteral("ReadOnly001")}, QStringLiteral("\n"), QStringLiteral("1")).toUtf8();
         const QByteArray settings("[SYSTEM]\nVIDEOID = \"ReadOnly001\"\n");
         if (filesThere) {
@@ -179,7 +170,7 @@ private slots:
         // The X display's cookie, readable by the other user.
         const QString xauth = qEnvironmentVariable("XAUTHORITY");
         QTemporaryDir cookieDir;
-        QVERIFY(QFile::setPermissions(cookieDir.path(), QFile::permissions(dir.path())));
+        QVERIFY(QFile::setPermissions(cookieDir.path(), QFile::permissions(dir)));
         const QString cookie = cookieDir.filePath(QStringLiteral("Xauthority"));
         if (!xauth.isEmpty()) {
             QVERIFY(QFile::copy(xauth, cookie));

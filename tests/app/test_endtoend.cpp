@@ -10,64 +10,16 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/Profile.h"
+#include "res/Resource.h"
 #include "res/Templates.h"
+#include "support/Clip.h"
 #include "support/LocalService.h"
-#include "player/Clip.h"
+#include "support/ProgramCopy.h"
+#include "support/XWindows.h"
 
 namespace {
 const QString kId = QStringLiteral("e2eClip0001");
 const QString kTitle = QStringLiteral("エンドツーエンド試験");
-
-QByteArray run(const QString &program, const QStringList &args, int *exitCode = nullptr) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAllStandardOutput();
-}
-
-// The visible window of that name; with wait, up to 15 s until it appears.
-QString windowId(const QString &name, bool wait = true) {
-    QStringList args{QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search")};
-    if (wait) args << QStringLiteral("--sync");
-    args << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
-    return QString::fromLatin1(run(QStringLiteral("timeout"), args))
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .value(0);
-}
-
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
-
-// Clicks the centre of a control of a layout, in the window `wid`; `origin` is where the
-// layout's client area starts inside that window, in pixels.
-void clickControl(const QString &wid, const DialogTemplate &t, int id, QPoint origin = QPoint()) {
-    const DialogUnits u = DialogUnitsOf(TemplateFont(t));
-    for (const ControlTemplate &c : t.controls) {
-        if (c.id != id) continue;
-        const QPoint centre = origin + u.toPixels(c.rect).center();
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), wid, QString::number(centre.x()),
-             QString::number(centre.y())});
-        xdo({QStringLiteral("click"), QStringLiteral("1")});
-        return;
-    }
-}
-
-QImage grab(const QString &wid) {
-    return QImage::fromData(run(QStringLiteral("import"), {QStringLiteral("-window"), wid, QStringLiteral("png:-")}));
-}
-
-// Share of pixels that are neither the white background nor black.
-double contentShare(const QImage &img) {
-    if (img.isNull()) return 0;
-    qint64 content = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            const int v = c.red() + c.green() + c.blue();
-            if (v > 30 && v < 3 * 250) ++content;
-        }
-    return double(content) / (img.width() * img.height());
-}
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -81,14 +33,14 @@ private slots:
     }
 
     void typeLoadWatchAndClose() {
-        QTemporaryDir catalog, portable;
+        QTemporaryDir catalog;
         QVERIFY(MakeClip(catalog.filePath(kId + QStringLiteral(".mp4")), 3, QStringLiteral("320x240")));
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
         LocalService service(catalog.path());
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-        const QString exe = portable.filePath(QStringLiteral("zembrin"));
-        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
+        ProgramCopy portable;
+        QVERIFY(portable.ok);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), service.origin());
@@ -96,46 +48,41 @@ private slots:
         env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QDir::tempPath());
-        program.start(exe, {});
+        program.start(portable.path, {});
         QVERIFY(program.waitForStarted());
 
-        const QString main = windowId(QStringLiteral("Zembrin"));
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
-        const QString player = windowId(QStringLiteral("Player"));
+        const QString player = windowIds(QStringLiteral("Player")).value(0);
         QVERIFY2(!player.isEmpty(), "the Player window did not appear");
         // No window manager here: both start centred, so move the Player aside to see it whole.
         xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
 
         // Type a watch-page URL into the VideoID box and press Load.
         const DialogTemplate &panel = ControlPanelTemplate();
-        const DialogUnits pu = DialogUnitsOf(TemplateFont(panel));
-        const QPoint panelOrigin(pu.toX(panel.rect.x()), pu.toY(panel.rect.y()));
-        clickControl(main, panel, 1000, panelOrigin);
+        QVERIFY(clickControl(main, panel, IDC_VIDEOID));
         xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
              QStringLiteral("http://www.youtube.com/watch?v=") + kId + QStringLiteral("&feature=related")});
-        clickControl(main, panel, 1001, panelOrigin);
+        QVERIFY(clickControl(main, panel, IDC_LOAD));
 
         QVERIFY(service.waitForRequests(2, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId),
                                  15000);
         // Moving frames: two shots of the Player a moment apart differ, and both show video.
-        QImage first;
-        QTRY_VERIFY_WITH_TIMEOUT((first = grab(player), contentShare(first) > 0.5), 15000);
-        QTest::qWait(700);
-        const QImage second = grab(player);
-        QVERIFY(contentShare(second) > 0.5);
-        QVERIFY(first.size() == second.size());
-        QVERIFY2(first != second, "the Player shows a still picture");
+        QVERIFY2(showsMovingPicture([&player] { return grabWindow(player); }, 0.5), "the Player shows no moving picture");
 
         // The history window shows the row: its first row holds text, its third is empty.
-        clickControl(main, panel, 1007, panelOrigin);
-        const QString history = windowId(QStringLiteral("再生履歴"));
+        QVERIFY(clickControl(main, panel, IDC_HISTORY));
+        const QString history = windowIds(QStringLiteral("再生履歴")).value(0);
         QVERIFY2(!history.isEmpty(), "the history window did not appear");
         {
             const DialogTemplate &ht = HistoryTemplate();
             const DialogUnits hu = DialogUnitsOf(TemplateFont(ht));
-            const QRect list = hu.toPixels(ht.controls.back().rect);
-            const QImage shot = grab(history);
+            const auto listCtrl = std::find_if(ht.controls.begin(), ht.controls.end(),
+                                               [](const ControlTemplate &c) { return c.id == IDC_HISTORYLIST; });
+            QVERIFY(listCtrl != ht.controls.end());
+            const QRect list = hu.toPixels(listCtrl->rect);
+            const QImage shot = grabWindow(history);
             const int rowH = hu.baseY + 6;
             auto darkIn = [&](int top) {
                 int dark = 0;
@@ -154,9 +101,8 @@ private slots:
         // Esc in the history window hides it; Esc in the main window ends the program
         // through its normal path.
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowId(QStringLiteral("再生履歴"), false).isEmpty(), 5000);
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), main, QStringLiteral("3"), QStringLiteral("3")});
-        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowIds(QStringLiteral("再生履歴"), false).isEmpty(), 5000);
+        clickAt(main, QPoint(3, 3));
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         QVERIFY2(program.waitForFinished(15000), "Esc did not end the program");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -27,6 +27,7 @@
 #include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "support/LocalService.h"
+#include "support/XWindows.h"
 
 namespace {
 // Catches the browser hand-off instead of starting a browser.
@@ -119,6 +120,7 @@ void TestMainWindow::enterNeverClosesButTheseDo_data() {
     QTest::newRow("Esc in the window") << "esc";
     QTest::newRow("Esc in the VideoID box") << "esc-panel";
     QTest::newRow("close box") << "close";
+    QTest::newRow("close request from the window system") << "wm-close";
     QTest::newRow("window menu Close") << "menu-close";
     QTest::newRow("SIGTERM") << "sigterm";
 }
@@ -148,6 +150,7 @@ void TestMainWindow::enterNeverClosesButTheseDo() {
         if (how == "esc") QTest::keyClick(&dlg, Qt::Key_Escape);
         else if (how == "esc-panel") QTest::keyClick(edit, Qt::Key_Escape);
         else if (how == "close") dlg.close();
+        else if (how == "wm-close") requestWindowClose(&dlg);
         else if (how == "menu-close") dlg.OnSysCommand(SC_CLOSE, 0);
         else if (how == "sigterm") ConsoleCtrlHandler(SIGTERM);
     });

@@ -11,19 +11,23 @@
 #include <csignal>
 
 #include "platform/DialogTemplate.h"
-#include "player/Clip.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
+#include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/ProgramCopy.h"
+#include "support/TestFiles.h"
+#include "support/XWindows.h"
 
 namespace {
 const QString kClip = QStringLiteral("Clip0000001");
 const QString kSlow = QStringLiteral("SlowVideo01");
 
-// An Xvfb of the test's own, ended with the object (or earlier, by end()).
+// An Xvfb of the test's own, ended with the object (or earlier, by end()). While it lives, the
+// tools this test runs (xdotool, import) and the program it starts go to it.
 class OwnDisplay {
 public:
-    OwnDisplay() {
+    OwnDisplay() : m_previous(qgetenv("DISPLAY")) {
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                                  QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -35,9 +39,14 @@ public:
         }
         bool ok = false;
         const int n = out.trimmed().toInt(&ok);
-        if (ok) m_name = QStringLiteral(":%1").arg(n);
+        if (!ok) return;
+        m_name = QStringLiteral(":%1").arg(n);
+        qputenv("DISPLAY", m_name.toLatin1());
     }
-    ~OwnDisplay() { end(); }
+    ~OwnDisplay() {
+        end();
+        qputenv("DISPLAY", m_previous);
+    }
     void end() {
         if (m_server.state() == QProcess::NotRunning) return;
         m_server.terminate();
@@ -46,66 +55,16 @@ public:
     }
     QString name() const { return m_name; }
 
-    // Runs a tool (xdotool, import) on this display and gives its output.
-    QByteArray run(const QString &program, const QStringList &args) const {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_name);
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        p.waitForFinished(20000);
-        return p.readAllStandardOutput();
-    }
-    void xdo(const QStringList &args) const { run(QStringLiteral("xdotool"), args); }
-    // The visible window of that name, waiting up to 15 s for it.
-    QString window(const QString &name) const {
-        return QString::fromLatin1(run(QStringLiteral("timeout"),
-                                       {QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search"),
-                                        QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QStringLiteral("^%1$").arg(name)}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .value(0);
-    }
-    void clickAt(const QString &wid, QPoint at) const {
-        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), wid, QString::number(at.x()), QString::number(at.y())});
-        xdo({QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // Clicks the control `id` of layout t in window wid; origin: where the layout starts in it.
-    void clickControl(const QString &wid, const DialogTemplate &t, int id, QPoint origin = QPoint()) const {
-        const DialogUnits u = DialogUnitsOf(TemplateFont(t));
-        for (const ControlTemplate &c : t.controls)
-            if (c.id == id) clickAt(wid, origin + u.toPixels(c.rect).center());
-    }
-    void clickPanel(const QString &main, int id) const {
-        const DialogTemplate &panel = ControlPanelTemplate();
-        const DialogUnits u = DialogUnitsOf(TemplateFont(panel));
-        clickControl(main, panel, id, QPoint(u.toX(panel.rect.x()), u.toY(panel.rect.y())));
-    }
-    void typeIntoBox(const QString &main, const QString &text) const {
-        clickPanel(main, IDC_VIDEOID);
-        xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
-    }
-    QImage grab(const QString &wid) const {
-        return QImage::fromData(run(QStringLiteral("import"), {QStringLiteral("-window"), wid, QStringLiteral("png:-")}));
-    }
-
 private:
     QProcess m_server;
     QString m_name;
+    QByteArray m_previous;
 };
 
-// Share of pixels that are neither the white background nor black.
-double contentShare(const QImage &img) {
-    if (img.isNull()) return 0;
-    qint64 content = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            const int v = c.red() + c.green() + c.blue();
-            if (v > 30 && v < 3 * 250) ++content;
-        }
-    return double(content) / (qint64(img.width()) * img.height());
+void typeIntoBox(const QString &main, const QString &text) {
+    clickControl(main, ControlPanelTemplate(), IDC_VIDEOID);
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
 }
 
 // Whether a loopback connection to port is open (the program's feed request).
@@ -127,26 +86,14 @@ int linesStartingWith(LocalService &service, const QString &prefix) {
     return n;
 }
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// The program copied into a folder of its own, started on display with the given origins.
+// The program copied into a folder of its own, started on the test's display with the given origins.
 struct Program {
-    QTemporaryDir dir;
+    ProgramCopy copy;
     QProcess process;
-    QString file(const QString &name) const { return dir.filePath(name); }
-    bool start(const OwnDisplay &display, const QString &feed, const QString &player) {
-        const QString exe = dir.filePath(QStringLiteral("zembrin"));
-        if (!QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe)) return false;
+    QString file(const QString &name) const { return copy.filePath(name); }
+    bool start(const QString &feed, const QString &player) {
+        if (!copy.ok) return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), feed);
         env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), player);
@@ -154,7 +101,7 @@ struct Program {
         env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath());
-        process.start(exe, {});
+        process.start(copy.path, {});
         return process.waitForStarted();
     }
     ~Program() {
@@ -190,12 +137,12 @@ private slots:
         LocalService service(m_catalog.path());
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         Program program;
-        QVERIFY(program.start(display, service.origin(), service.origin()));
-        const QString main = display.window(QStringLiteral("Zembrin"));
+        QVERIFY(program.start(service.origin(), service.origin()));
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
 
-        display.typeIntoBox(main, kClip);
-        display.clickPanel(main, IDC_LOAD);
+        typeIntoBox(main, kClip);
+        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
         // The feed writes the title "試験 &amp; 記録"; the file keeps it so.
         // The Player asks for the movie once the Load has played, recorded and set the video.
         QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith(service, QStringLiteral("GET /v/") + kClip) > 0, 20000);
@@ -226,44 +173,44 @@ private slots:
         QVERIFY(writeFile(program.file(QStringLiteral("Zembrin.ini")), "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
         QVERIFY(writeFile(program.file(QStringLiteral("History.ini")),
                           "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n"));
-        QVERIFY(program.start(display, feed.origin(), movies.origin()));
-        const QString main = display.window(QStringLiteral("Zembrin"));
-        const QString player = display.window(QStringLiteral("Player"));
+        QVERIFY(program.start(feed.origin(), movies.origin()));
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
+        const QString player = windowIds(QStringLiteral("Player")).value(0);
         QVERIFY2(!main.isEmpty() && !player.isEmpty(), "the windows did not appear");
         // No window manager: everything starts centred; spread the windows out.
-        display.xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
-        display.xdo({QStringLiteral("windowmove"), main, QStringLiteral("800"), QStringLiteral("0")});
+        xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+        xdo({QStringLiteral("windowmove"), main, QStringLiteral("800"), QStringLiteral("0")});
 
         // Play the recorded video from the history window: no lookup.
-        display.clickPanel(main, IDC_HISTORY);
-        const QString history = display.window(QStringLiteral("再生履歴"));
+        clickControl(main, ControlPanelTemplate(), IDC_HISTORY);
+        const QString history = windowIds(QStringLiteral("再生履歴")).value(0);
         QVERIFY2(!history.isEmpty(), "the history window did not appear");
-        display.xdo({QStringLiteral("windowmove"), history, QStringLiteral("0"), QStringLiteral("500")});
+        xdo({QStringLiteral("windowmove"), history, QStringLiteral("0"), QStringLiteral("500")});
         const DialogTemplate &ht = HistoryTemplate();
         const QRect list = DialogUnitsOf(TemplateFont(ht)).toPixels(ht.controls.back().rect);
         // Into the list's empty lower part, then Home selects row 0.
-        display.clickAt(history, QPoint(list.center().x(), list.bottom() - 30));
-        display.xdo({QStringLiteral("key"), QStringLiteral("Home")});
-        display.clickControl(history, ht, IDC_PLAY);
+        clickAt(history, QPoint(list.center().x(), list.bottom() - 30));
+        xdo({QStringLiteral("key"), QStringLiteral("Home")});
+        clickControl(history, ht, IDC_PLAY);
         QImage first;
-        QTRY_VERIFY_WITH_TIMEOUT((first = display.grab(player), contentShare(first) > 0.5), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((first = grabWindow(player), pictureShare(first) > 0.5), 20000);
 
         // A Load that waits on the feed.
-        display.typeIntoBox(main, kSlow);
-        display.clickPanel(main, IDC_LOAD);
+        typeIntoBox(main, kSlow);
+        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
         QTRY_VERIFY_WITH_TIMEOUT(connectedTo(feed.port()), 15000);
-        first = display.grab(player);
+        first = grabWindow(player);
         QImage later;
-        QTRY_VERIFY_WITH_TIMEOUT((later = display.grab(player), later.size() == first.size() && later != first), 15000);
-        QVERIFY(contentShare(later) > 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT((later = grabWindow(player), later.size() == first.size() && later != first), 15000);
+        QVERIFY(pictureShare(later) > 0.5);
         // Both pictures were taken while the request was still open.
         QVERIFY(connectedTo(feed.port()));
         QCOMPARE(feed.requestLines(), QStringList());
 
         // A second Load meanwhile starts nothing; Esc ends the lookup and the program.
-        display.clickPanel(main, IDC_LOAD);
-        display.clickAt(main, QPoint(3, 3));
-        display.xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
+        clickAt(main, QPoint(3, 3));
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         // The feed would hold the lookup for its 30 s time-out.
         QVERIFY2(program.process.waitForFinished(10000), "Esc did not end the program");
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);

@@ -7,19 +7,9 @@
 #include <csignal>
 #include <unistd.h>
 
-namespace {
-// A copy of the program in a folder of its own, so nothing lands in the build tree.
-struct ProgramCopy {
-    QTemporaryDir dir;
-    QString path;
-    bool ok = false;
-    ProgramCopy() {
-        path = dir.path() + QStringLiteral("/zembrin");
-        ok = dir.isValid() && QFile::copy(QStringLiteral(ZEMBRIN_BIN), path);
-    }
-    QString canonicalDir() const { return QFileInfo(dir.path()).canonicalFilePath(); }
-};
+#include "support/ProgramCopy.h"
 
+namespace {
 // Started without a controlling terminal, so debug mode keeps the inherited stdout.
 void prepare(QProcess &p, bool closeAtStart) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,8 +93,8 @@ void TestProgram::debugModeWritesToTheTerminal() {
     if (script.isEmpty()) QSKIP("script(1) is not installed");
     ProgramCopy copy;
     QVERIFY(copy.ok);
-    const QString out = copy.dir.filePath(QStringLiteral("stdout.txt"));
-    const QString log = copy.dir.filePath(QStringLiteral("terminal.log"));
+    const QString out = copy.filePath(QStringLiteral("stdout.txt"));
+    const QString log = copy.filePath(QStringLiteral("terminal.log"));
     QProcess p;
     prepare(p, true);
     p.setWorkingDirectory(copy.dir.path());

@@ -7,44 +7,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
-#include "platform/DialogTemplate.h"
+#include <curl/curl.h>
+
+#include "res/Resource.h"
 #include "res/Templates.h"
+#include "support/DebugOutput.h"
 #include "support/LocalService.h"
+#include "support/ProgramCopy.h"
+#include "support/TestFiles.h"
+#include "support/XWindows.h"
 
 namespace {
 const QString kId = QStringLiteral("SlowVideo01");
 
-QByteArray run(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return p.readAllStandardOutput();
-}
-
-// The visible windows of that name; with wait, up to 15 s until one appears.
-QStringList windowIds(const QString &name, bool wait = true) {
-    QStringList args{QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search")};
-    if (wait) args << QStringLiteral("--sync");
-    args << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
-    return QString::fromLatin1(run(QStringLiteral("timeout"), args)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void xdo(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
-
-void clickAt(const QString &wid, QPoint at, const QString &button = QStringLiteral("1")) {
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), wid, QString::number(at.x()), QString::number(at.y())});
-    xdo({QStringLiteral("click"), button});
-}
-
 // Clicks a control of the control panel inside the main window `wid`.
-void clickPanelControl(const QString &wid, int id) {
-    const DialogTemplate &panel = ControlPanelTemplate();
-    const DialogUnits u = DialogUnitsOf(TemplateFont(panel));
-    const QPoint origin(u.toX(panel.rect.x()), u.toY(panel.rect.y()));
-    for (const ControlTemplate &c : panel.controls)
-        if (c.id == id) clickAt(wid, origin + u.toPixels(c.rect).center());
-}
+bool clickPanelControl(const QString &wid, int id) { return clickControl(wid, ControlPanelTemplate(), id); }
 
 // Whether some loopback connection to port is open (the program's feed request).
 bool connectedTo(quint16 port) {
@@ -56,11 +35,6 @@ bool connectedTo(quint16 port) {
         if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
     }
     return false;
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 }  // namespace
 
@@ -82,24 +56,18 @@ private slots:
     }
     void sigtermClosesThroughTheCloseBox() {
         QFETCH(QString, state);
-        QTemporaryDir catalog, portable;
+        QTemporaryDir catalog;
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, QStringLiteral("遅い")));
         LocalService service(catalog.path(), QStringLiteral("slow"));
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
         // Both files in forms a save rewrites, so a save shows.
-        const QString exe = portable.filePath(QStringLiteral("zembrin"));
+        ProgramCopy portable;
+        QVERIFY(portable.ok);
         const QString settings = portable.filePath(QStringLiteral("Zembrin.ini"));
         const QString history = portable.filePath(QStringLiteral("History.ini"));
-        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
-        {
-            QFile f(settings);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[SYSTEM]\nVIDEOID = \"StoredId001\"\n");
-            QFile h(history);
-            QVERIFY(h.open(QIODevice::WriteOnly));
-            h.write("[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n");
-        }
+        QVERIFY(writeFile(settings, "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
+        QVERIFY(writeFile(history, "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"));
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,19 +77,23 @@ private slots:
         env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(QDir::tempPath());
-        program.start(exe, {});
+        // Without a terminal of its own, debug mode keeps our stdout: the lookup's diagnostic
+        // says how the request ended.
+        program.setChildProcessModifier([] { ::setsid(); });
+        const bool debug = state == QLatin1String("load");
+        program.start(portable.path, debug ? QStringList{QStringLiteral("-Q472")} : QStringList());
         QVERIFY(program.waitForStarted());
         const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
 
         if (state == QLatin1String("history")) {
-            clickPanelControl(main, 1007);
+            QVERIFY(clickPanelControl(main, IDC_HISTORY));
             QVERIFY2(!windowIds(QStringLiteral("再生履歴")).isEmpty(), "the history window did not appear");
         } else if (state == QLatin1String("message")) {
             // Load with an empty box: the format message.
-            clickPanelControl(main, 1000);
+            QVERIFY(clickPanelControl(main, IDC_VIDEOID));
             xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-            clickPanelControl(main, 1001);
+            QVERIFY(clickPanelControl(main, IDC_LOAD));
             QTRY_COMPARE_WITH_TIMEOUT(windowIds(QStringLiteral("Zembrin"), false).size(), 2, 15000);
         } else if (state == QLatin1String("about")) {
             // The window menu's last item.
@@ -129,10 +101,10 @@ private slots:
             xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
             QVERIFY2(!windowIds(QStringLiteral("バージョン情報 Zembrin")).isEmpty(), "the About box did not appear");
         } else if (state == QLatin1String("load")) {
-            clickPanelControl(main, 1000);
+            QVERIFY(clickPanelControl(main, IDC_VIDEOID));
             xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
             xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
-            clickPanelControl(main, 1001);
+            QVERIFY(clickPanelControl(main, IDC_LOAD));
             QTRY_VERIFY_WITH_TIMEOUT(connectedTo(service.port()), 15000);
         }
 
@@ -146,7 +118,9 @@ private slots:
         QCOMPARE(readFile(history), QByteArray("[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"
                                                "[ITEM1]\nVIDEOID=\nTITLE=\n"));
         if (state == QLatin1String("load")) {
-            // The request was cut short: the service saw it end with part of the entry sent.
+            // The shutdown cut the request short (the abort, not the 30 s time-out), and the
+            // service saw it end.
+            QCOMPARE(diagnosedError(program.readAllStandardOutput()), int(CURLE_ABORTED_BY_CALLBACK));
             QVERIFY(service.waitForRequests(1, 10000));
             QVERIFY2(service.requestLines().first().startsWith(QStringLiteral("GET /feeds/api/videos/") + kId),
                      qPrintable(service.requestLines().first()));

@@ -2,11 +2,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMap>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -16,8 +14,13 @@
 #include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/XWindows.h"
 
 namespace {
+const QString kSelectToDelete = QStringLiteral("削除したいデータを選択してください.");
+const QString kSelectToPlay = QStringLiteral("再生したVideoを選択してください.");
+
 // The window's owner: records what it was asked to play, answers titles from a table.
 class Host : public HistoryHost {
 public:
@@ -32,27 +35,6 @@ public:
         *title = titles.value(videoId);
         return 0;
     }
-};
-
-// Closes the next message box from a timer and keeps its text.
-class MessageCloser : public QObject {
-public:
-    QString text;
-    int count = 0;
-    MessageCloser() {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                text = box->text();
-                ++count;
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
 };
 
 QStringList rows(const QTreeWidget *list) {
@@ -206,23 +188,21 @@ private slots:
 
     void deleteNeedsAMark() {
         CHistoryDlg &dlg = open(5);
-        {
-            MessageCloser closer;
-            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
-            QCOMPARE(closer.text, QStringLiteral("削除したいデータを選択してください."));
-        }
+        MessageBoxCatcher boxes;
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kSelectToDelete});
         QCOMPARE(dlg.m_listCtrl->topLevelItemCount(), 5);
 
         clickRow(2);
         QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(rows(dlg.m_listCtrl), (QStringList{"v0|t0", "v1|t1", "v3|t3", "v4|t4"}));
         QCOMPARE(dlg.GetSelectionMark(), -1);
         QVERIFY(dlg.m_listCtrl->selectedItems().isEmpty());
-        {
-            MessageCloser closer;
-            QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
-            QCOMPARE(closer.count, 1);
-        }
+
+        // The mark went with the deleted row: the next Delete asks again.
+        QTest::mouseClick(button(IDC_DELETE), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kSelectToDelete});
         QCOMPARE(dlg.m_items.size(), 4);
     }
 
@@ -236,14 +216,14 @@ private slots:
 
     void playNeedsAMark() {
         CHistoryDlg &dlg = open(3);
-        MessageCloser closer;
+        MessageBoxCatcher boxes;
         QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
-        QCOMPARE(closer.text, QStringLiteral("再生したVideoを選択してください."));
+        QCOMPARE(boxes.take(), QStringList{kSelectToPlay});
         // A double-click on empty space is the play button too.
         const QPoint empty(20, viewport()->height() - 5);
         QVERIFY(!dlg.m_listCtrl->itemAt(empty));
         doubleClick(empty);
-        QCOMPARE(closer.count, 2);
+        QCOMPARE(boxes.take(), QStringList{kSelectToPlay});
         QVERIFY(m_host.played.isEmpty());
     }
 
@@ -266,10 +246,10 @@ private slots:
     void playWithoutOwnerDoesNothing() {
         CHistoryDlg &dlg = open(2);
         dlg.m_pControl = nullptr;
-        MessageCloser closer;
+        MessageBoxCatcher boxes;
         QTest::mouseClick(button(IDC_PLAY), Qt::LeftButton);
         QTest::qWait(60);
-        QCOMPARE(closer.count, 0);
+        QCOMPARE(boxes.take(), QStringList());
     }
 
     void closingHidesAndKeepsEverything() {
@@ -291,6 +271,9 @@ private slots:
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Escape);
         reopen();
         QVERIFY(!dlg.close());
+        reopen();
+        QVERIFY(requestWindowClose(&dlg));  // the close box, as a window manager reports it
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 10000);
         reopen();
         dlg.m_listCtrl->setFocus();
         QTest::keyClick(dlg.m_listCtrl, Qt::Key_Return);
@@ -375,7 +358,7 @@ private slots:
             else button(IDC_GETTITLES)->click();
         };
         const QStringList before = rows(dlg.m_listCtrl);
-        MessageCloser closer;
+        MessageBoxCatcher boxes;
         {
             LongCommand lookup;  // as a Load's lookup holds it
             run();
@@ -384,7 +367,7 @@ private slots:
         QVERIFY(m_host.played.isEmpty());
         QVERIFY(m_host.lookedUp.isEmpty());
         QCOMPARE(rows(dlg.m_listCtrl), before);
-        QCOMPARE(closer.count, 0);
+        QCOMPARE(boxes.take(), QStringList());
         // Dropped, not queued; once the lookup is over the same command works.
         QTest::qWait(60);
         QVERIFY(m_host.played.isEmpty() && m_host.lookedUp.isEmpty());

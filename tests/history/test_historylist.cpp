@@ -85,7 +85,7 @@ private slots:
         QFETCH(QStringList, expected);
         const QString p = path(QStringLiteral("load.ini"));
         QFile::remove(p);
-        if (file != "<none>") writeBytes(p, file);
+        if (file != "<none>") QVERIFY(writeFile(p, file));
         HistoryList list;
         QVERIFY(list.Load(p));
         QCOMPARE(entries(list), expected);
@@ -93,7 +93,7 @@ private slots:
 
     void hugeCountIsHeld() {
         const QString p = path(QStringLiteral("huge.ini"));
-        writeBytes(p, "[SYSTEM]\nCOUNT=2000000000\n[ITEM0]\nVIDEOID=a\n");
+        QVERIFY(writeFile(p, "[SYSTEM]\nCOUNT=2000000000\n[ITEM0]\nVIDEOID=a\n"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("COUNT 2000000000")));
         HistoryList list;
         QVERIFY(list.Load(p));
@@ -108,7 +108,7 @@ private slots:
         list.Add({QStringLiteral("b"), QString()});
         list.Add({QStringLiteral("a"), QStringLiteral("テスト")});
         QVERIFY(list.Save(p));
-        QCOMPARE(readBytes(p), QStringLiteral("[SYSTEM]\r\nCOUNT=2\r\n[ITEM0]\r\nVIDEOID=a\r\nTITLE=テスト\r\n"
+        QCOMPARE(readFile(p), QStringLiteral("[SYSTEM]\r\nCOUNT=2\r\n[ITEM0]\r\nVIDEOID=a\r\nTITLE=テスト\r\n"
                                               "[ITEM1]\r\nVIDEOID=b\r\nTITLE=\r\n")
                                    .toUtf8());
         HistoryList again;
@@ -117,7 +117,7 @@ private slots:
 
         HistoryList empty;
         QVERIFY(empty.Save(path(QStringLiteral("empty.ini"))));
-        QCOMPARE(readBytes(path(QStringLiteral("empty.ini"))), QByteArray("[SYSTEM]\r\nCOUNT=0\r\n"));
+        QCOMPARE(readFile(path(QStringLiteral("empty.ini"))), QByteArray("[SYSTEM]\r\nCOUNT=0\r\n"));
     }
 
     void shrinkLeavesOldSections() {
@@ -197,7 +197,7 @@ private slots:
     void windowsFilesLoad() {
         QFETCH(QByteArray, file);
         const QString p = path(QStringLiteral("windows.ini"));
-        writeBytes(p, file);
+        QVERIFY(writeFile(p, file));
         HistoryList list;
         QVERIFY(list.Load(p));
         QCOMPARE(entries(list), QStringList{QStringLiteral("a|テスト")});

@@ -7,15 +7,20 @@
 #include "platform/DialogWindow.h"
 
 namespace {
+// The sample layout's own controls.
+constexpr int kEdit = 10;
+constexpr int kGo = 11;
+constexpr int kHidden = 12;
+
 DialogTemplate sample() {
     return DialogTemplate{
         7, QStringLiteral("Sample"), QRect(0, 0, 100, 50), QStringLiteral("MS Shell Dlg"), 8,
         ws::Popup | ws::Caption | ws::SysMenu, 0,
         {
-            {10, ControlKind::Edit, QString(), QRect(4, 4, 40, 14), ws::Child | ws::Visible | ws::TabStop},
-            {11, ControlKind::PushButton, QStringLiteral("Go"), QRect(50, 4, 30, 14),
+            {kEdit, ControlKind::Edit, QString(), QRect(4, 4, 40, 14), ws::Child | ws::Visible | ws::TabStop},
+            {kGo, ControlKind::PushButton, QStringLiteral("Go"), QRect(50, 4, 30, 14),
              ws::Child | ws::Visible | ws::TabStop},
-            {12, ControlKind::PushButton, QStringLiteral("Hidden"), QRect(50, 24, 30, 14), ws::Child},
+            {kHidden, ControlKind::PushButton, QStringLiteral("Hidden"), QRect(50, 24, 30, 14), ws::Child},
         }};
 }
 
@@ -25,7 +30,7 @@ public:
     QString m_text;
 
 protected:
-    void DoDataExchange(bool save) override { DDX_Text(save, 10, m_text); }
+    void DoDataExchange(bool save) override { DDX_Text(save, kEdit, m_text); }
 };
 }  // namespace
 
@@ -43,11 +48,11 @@ private slots:
         d.Create();
         const DialogUnits u = d.Units();
         QVERIFY(u.baseX > 0 && u.baseY > 0);
-        auto *edit = d.Item<QLineEdit>(10);
+        auto *edit = d.Item<QLineEdit>(kEdit);
         QVERIFY(edit);
         QCOMPARE(edit->geometry(), u.toPixels(QRect(4, 4, 40, 14)));
-        QVERIFY(d.Item<QPushButton>(11));
-        QVERIFY(!d.GetDlgItem(12)->isVisibleTo(&d));
+        QVERIFY(d.Item<QPushButton>(kGo));
+        QVERIFY(!d.GetDlgItem(kHidden)->isVisibleTo(&d));
         QCOMPARE(d.size(), u.toPixels(QRect(0, 0, 100, 50)).size());
         QCOMPARE(d.windowTitle(), QStringLiteral("Sample"));
     }
@@ -57,8 +62,8 @@ private slots:
         d.Create();
         d.m_text = QStringLiteral("日本語");
         d.UpdateData(false);
-        QCOMPARE(d.Item<QLineEdit>(10)->text(), QStringLiteral("日本語"));
-        d.Item<QLineEdit>(10)->setText(QStringLiteral("abc"));
+        QCOMPARE(d.Item<QLineEdit>(kEdit)->text(), QStringLiteral("日本語"));
+        d.Item<QLineEdit>(kEdit)->setText(QStringLiteral("abc"));
         d.UpdateData(true);
         QCOMPARE(d.m_text, QStringLiteral("abc"));
     }
@@ -68,9 +73,9 @@ private slots:
         d.Create();
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QSignalSpy clicked(d.Item<QPushButton>(11), &QPushButton::clicked);
-        d.Item<QLineEdit>(10)->setFocus();
-        QTest::keyClick(d.Item<QLineEdit>(10), Qt::Key_Return);
+        QSignalSpy clicked(d.Item<QPushButton>(kGo), &QPushButton::clicked);
+        d.Item<QLineEdit>(kEdit)->setFocus();
+        QTest::keyClick(d.Item<QLineEdit>(kEdit), Qt::Key_Return);
         QCOMPARE(clicked.count(), 0);
         QVERIFY(d.isVisible());
     }

@@ -1,9 +1,6 @@
-// The version block store and its query paths; the signal bridge.
-#include <QSignalSpy>
+// The version block store and its query paths.
 #include <QTest>
-#include <csignal>
 
-#include "platform/SignalBridge.h"
 #include "platform/VersionInfo.h"
 
 class TestVersionInfo : public QObject {
@@ -12,7 +9,6 @@ private slots:
     void queries_data();
     void queries();
     void emptyTranslationTable();
-    void signalReachesTheEventLoop();
 };
 
 void TestVersionInfo::queries_data() {
@@ -57,26 +53,6 @@ void TestVersionInfo::emptyTranslationTable() {
     QList<VersionTranslation> translations;
     QVERIFY(!v.QueryTranslations("\\VarFileInfo\\Translation", &translations));
     QVERIFY(translations.isEmpty());
-}
-
-void TestVersionInfo::signalReachesTheEventLoop() {
-    SignalBridge bridge({SIGUSR1, SIGUSR2});
-    QVERIFY(bridge.IsActive());
-    QSignalSpy spy(&bridge, &SignalBridge::signalled);
-    QVERIFY(!SignalBridge::Caught(SIGUSR1));
-    ::raise(SIGUSR2);
-    ::raise(SIGUSR1);
-    ::raise(SIGUSR1);
-    // Known at once, before the event loop has run: a blocked UI thread can poll it.
-    QVERIFY(SignalBridge::Caught(SIGUSR1) && SignalBridge::Caught(SIGUSR2));
-    QVERIFY(!SignalBridge::Caught(SIGTERM));
-    QCOMPARE(spy.count(), 0);
-    QTRY_COMPARE(spy.count(), 3);
-    QCOMPARE(spy.at(0).at(0).toInt(), SIGUSR2);
-    QCOMPARE(spy.at(1).at(0).toInt(), SIGUSR1);
-    // Only one bridge owns the pipe at a time.
-    SignalBridge second({SIGUSR1});
-    QVERIFY(!second.IsActive());
 }
 
 QTEST_GUILESS_MAIN(TestVersionInfo)

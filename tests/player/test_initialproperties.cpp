@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "player/InitialProperties.h"
+#include "res/Resource.h"
 
 namespace {
 QByteArray resourceBlock() {
@@ -56,10 +57,11 @@ private slots:
             {"ProfileAddress", 8, false, ""},  {"ProfilePort", 8, true, "0"},
             {"AllowNetworking", 8, true, "all"}, {"AllowFullScreen", 8, true, "false"},
         };
-        int i = 0;
-        for (const Row &r : rows)
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            const Row &r = rows[i];
             QTest::addRow("%02d %s", i + 1, r.name)
-                << i++ << QString::fromLatin1(r.name) << r.tag << r.present << QString::fromLatin1(r.text);
+                << i << QString::fromLatin1(r.name) << r.tag << r.present << QString::fromLatin1(r.text);
+        }
     }
     void streamDecodesToTheValues() {
         QFETCH(int, index);
@@ -88,7 +90,7 @@ private slots:
         MovieSettings m;
         m.play = m.loop = m.keepAspect = m.contextMenu = m.network = false;
         m.allowFullScreen = true;
-        QCOMPARE(LoadMovieSettings(resourceBlock(), 1003, m), QString());
+        QCOMPARE(LoadMovieSettings(resourceBlock(), IDC_MOVIE, m), QString());
         QVERIFY(m.play);
         QVERIFY(m.loop);
         QVERIFY(m.keepAspect);
@@ -96,7 +98,7 @@ private slots:
         QVERIFY(m.contextMenu);
         QVERIFY(!m.allowFullScreen);
         QVERIFY(m.network);
-        QVERIFY(!LoadMovieSettings(resourceBlock(), 1004, m).isEmpty());
+        QVERIFY(!LoadMovieSettings(resourceBlock(), IDC_VERSION, m).isEmpty());
     }
 
     void otherValuesMap() {
@@ -126,7 +128,7 @@ private slots:
         for (qsizetype n = 0; n < block.size(); ++n) {
             MovieSettings m;
             m.play = false;
-            const QString error = LoadMovieSettings(block.left(n), 1003, m);
+            const QString error = LoadMovieSettings(block.left(n), IDC_MOVIE, m);
             QVERIFY2(!error.isEmpty(), qPrintable(QStringLiteral("prefix of %1 bytes accepted").arg(n)));
             QVERIFY(m.play);  // defaults, untouched by a half-read block
         }
@@ -160,7 +162,7 @@ private slots:
         QFETCH(QByteArray, block);
         MovieSettings m;
         m.loop = false;
-        QVERIFY(!LoadMovieSettings(block, 1003, m).isEmpty());
+        QVERIFY(!LoadMovieSettings(block, IDC_MOVIE, m).isEmpty());
         QVERIFY(m.loop);
     }
 };

@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
+#include "support/XWindows.h"
 
 class TestPlayerDlg : public QObject {
     Q_OBJECT
@@ -99,8 +101,14 @@ private slots:
         d.activateWindow();
         QTest::keyClick(&d, Qt::Key_Escape);
         QTest::keyClick(d.Flash(), Qt::Key_Escape);
-        QTest::keyClick(&d, Qt::Key_F4, Qt::AltModifier);
-        QTest::qWait(100);
+        // The close box, as a window manager reports it. A plain window asked the same way
+        // right after shows that the request arrives: once it has closed, ours was handled.
+        QDialog plain;
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QVERIFY(requestWindowClose(&d));
+        QVERIFY(requestWindowClose(&plain));
+        QTRY_VERIFY_WITH_TIMEOUT(!plain.isVisible(), 10000);
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), 0);
     }

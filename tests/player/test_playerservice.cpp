@@ -1,10 +1,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Clip.h"
-#include "support/LocalService.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
@@ -55,7 +55,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
 
         // Moving frames fill the client area.
-        QTRY_VERIFY_WITH_TIMEOUT(coverage(d.grab().toImage()) > 0.95, 5000);
+        QVERIFY(showsMovingPicture([&d] { return d.grab().toImage(); }, 0.8));
 
         // Playing it again loads it again.
         const int before = movieRequests(kId);

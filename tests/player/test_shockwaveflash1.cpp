@@ -3,8 +3,8 @@
 #include <QTest>
 #include <clocale>
 
-#include "Clip.h"
 #include "player/Shockwaveflash1.h"
+#include "support/Clip.h"
 
 class TestShockwaveflash1 : public QObject {
     Q_OBJECT
@@ -56,8 +56,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
         QVERIFY(w.ErrorText().isEmpty());
 
-        // A frame fills the widget: the clip's aspect matches, so almost nothing is background.
-        QTRY_VERIFY_WITH_TIMEOUT(coverage(w.grabFramebuffer()) > 0.95, 5000);
+        // Moving frames fill the widget: the clip's aspect matches, so almost nothing is background.
+        QVERIFY(showsMovingPicture([&w] { return w.grabFramebuffer(); }, 0.8));
 
         // Layer 1 does not exist: nothing changes.
         w.LoadMovie(1, m_dir.filePath(QStringLiteral("missing.mp4")));

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/AppContext.h"
-#include "player/Clip.h"
+#include "support/Clip.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
@@ -50,7 +50,7 @@ QByteArray stub(const QByteArray &body) {
 }
 
 QString writeScript(const QString &path, const QByteArray &text) {
-    writeBytes(path, text);
+    writeFile(path, text);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     return path;
 }
@@ -78,7 +78,7 @@ Answer get(const QString &url, const QStringList &extra = {}) {
                                            extra + QStringList{url});
     curl.waitForFinished(60000);
     const QStringList out = QString::fromUtf8(curl.readAllStandardOutput()).split(QLatin1Char(' '));
-    return {out.value(0).toInt(), readBytes(body), out.value(1)};
+    return {out.value(0).toInt(), readFile(body), out.value(1)};
 }
 
 // The ID as the bridge puts it into the watch URL.
@@ -88,7 +88,7 @@ QString encoded(const QString &id) {
 
 // Whether the process is there and not a zombie (nobody may reap orphans in a container).
 bool alive(qint64 pid) {
-    const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype paren = stat.lastIndexOf(')');
     return paren > 0 && stat.mid(paren + 2, 1) != "Z";
 }
@@ -177,7 +177,7 @@ private slots:
         const Answer redirect = get(m_bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3"));
         QCOMPARE(redirect.status, 302);
         QVERIFY2(redirect.location.startsWith(m_site->origin() + QStringLiteral("/")), qPrintable(redirect.location));
-        const QByteArray clip = readBytes(m_catalog.filePath(kId + QStringLiteral(".mp4")));
+        const QByteArray clip = readFile(m_catalog.filePath(kId + QStringLiteral(".mp4")));
         const Answer part = get(m_bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3"),
                                 {QStringLiteral("-L"), QStringLiteral("-r"), QStringLiteral("1000-1499")});
         QCOMPARE(part.status, 206);
@@ -237,7 +237,7 @@ private slots:
                  site + "' \"$media\"")));
         QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
         QCOMPARE(get(bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).status, 200);
-        const QByteArray clip = readBytes(m_catalog.filePath(kId + QStringLiteral(".mp4")));
+        const QByteArray clip = readFile(m_catalog.filePath(kId + QStringLiteral(".mp4")));
         const QString movie = bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3");
         const Answer part = get(movie, {QStringLiteral("-r"), QStringLiteral("1000-1499")});
         QCOMPARE(part.status, 206);

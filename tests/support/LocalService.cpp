@@ -1,5 +1,7 @@
 #include "LocalService.h"
 
+#include "TestFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -10,11 +12,6 @@ void addNoProxy(const char *name) {
     if (value.split(',').contains("127.0.0.1")) return;
     if (!value.isEmpty()) value += ',';
     qputenv(name, value + "127.0.0.1");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 }  // namespace
 

@@ -3,15 +3,15 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTest>
 
-inline void writeBytes(const QString &path, const QByteArray &bytes) {
+// Replaces the file's content; true when every byte was written.
+inline bool writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-inline QByteArray readBytes(const QString &path) {
+// The file's bytes; "<missing>" when it cannot be read, so a missing file never equals an empty one.
+inline QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }

@@ -8,15 +8,18 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/LocalService.h"
-#include "support/MessageBoxCatcher.h"
+#include "PanelFixture.h"
+
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
-#include "player/Clip.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
-#include "video/ControlDlg.h"
 #include "res/Resource.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/TestFiles.h"
+#include "video/ControlDlg.h"
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
@@ -43,12 +46,6 @@ int settledCount(LocalService &service, const QString &prefix) {
     }
     return now;
 }
-
-QString readFile(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
-}
 }  // namespace
 
 class TestControlDlg : public QObject {
@@ -56,31 +53,6 @@ class TestControlDlg : public QObject {
 
     QTemporaryDir m_catalog;
     std::unique_ptr<LocalService> m_service;
-
-    // A panel inside a host window, with its own program folder.
-    struct Panel {
-        QTemporaryDir dir;
-        QWidget host;
-        CControlDlg dlg;
-        explicit Panel(const QString &settings = QString(), const QString &folder = QString()) {
-            GetAppContext().CurrentDir = folder.isNull() ? dir.path() : folder;
-            if (!settings.isNull()) {
-                QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
-                f.open(QIODevice::WriteOnly);
-                f.write(settings.toUtf8());
-            }
-            dlg.Create(&host);
-            dlg.show();
-            host.show();
-        }
-        ~Panel() { dlg.DestroyWindow(); }
-        QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
-        void load(const QString &text) {
-            box()->setText(text);
-            QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-        }
-        QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
-    };
 
 private slots:
     void initTestCase() {
@@ -105,7 +77,7 @@ private slots:
     void badInputChangesNothing() {
         QFETCH(QString, input);
         QFETCH(QString, message);
-        Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=StoredId001\r\n"));
+        Panel p("[SYSTEM]\r\nVIDEOID=StoredId001\r\n");
         MessageBoxCatcher boxes;
         const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.load(input);
@@ -204,7 +176,7 @@ private slots:
     void aFailedSaveIsToldOnce() {
         // A program folder that is gone: neither file can be written, even by root.
         QTemporaryDir parent;
-        Panel p(QString(), parent.filePath(QStringLiteral("gone")));
+        Panel p(QByteArray(), parent.filePath(QStringLiteral("gone")));
         MessageBoxCatcher boxes;
         p.load(kId);
         QCOMPARE(boxes.take(), (QStringList{QStringLiteral("History.iniを保存できません。"),
@@ -224,7 +196,7 @@ private slots:
     }
 
     void playFromHistoryNeedsNoLookup() {
-        Panel p(QString::fromUtf8("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n"));
+        Panel p("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n");
         HistoryItem item{kId, QStringLiteral("t")};
         p.dlg.m_historyDlg.AddHistoryItem(item);
         p.box()->setText(QStringLiteral("typed but not loaded"));
@@ -259,7 +231,7 @@ private slots:
     void startShowsTheStoredIdAndTeardownSavesWhatWasPlayed() {
         QString dirPath;
         {
-            Panel p(QStringLiteral("[SYSTEM]\r\nVIDEOID=\"StoredId001\"\r\n"));
+            Panel p("[SYSTEM]\r\nVIDEOID=\"StoredId001\"\r\n");
             dirPath = p.dir.path();
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QStringLiteral("StoredId001"));
@@ -284,7 +256,7 @@ private slots:
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QString());
         }
-        QCOMPARE(readFile(dirPath + QStringLiteral("/Zembrin.ini")), QStringLiteral("[SYSTEM]\r\nVIDEOID=\r\n"));
+        QCOMPARE(readFile(dirPath + QStringLiteral("/Zembrin.ini")), QByteArray("[SYSTEM]\r\nVIDEOID=\r\n"));
         QDir(dirPath).removeRecursively();
     }
 };

@@ -2,11 +2,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-#include <unistd.h>
+#include <curl/curl.h>
 
-#include "support/LocalService.h"
 #include "platform/AppContext.h"
+#include "support/DebugOutput.h"
+#include "support/LocalService.h"
 #include "video/TitleLookup.h"
 
 namespace {
@@ -17,23 +17,6 @@ const QString kAgent = QStringLiteral("\"HTTP Get Youtube Application ver-1.00\"
 qint64 sentBytes(const QString &line) {
     const qsizetype at = line.indexOf(QLatin1String(" sent="));
     return at < 0 ? -1 : line.mid(at + 6).toLongLong();
-}
-
-// Runs f with stdout going to a file, and returns what was written.
-template <typename F>
-QByteArray captureStdout(F f) {
-    std::fflush(stdout);
-    QTemporaryDir dir;
-    const QByteArray path = dir.filePath(QStringLiteral("out")).toLocal8Bit();
-    const int saved = dup(STDOUT_FILENO);
-    if (!std::freopen(path.constData(), "w", stdout)) return "<no capture>";
-    f();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    QFile file(QString::fromLocal8Bit(path));
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 }  // namespace
 
@@ -126,31 +109,42 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("GET /real/feeds/api/videos/%1 %2 200").arg(kId, kAgent));
     }
 
-    // Every failure of the transfer is 3 with an empty text.
+    // Every failure of the transfer is 3 with an empty text. The debug-mode diagnostic tells
+    // which failure it was, so a time-out cannot stand in for a cap or a reset.
     void transferFailures_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<qint64>("maxBody");
-        QTest::newRow("redirect loop") << "redirect-loop" << 30000 << qint64(8 << 20);
-        QTest::newRow("time-out while dripping") << "slow" << 1500 << qint64(8 << 20);
-        QTest::newRow("endless body, default cap") << "endless" << 30000 << qint64(8 << 20);
-        QTest::newRow("endless body, small cap") << "endless" << 30000 << qint64(4096);
-        QTest::newRow("connection closed mid-body") << "reset" << 30000 << qint64(8 << 20);
+        QTest::addColumn<int>("error");
+        QTest::newRow("redirect loop") << "redirect-loop" << 30000 << qint64(8 << 20) << int(CURLE_TOO_MANY_REDIRECTS);
+        QTest::newRow("time-out while dripping") << "slow" << 1500 << qint64(8 << 20) << int(CURLE_OPERATION_TIMEDOUT);
+        QTest::newRow("endless body, default cap") << "endless" << 30000 << qint64(8 << 20) << int(CURLE_FILESIZE_EXCEEDED);
+        QTest::newRow("endless body, small cap") << "endless" << 30000 << qint64(4096) << int(CURLE_FILESIZE_EXCEEDED);
+        QTest::newRow("connection closed mid-body") << "reset" << 30000 << qint64(8 << 20) << int(CURLE_PARTIAL_FILE);
     }
     void transferFailures() {
         QFETCH(QString, mode);
         QFETCH(int, timeoutMs);
         QFETCH(qint64, maxBody);
+        QFETCH(int, error);
         GetLookupOptions().timeoutMs = timeoutMs;
         GetLookupOptions().maxBodyBytes = maxBody;
         LocalService service(m_catalog.path(), mode);
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         service.useAsOrigins();
+        GetAppContext().DebugMode = 1;
         QString text = QStringLiteral("stale");
-        QCOMPARE(FetchVideoInfo(kId, &text), 3);
+        int result = -1;
+        const QByteArray out = captureStdout([&] { result = FetchVideoInfo(kId, &text); });
+        QCOMPARE(result, 3);
         QVERIFY(text.isEmpty());
+        QCOMPARE(diagnosedError(out), error);
         QVERIFY(service.waitForRequests(1, 10000));
-        QVERIFY(service.requestLines().first().contains(kAgent));
+        const QString line = service.requestLines().first();
+        QVERIFY(line.contains(kAgent));
+        // The service saw the client stop reading a body that never ends.
+        if (mode == QLatin1String("endless"))
+            QVERIFY2(sentBytes(line) > 0 && sentBytes(line) < maxBody + (qint64(64) << 20), qPrintable(line));
     }
 
     void bodyAtCapIsRead() {
@@ -165,7 +159,11 @@ private slots:
         QCOMPARE(FetchVideoInfo(QStringLiteral("capExactly0"), &text), 0);
         QCOMPARE(text.size(), 4096);
         GetLookupOptions().maxBodyBytes = 4095;
-        QCOMPARE(FetchVideoInfo(QStringLiteral("capExactly0"), &text), 3);
+        GetAppContext().DebugMode = 1;
+        int result = -1;
+        const QByteArray out = captureStdout([&] { result = FetchVideoInfo(QStringLiteral("capExactly0"), &text); });
+        QCOMPARE(result, 3);
+        QCOMPARE(diagnosedError(out), int(CURLE_FILESIZE_EXCEEDED));
     }
 
     void unreachable_data() {

@@ -7,48 +7,29 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "support/LocalService.h"
-#include "support/MessageBoxCatcher.h"
+#include <curl/curl.h>
+
+#include "PanelFixture.h"
+
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
-#include "player/Clip.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/Resource.h"
+#include "support/Clip.h"
+#include "support/DebugOutput.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
 #include "video/ControlDlg.h"
 #include "video/TitleLookup.h"
-#include "res/Resource.h"
 
 namespace {
 const QString kId = QStringLiteral("GoodVideo01");
 const QString kTitle = QStringLiteral("まともな動画");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
 const QString kStored = QStringLiteral("StoredId001");
+const QByteArray kSettings = "[SYSTEM]\r\nVIDEOID=" + kStored.toUtf8() + "\r\n";
 
-// A panel inside a host window, with its own program folder that outlives it.
-struct Panel {
-    QTemporaryDir dir;
-    QWidget host;
-    CControlDlg dlg;
-    Panel() {
-        GetAppContext().CurrentDir = dir.path();
-        QFile f(dir.filePath(QStringLiteral("Zembrin.ini")));
-        if (f.open(QIODevice::WriteOnly)) f.write("[SYSTEM]\r\nVIDEOID=" + kStored.toUtf8() + "\r\n");
-        f.close();
-        dlg.Create(&host);
-        dlg.show();
-        host.show();
-    }
-    ~Panel() { close(); }
-    void close() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
-    QLineEdit *box() { return dlg.Item<QLineEdit>(IDC_VIDEOID); }
-    void load(const QString &text) {
-        box()->setText(text);
-        QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-    }
-    QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
-};
 }  // namespace
 
 class TestHostileServers : public QObject {
@@ -78,29 +59,37 @@ private slots:
         GetLookupOptions().maxBodyBytes = 256 << 10;
     }
 
+    // `error` is the libcurl error the debug-mode diagnostic names (-1: none, the status is no
+    // transfer failure): it tells the cap, the abort and the time-out apart.
     void hostileServerFailsTheLoadAndTheNextOneWorks_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("closing");
-        QTest::newRow("drip, one byte a second") << QStringLiteral("slow") << false;
-        QTest::newRow("endless body") << QStringLiteral("endless") << false;
-        QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false;
-        QTest::newRow("reset mid-body") << QStringLiteral("reset") << false;
-        QTest::newRow("status 500") << QStringLiteral("status:500") << false;
+        QTest::addColumn<int>("error");
+        QTest::newRow("drip, one byte a second") << QStringLiteral("slow") << false << int(CURLE_OPERATION_TIMEDOUT);
+        QTest::newRow("endless body") << QStringLiteral("endless") << false << int(CURLE_FILESIZE_EXCEEDED);
+        QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false << int(CURLE_TOO_MANY_REDIRECTS);
+        QTest::newRow("reset mid-body") << QStringLiteral("reset") << false << int(CURLE_PARTIAL_FILE);
+        QTest::newRow("status 500") << QStringLiteral("status:500") << false << -1;
         // The program is closing: the request ends at once, and no box asks for an answer.
-        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true;
+        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true
+                                                       << int(CURLE_ABORTED_BY_CALLBACK);
     }
     void hostileServerFailsTheLoadAndTheNextOneWorks() {
         QFETCH(QString, mode);
         QFETCH(bool, closing);
+        QFETCH(int, error);
         LocalService hostile(m_catalog.path(), mode);
         QVERIFY2(hostile.isRunning(), qPrintable(hostile.errorString()));
         hostile.useAsOrigins();
-        Panel p;
+        Panel p(kSettings);
         MessageBoxCatcher boxes;
         if (closing) GetLookupOptions().abortRequested = [] { return true; };
-        p.load(kId);
+        GetAppContext().DebugMode = 1;
+        const QByteArray out = captureStdout([&] { p.load(kId); });
+        GetAppContext().DebugMode = 0;
         GetLookupOptions().abortRequested = nullptr;
 
+        QCOMPARE(diagnosedError(out), error);
         QCOMPARE(boxes.take(), closing ? QStringList() : QStringList{kFetchMessage});
         if (!closing) QVERIFY(hostile.waitForRequests(1, 10000));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
@@ -138,7 +127,7 @@ private slots:
         GetLookupOptions().maxBodyBytes = 8 << 20;
         QString history;
         {
-            Panel p;
+            Panel p(kSettings);
             p.dir.setAutoRemove(false);
             history = p.historyFile();
             MessageBoxCatcher boxes;

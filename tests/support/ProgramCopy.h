@@ -1,0 +1,20 @@
+#pragma once
+// A copy of the built program in a folder of its own: the program keeps its files beside
+// itself, so they land there and never in the build tree.
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+struct ProgramCopy {
+    QTemporaryDir dir;
+    QString path;  // the copy of the program
+    bool ok = false;
+    ProgramCopy() {
+        path = dir.filePath(QStringLiteral("zembrin"));
+        ok = dir.isValid() && QFile::copy(QStringLiteral(ZEMBRIN_BIN), path);
+    }
+    // A file beside the program, such as Zembrin.ini or History.ini.
+    QString filePath(const QString &name) const { return dir.filePath(name); }
+    QString canonicalDir() const { return QFileInfo(dir.path()).canonicalFilePath(); }
+};

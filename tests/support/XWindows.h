@@ -1,0 +1,35 @@
+#pragma once
+// Drives real program windows on the X display the tests run on, as a person would: xdotool
+// for finding windows, keys and clicks, ImageMagick's import for screenshots; and the close
+// request a window manager sends, for windows of this process.
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+struct DialogTemplate;
+class QWidget;
+
+// Runs a tool to its end (at most 20 s) and returns its standard output; exitCode is -1 when
+// it crashed or did not end.
+QByteArray runTool(const QString &program, const QStringList &args, int *exitCode = nullptr);
+
+// The visible windows whose title is exactly `title`; with wait, up to 15 s until one appears.
+QStringList windowIds(const QString &title, bool wait = true);
+
+void xdo(const QStringList &args);
+
+// Moves the pointer to `at` inside the window and clicks `button` there.
+void clickAt(const QString &wid, QPoint at, const QString &button = QStringLiteral("1"));
+
+// Clicks the centre of control `id` of `layout`, in the window `wid`. A child layout (a panel)
+// is placed where its own rectangle puts it, as DialogWindow::Create does. False when the
+// layout has no such control.
+bool clickControl(const QString &wid, const DialogTemplate &layout, int id);
+
+// A screenshot of the window; null when import failed.
+QImage grabWindow(const QString &wid);
+
+// Sends the top-level window what a window manager sends for its close box (WM_PROTOCOLS /
+// WM_DELETE_WINDOW) through the X server. False when this process is not on X11.
+bool requestWindowClose(QWidget *window);
