@@ -141,11 +141,13 @@ void saveAndReload(ProfileFile &profile, const std::vector<Entry> &expected, con
     FUZZ_CHECK2(profile.Save(), profile.ErrorString());
     ProfileFile again;
     FUZZ_CHECK(again.Load(profile.Path()));
-    // Plain ASCII in code page 932 is the same bytes as UTF-8, and reads back as such.
+    // Plain ASCII is the same bytes in UTF-8 and code page 932, and reads back as code page
+    // 932 (an empty file, as a new one: UTF-8).
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    using E = ProfileFile::Encoding;
     const ProfileFile::Encoding after = again.FileEncoding();
-    FUZZ_CHECK2(after == before || (before == ProfileFile::Encoding::Cp932 &&
-                                    (after == ProfileFile::Encoding::Utf16Le || (ascii && after == ProfileFile::Encoding::Utf8))),
+    FUZZ_CHECK2(after == before || (before == E::Cp932 && (after == E::Utf16Le || (ascii && after == E::Utf8))) ||
+                    (before == E::Utf8 && ascii && after == E::Cp932),
                 QStringLiteral("%1: encoding %2 became %3").arg(QLatin1String(stage)).arg(int(before)).arg(int(after)));
     FUZZ_CHECK2(again.Text() == text, QStringLiteral("%1: text changed on save: %2 -> %3")
                                          .arg(QLatin1String(stage), FuzzShow(text), FuzzShow(again.Text())));

@@ -12,6 +12,7 @@ pkgs=(
   desktop-file-utils appstream librsvg2-bin
   clang libclang-rt-14-dev
   libbenchmark-dev mpv
+  yt-dlp nlohmann-json3-dev
   dpkg-dev lintian file
   mutter dbus weston qt6-wayland
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0

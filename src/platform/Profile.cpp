@@ -69,6 +69,12 @@ bool readsAsUtf8(const QByteArray &bytes) {
     return !utf8.hasError();
 }
 
+bool isAscii(const QByteArray &bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 QString cut(const QString &s, qsizetype maxChars) {
     return maxChars >= 0 && s.size() > maxChars ? s.left(maxChars) : s;
 }
@@ -117,7 +123,12 @@ bool ProfileFile::Load(const QString &path) {
         m_encoding = Encoding::Utf8Bom;
         text = QStringDecoder(QStringConverter::Utf8, kKeepBom)(data.sliced(3));
     } else {
-        if (readsAsUtf8(data)) {
+        if (!data.isEmpty() && isAscii(data)) {
+            // The same bytes in either encoding; taken as the Windows program's code page, so
+            // text added later stays readable there (or goes to UTF-16LE, never to UTF-8).
+            m_encoding = Encoding::Cp932;
+            text = QString::fromLatin1(data);
+        } else if (readsAsUtf8(data)) {
             text = QString::fromUtf8(data);
         } else {
             // Files written by the Windows program are in its ANSI code page.

@@ -15,10 +15,12 @@ class ProfileFile {
 public:
     enum class Encoding {
         Utf8,     // new files, and files without a byte-order mark that decode as UTF-8
+                  // and hold more than ASCII
         Utf8Bom,  // UTF-8 with a byte-order mark, written back with it
         Utf16Le,  // byte-order mark FF FE, written back the same way
         Utf16Be,  // byte-order mark FE FF, written back the same way
-        Cp932,    // no mark and not valid UTF-8: code page 932, written back the same way
+        Cp932,    // no mark and plain ASCII or not valid UTF-8: code page 932, written back
+                  // the same way
                   // unless it cannot hold the text exactly (or its bytes would pass for
                   // other UTF-8 text): then as Utf16Le
     };

@@ -335,6 +335,18 @@ private slots:
         QCOMPARE(readFile(p), QByteArray("[S]\r\nT=x\r\n"));
     }
 
+    // A file of plain ASCII may come from the Windows program: Japanese added later is
+    // written in its code page, not as UTF-8 it would read as something else.
+    void plainAsciiTakesJapaneseInCp932() {
+        const QString p = path(QStringLiteral("ascii.ini"));
+        QVERIFY(writeFile(p, "[SYSTEM]\r\nCOUNT=0\r\n"));
+        ProfileFile file(p);
+        file.SetString(u"ITEM0", u"TITLE", QStringLiteral("テスト"));
+        QVERIFY(file.Save());
+        QCOMPARE(readFile(p), QByteArray("[SYSTEM]\r\nCOUNT=0\r\n[ITEM0]\r\nTITLE=\x83\x65\x83\x58\x83\x67\r\n"));
+        QCOMPARE(ProfileFile(p).GetString(u"ITEM0", u"TITLE"), QStringLiteral("テスト"));
+    }
+
     // Bytes that are no character read as Windows reads them, and a save keeps them so.
     void damagedCp932() {
         const QString p = path(QStringLiteral("damaged.ini"));

@@ -17,8 +17,9 @@
 //    is written so it reads back exactly (Wine's cache gives it back raw). A read of such a
 //    value must give what was written, line breaks as blanks; the files are then compared
 //    by reading them back (2), not by their text.
-//  - Our choice: a new file, or one in plain ASCII, is UTF-8, which Windows reads as code
-//    page 932: such a file is not given to Wine to read.
+//  - Our choice: a new file is UTF-8, which Windows reads as code page 932: a new file
+//    holding more than ASCII is not given to Wine to read. A file of plain ASCII is the
+//    Windows program's code page: Japanese written into it must read the same there.
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -226,8 +227,7 @@ QList<Case> tableCases() {
     freshJa.hasFile = false;
     freshJa.utf8 = true;
     add(QStringLiteral("ASCII file given Japanese"), "[SYSTEM]\r\nCOUNT=0\r\n",
-        {put(u"ITEM0"_qs, u"TITLE"_qs, u"テスト"_qs), get(u"ITEM0"_qs, u"TITLE"_qs)})
-        .utf8 = true;
+        {put(u"ITEM0"_qs, u"TITLE"_qs, u"テスト"_qs), get(u"ITEM0"_qs, u"TITLE"_qs)});
     return cases;
 }
 
