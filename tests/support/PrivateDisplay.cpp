@@ -25,6 +25,10 @@ PrivateDisplay::PrivateDisplay() : m_previous(qgetenv("DISPLAY")) {
 
 PrivateDisplay::~PrivateDisplay() {
     if (!m_name.isEmpty()) qputenv("DISPLAY", m_previous);
+    end();
+}
+
+void PrivateDisplay::end() {
     if (m_xvfb.state() == QProcess::NotRunning) return;
     m_xvfb.terminate();
     if (!m_xvfb.waitForFinished(10000)) m_xvfb.kill();

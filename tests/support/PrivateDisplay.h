@@ -16,6 +16,8 @@ public:
     PrivateDisplay();
     // Stops the server and gives DISPLAY back its former value.
     ~PrivateDisplay();
+    // Ends the server now, as a display that goes away under its clients (DISPLAY stays).
+    void end();
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
