@@ -8,6 +8,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -31,13 +32,19 @@ def log(*args):
 
 
 class Service:
-    """The local video service on a free loopback port, its request lines collected."""
+    """The local video service on a free loopback port, its request lines collected.
 
-    def __init__(self, binary, catalog):
-        self.proc = subprocess.Popen([binary, "--port", "0", "--catalog", catalog],
+    mode: ["--catalog", DIR] or ["--bridge", ...]. The one reader of its handshake in Python:
+    the port is the first line of its standard output."""
+
+    def __init__(self, binary, mode):
+        self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      stdin=subprocess.DEVNULL, text=True)
-        self.port = int(self.proc.stdout.readline().strip())
+        first = self.proc.stdout.readline().strip()
+        if not first.isdigit():
+            raise RuntimeError(f"the service did not start: {mode} (exit {self.proc.poll()})")
+        self.port = int(first)
         self.origin = f"http://127.0.0.1:{self.port}"
         self.lines = []
         self.lock = threading.Lock()
@@ -182,6 +189,70 @@ def load_to_first_frame(build, env, ids, rounds):
     log(f"load ms ours {sorted(round(x) for x in ours_t)} floor {sorted(round(x) for x in floor_t)}")
     row(f"Load to playback started (median of {len(ours_t)})", f"{o:.1f} ms", f"{f:.1f} ms", o / f,
         "≤ 1.2", judge(o / f, 1.2))
+
+
+# ---------------------------------------------------------------- Load through the bridge
+def mpv_ytdl_times(urls, env):
+    """mpv with its own yt-dlp hook, idle, told to load each watch URL over its IPC socket;
+    each timed from the loadfile command to its file-loaded event."""
+    with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
+        sock_path = os.path.join(tmp, "ipc")
+        p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
+                              "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
+                              f"--input-ipc-server={sock_path}",
+                              f"--script-opts=ytdl_hook-ytdl_path={shutil.which('yt-dlp')}"],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        try:
+            if not wait_until(lambda: os.path.exists(sock_path), 20):
+                raise RuntimeError("mpv opened no IPC socket")
+            s = socket.socket(socket.AF_UNIX)
+            s.connect(sock_path)
+            s.settimeout(60)
+            reader = s.makefile("r", encoding="utf-8")
+            times = []
+            for i, url in enumerate(urls):
+                time.sleep(0.3)
+                t0 = time.monotonic_ns()
+                s.sendall((json.dumps({"command": ["loadfile", url, "replace"]}) + "\n").encode())
+                while True:
+                    message = json.loads(reader.readline())
+                    if message.get("event") == "file-loaded":
+                        break
+                    if message.get("event") == "end-file" and message.get("reason") == "error":
+                        raise RuntimeError(f"mpv could not open {url}")
+                if i > 0:  # the first is a warm-up, as in the harness
+                    times.append((time.monotonic_ns() - t0) / 1e6)
+            return times
+        finally:
+            p.terminate()
+            p.wait(15)
+
+
+def load_through_bridge(build, env, site, ids, rounds):
+    """Load to first frame with the program behind the bridge against mpv with its yt-dlp hook,
+    both on the same local watch site; every Load pays one resolve (a fresh bridge each round,
+    so nothing is kept from the last)."""
+    harness = os.path.join(build, "bench", "load_harness")
+    watch = f"{site.origin}/watch?v={{id}}"
+    ours_t, floor_t = [], []
+    for _ in range(rounds):
+        bridge = Service(os.path.join(build, "zembrin-service"), ["--bridge", "--watch-url", watch])
+        try:
+            benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+            ours_t += load_times([harness] + ids, benv)[0]
+            with bridge.lock:
+                resolves = [l.split()[3] for l in bridge.lines if l.startswith("RESOLVE ")]
+            if len(resolves) != len(ids):
+                raise RuntimeError(f"{len(resolves)} resolves for {len(ids)} loads")
+            log(f"bridge resolves took {' '.join(resolves)}")
+        finally:
+            bridge.stop()
+        floor_t += mpv_ytdl_times([watch.replace("{id}", i) for i in ids], env)
+    o, f = statistics.median(ours_t), statistics.median(floor_t)
+    log(f"bridge load ms ours {sorted(round(x) for x in ours_t)} mpv+yt-dlp {sorted(round(x) for x in floor_t)}")
+    row(f"Load to playback through the bridge (median of {len(ours_t)})", f"{o:.0f} ms",
+        f"{f:.0f} ms (mpv + yt-dlp)", o / f, "≤ 1.1", judge(o / f, 1.1))
 
 
 # ---------------------------------------------------------------- memory
@@ -427,7 +498,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    ap.add_argument("--only-long", action="store_true", help="only the long-stream memory and CPU rows")
+    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, memory, long")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -436,26 +507,28 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zembrin-bench-") as tmp:
         ids = [f"BenchClip{i:02d}" for i in range(1, 13)]
         make_catalog(os.path.join(tmp, "catalog"), ids)
-        service = Service(os.path.join(build, "zembrin-service"), os.path.join(tmp, "catalog"))
+        service = Service(os.path.join(build, "zembrin-service"), ["--catalog", os.path.join(tmp, "catalog")])
         try:
             env = dict(os.environ, QT_QPA_PLATFORM="xcb", ZEMBRIN_FEED_ORIGIN=service.origin,
                        ZEMBRIN_PLAYER_ORIGIN=service.origin, ZEMBRIN_NO_AUDIO="1",
                        no_proxy="127.0.0.1", NO_PROXY="127.0.0.1", LC_ALL="C.UTF-8")
             program = write_portable(os.path.join(tmp, "portable"), os.path.join(build, "zembrin"), ids[0])
 
-            if args.only_long:
-                long_stream_rows(build, env, tmp, ids[0], quick)
-                return print_table(measured)
-            log("history benchmarks ...")
-            history_benchmarks(build, quick)
-            log("start-up ...")
-            startup(build, program, env, 5 if quick else 15)
-            log("Load to first frame ...")
-            load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2)
-            log("memory ...")
-            memory(program, env, service, ids[0], 1 if quick else 3, 5)
-            log("long stream ...")
-            long_stream_rows(build, env, tmp, ids[0], quick)
+            parts = {
+                "history": lambda: history_benchmarks(build, quick),
+                "startup": lambda: startup(build, program, env, 5 if quick else 15),
+                "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2),
+                "bridge": lambda: load_through_bridge(build, env, service, ids[:4] if quick else ids,
+                                                      1 if quick else 2),
+                "memory": lambda: memory(program, env, service, ids[0], 1 if quick else 3, 5),
+                "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
+            }
+            if args.only and args.only not in parts:
+                ap.error(f"--only takes one of {', '.join(parts)}")
+            for name, run in parts.items():
+                if not args.only or args.only == name:
+                    log(f"{name} ...")
+                    run()
         finally:
             service.stop()
     print_table(measured)

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs them all under one Xvfb display;
-# prints one table. Usage: bash bench/run.sh [--quick]
+# prints one table. Usage: bash bench/run.sh [--quick] [--only history|startup|load|bridge|memory]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What the bench needs beyond scripts/deps.sh's build set (both are in its list too).
 missing=()
-for p in libbenchmark-dev mpv xvfb xdotool ffmpeg; do
+for p in libbenchmark-dev mpv yt-dlp xvfb xdotool ffmpeg; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -12,6 +12,10 @@ pkgs=(
   desktop-file-utils appstream librsvg2-bin
   clang libclang-rt-14-dev
   libbenchmark-dev mpv
+  yt-dlp nlohmann-json3-dev
+  dpkg-dev lintian file
+  mutter dbus weston qt6-wayland
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # The profile module's comparison with the Windows functions: a Windows program built
   # with mingw-w64, run by Wine under a ja_JP locale made from the locales package.
   gcc-mingw-w64-x86-64-win32 wine64 locales

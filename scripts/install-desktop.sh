@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs the desktop entry, AppStream metainfo and icons for the current user, pointing
-# at a portable folder of the program (default: portable/ beside this script's folder).
+# at a portable folder of the program (default: portable/ beside this script's folder). The
+# entry starts zembrin-launcher there, which runs the program together with the local video
+# service bridged to the live one; the launcher and the service are copied in beside it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 folder="$(cd "${1:-$root/portable}" && pwd)"
 [ -x "$folder/zembrin" ] || { echo "no zembrin executable in $folder" >&2; exit 1; }
+if [ ! -x "$folder/zembrin-service" ]; then
+  [ -x "$root/build/zembrin-service" ] || { echo "no zembrin-service in $folder or $root/build" >&2; exit 1; }
+  cp "$root/build/zembrin-service" "$folder/zembrin-service"
+fi
+cp "$root/src/res/desktop/zembrin-launcher" "$folder/zembrin-launcher"
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 id=com.kestwick.Zembrin
 
 mkdir -p "$data/applications" "$data/metainfo" "$data/icons/hicolor/scalable/apps"
-sed "s|^Exec=.*|Exec=\"$folder/zembrin\"|" "$root/src/res/desktop/$id.desktop" >"$data/applications/$id.desktop"
+sed "s|^Exec=.*|Exec=\"$folder/zembrin-launcher\"|" "$root/src/res/desktop/$id.desktop" >"$data/applications/$id.desktop"
 cp "$root/src/res/desktop/$id.metainfo.xml" "$data/metainfo/$id.metainfo.xml"
 cp "$root/src/res/icons/zembrin.svg" "$data/icons/hicolor/scalable/apps/$id.svg"
 for size in 16 24 32 48 256; do
@@ -18,4 +25,4 @@ for size in 16 24 32 48 256; do
   rsvg-convert -w "$size" -h "$size" "$root/src/res/icons/zembrin.svg" -o "$dir/$id.png"
 done
 command -v update-desktop-database >/dev/null && update-desktop-database -q "$data/applications" || true
-echo "Installed $id for $(id -un): $data/applications/$id.desktop -> $folder/zembrin"
+echo "Installed $id for $(id -un): $data/applications/$id.desktop -> $folder/zembrin-launcher"

@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +58,20 @@ QString ProgramDirectory(const QString &executableDir, const QString &programPat
     return dir;
 }
 
+QString InstalledMarkerPath(const QString &programDir) {
+    return QDir::cleanPath(programDir + QStringLiteral("/../share/zembrin/installed"));
+}
+
+FilesFolder ChooseFilesFolder(const QString &programDir, const QString &configHome, const QString &home) {
+    const bool marked = !programDir.isEmpty() && QFileInfo::exists(InstalledMarkerPath(programDir));
+    const QByteArray native = QFile::encodeName(programDir.isEmpty() ? QStringLiteral(".") : programDir);
+    if (!marked && ::access(native.constData(), W_OK) == 0) return {false, programDir};
+    // A relative XDG_CONFIG_HOME is to be ignored, as if unset.
+    QString base = QDir::isAbsolutePath(configHome) ? configHome : home + QStringLiteral("/.config");
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return {true, base + QStringLiteral("/zembrin")};
+}
+
 int ProcessCommandLine(AppContext &context) {
     const QStringList args = ProcessArguments();
     const QString programPath = args.value(0);
@@ -80,10 +96,15 @@ int ProcessCommandLine(AppContext &context) {
     InstallShutdownHandling();
 
     std::printf("********** Start DEBUG MODE  *******\n");
-    std::printf("PORTABLE VERSION START\n");
 
     const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    context.CurrentDir = ProgramDirectory(exeDir, programPath);
+    const FilesFolder files = ChooseFilesFolder(ProgramDirectory(exeDir, programPath),
+                                                qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    std::printf(files.installed ? "INSTALLED VERSION START\n" : "PORTABLE VERSION START\n");
+    context.CurrentDir = files.dir;
+    context.Installed = files.installed;
+    // An installed copy's folder may not exist yet (it is made on the first save); then the
+    // current directory stays as it was.
     [[maybe_unused]] const int rc = ::chdir(context.CurrentDir.toLocal8Bit().constData());
 
     std::printf("CurrentDir=%s\n", context.CurrentDir.toLocal8Bit().constData());

@@ -57,12 +57,12 @@ void CHistoryDlg::AddHistoryItem(HistoryItem item) {
 
 void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
 
-void CHistoryDlg::SaveHistory() { m_items.Save(historyPath()); }
+void CHistoryDlg::SaveHistory() { m_items.Save(AppFilePathForSave(kHistoryFile)); }
 
 void CHistoryDlg::saveAsYouGo() {
     // Only a history that was read may be written over.
     if (!IsCreated()) return;
-    if (!m_items.Save(historyPath())) SaveFailedMessage(kHistoryFile);
+    if (!m_items.Save(AppFilePathForSave(kHistoryFile))) SaveFailedMessage(kHistoryFile);
 }
 
 void CHistoryDlg::RefreshHistoryList() {

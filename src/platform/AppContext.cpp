@@ -1,5 +1,8 @@
 #include "platform/AppContext.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 AppContext *g_context = nullptr;
 }
@@ -16,4 +19,12 @@ void DeleteAppContext() {
 
 QString AppFilePath(const QString &fileName) {
     return GetAppContext().CurrentDir + QLatin1Char('/') + fileName;
+}
+
+QString AppFilePathForSave(const QString &fileName) {
+    const AppContext &context = GetAppContext();
+    // A failure shows up in the write that follows.
+    if (context.Installed && !context.CurrentDir.isEmpty() && !QFileInfo::exists(context.CurrentDir))
+        QDir().mkpath(context.CurrentDir);
+    return AppFilePath(fileName);
 }

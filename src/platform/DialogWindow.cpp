@@ -1,5 +1,7 @@
 #include "platform/DialogWindow.h"
 
+#include "platform/Accessibility.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
@@ -12,7 +14,9 @@
 #include <QTreeWidget>
 
 DialogWindow::DialogWindow(const DialogTemplate &t, QWidget *parent)
-    : QDialog(parent), m_template(t) {}
+    : QDialog(parent), m_template(t) {
+    InstallLayoutAccessibility();
+}
 
 DialogWindow::~DialogWindow() = default;
 
@@ -47,7 +51,9 @@ void DialogWindow::buildControls() {
     m_units = DialogUnitsOf(font);
     setWindowTitle(m_template.caption);
 
+    QList<QWidget *> built;  // per control of the layout, null where none was made
     for (const ControlTemplate &c : m_template.controls) {
+        built.append(nullptr);
         QWidget *w = nullptr;
         switch (c.kind) {
         case ControlKind::Label: {
@@ -81,8 +87,11 @@ void DialogWindow::buildControls() {
             break;
         }
         case ControlKind::SysLink: {
-            auto *l = new QLabel(linkMarkup(c.text), this);
+            auto *l = new QLabel(this);
+            // Marked before it has text: an interface made for it is kept for its lifetime.
+            MarkAsLink(l);
             l->setTextFormat(Qt::RichText);
+            l->setText(linkMarkup(c.text));
             // Mouse only: Enter on a focused link does nothing.
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             l->setOpenExternalLinks(false);
@@ -97,6 +106,8 @@ void DialogWindow::buildControls() {
             t->setSelectionMode(QAbstractItemView::SingleSelection);
             t->setSelectionBehavior(QAbstractItemView::SelectRows);
             t->header()->setStretchLastSection(false);
+            // A list has no label of its own: it is spoken as its window's caption.
+            t->setAccessibleName(m_template.caption);
             w = t;
             break;
         }
@@ -106,6 +117,7 @@ void DialogWindow::buildControls() {
             break;
         }
         if (!w) continue;
+        built.back() = w;
         w->setGeometry(m_units.toPixels(c.rect));
         if (c.kind != ControlKind::Label && c.kind != ControlKind::Icon)
             w->setFocusPolicy(c.style & ws::TabStop ? Qt::StrongFocus : Qt::ClickFocus);
@@ -113,11 +125,32 @@ void DialogWindow::buildControls() {
         if (c.id != -1) m_items.insert(c.id, w);
     }
 
+    nameEditBoxesByTheirLabels(built);
+
     const QSize size = m_units.toPixels(m_template.rect).size();
     if (m_template.isResizable()) {
         resize(size);
     } else {
         setFixedSize(size);
+    }
+}
+
+// A label that ends where an edit box begins, on the same line, is that box's label: screen
+// readers speak the box by it, and its access key (if any) moves the focus there.
+void DialogWindow::nameEditBoxesByTheirLabels(const QList<QWidget *> &built) {
+    constexpr int kGap = 4;  // dialog units
+    const auto &controls = m_template.controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        auto *label = qobject_cast<QLabel *>(built.value(i));
+        if (controls[i].kind != ControlKind::Label || !label) continue;
+        const QRect lr = controls[i].rect;
+        for (size_t j = 0; j < controls.size(); ++j) {
+            const QRect er = controls[j].rect;
+            const int gap = er.left() - (lr.right() + 1);
+            const bool sameLine = lr.top() <= er.bottom() && er.top() <= lr.bottom();
+            if (controls[j].kind == ControlKind::Edit && built.value(j) && gap >= 0 && gap <= kGap && sameLine)
+                label->setBuddy(built.value(j));
+        }
     }
 }
 
@@ -128,7 +161,10 @@ bool DialogWindow::Create(QWidget *parent) {
         setParent(parent, Qt::Widget);
         move(m_units.toX(m_template.rect.x()), m_units.toY(m_template.rect.y()));
     } else {
-        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        // A window of its own is an application window: desktops give it a task-bar entry and
+        // the title-bar buttons its layout asks for (they offer none to dialogs). A window
+        // with an owner is a dialog of that owner.
+        Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (m_template.style & ws::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (m_template.style & ws::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
         if (m_template.isResizable() && (m_template.style & ws::MaximizeBox))

@@ -28,7 +28,8 @@ public:
     ~DialogWindow() override;
 
     // Creates the window from the layout (hidden unless the layout says visible) and
-    // runs OnInitDialog. A null parent makes a top-level window of its own.
+    // runs OnInitDialog. A null parent makes an application window of its own; a top-level
+    // layout with a parent makes a dialog owned by it.
     bool Create(QWidget *parent = nullptr);
     // Creates the window, runs it modally, then runs DestroyWindow. Returns the exec() result.
     int DoModal();
@@ -57,6 +58,7 @@ protected:
 
 private:
     void buildControls();
+    void nameEditBoxesByTheirLabels(const QList<QWidget *> &built);
 
     DialogTemplate m_template;
     DialogUnits m_units;

@@ -90,6 +90,44 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto *t = static_cast<Transfer *>(user);
     return t->options->abortRequested() ? 1 : 0;  // non-zero aborts the transfer
 }
+// Runs the transfer. With an abort question it goes through a multi handle polled every 50 ms,
+// so an abort ends it at once: libcurl's progress call comes only once a second on a quiet line.
+CURLcode perform(CURL *curl, Transfer &t) {
+    const HttpOptions &options = *t.options;
+    if (!options.abortRequested) return curl_easy_perform(curl);
+    CURLM *multi = curl_multi_init();
+    if (!multi) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+        return curl_easy_perform(curl);
+    }
+    curl_multi_add_handle(multi, curl);
+    CURLcode code = CURLE_OK;
+    for (bool done = false; !done;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE) {
+                code = msg->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        if (options.abortRequested()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return code;
+}
 }  // namespace
 
 HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const HttpChunkFn &onChunk) {
@@ -123,13 +161,7 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    if (options.abortRequested) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    }
-
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = perform(curl, t);
     if (code == CURLE_OK && !t.pending.empty() && onChunk && !onChunk(t.pending.data(), t.pending.size())) {
         t.callerStopped = true;
         code = CURLE_WRITE_ERROR;

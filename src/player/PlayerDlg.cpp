@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "player/InitialProperties.h"
+#include "player/MovieAccessible.h"
 #include "player/Shockwaveflash1.h"
 #include "player/SoundSettings.h"
 #include "platform/AppContext.h"
@@ -33,6 +34,7 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
     if (!f.open(QIODevice::ReadOnly)) return nullptr;
     // A block that does not decode leaves the control without its initial properties.
     if (!LoadMovieSettings(f.readAll(), kMovieControlId, settings).isEmpty()) return nullptr;
+    InstallMovieAccessibility();
     m_flash = new CShockwaveflash1(settings, this);
     return m_flash;
 }
@@ -63,6 +65,8 @@ void CPlayerDlg::saveSound() {
     const SoundLevel now{int(std::lround(s.volume)), s.mute};
     if (now == m_savedSound) return;
     QString error;
+    // An installed copy makes its settings folder on its first save.
+    m_soundFile = AppFilePathForSave(QStringLiteral("Zembrin.ini"));
     if (!WriteSoundLevel(m_soundFile, now, &error)) {
         qWarning().noquote() << "Cannot save the volume to" << m_soundFile << "-" << error;
         return;

@@ -55,7 +55,7 @@ void CControlDlg::LoadSettings() {
 }
 
 bool CControlDlg::SaveSettings() {
-    const QString path = AppFilePath(kSettingsFile);
+    const QString path = AppFilePathForSave(kSettingsFile);
     QString error;
     if (WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error)) return true;
     qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;

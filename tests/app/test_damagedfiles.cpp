@@ -181,14 +181,18 @@ private slots:
         const QByteArray err = runClosingAtStart(
             exe, &exitCode,
             {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-             QStringLiteral("env"), QStringLiteral("HOME=") + cookieDir.path()});
+             QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("XDG_CONFIG_HOME"),
+             QStringLiteral("HOME=") + cookieDir.path()});
         if (!xauth.isEmpty()) qputenv("XAUTHORITY", xauth.toLocal8Bit());
 
         QVERIFY2(exitCode == 0, err.constData());
-        // Each failed save: one line with the path and the reason.
+        // Each failed save: one line with the path and the reason. A copy whose folder cannot
+        // be written keeps its files in the user's config folder, which cannot be made here
+        // either (HOME is not writable for that user).
         const QString text = QString::fromLocal8Bit(err);
-        for (const QString &line : {QStringLiteral("Cannot save the play history to ") + historyPath,
-                                    QStringLiteral("Cannot save the settings to ") + settingsPath}) {
+        const QString configDir = cookieDir.path() + QStringLiteral("/.config/zembrin/");
+        for (const QString &line : {QStringLiteral("Cannot save the play history to ") + configDir + QStringLiteral("History.ini"),
+                                    QStringLiteral("Cannot save the settings to ") + configDir + QStringLiteral("Zembrin.ini")}) {
             const QRegularExpression withReason(QRegularExpression::escape(line) + QStringLiteral(" - \\S"));
             QVERIFY2(text.contains(withReason), err.constData());
         }

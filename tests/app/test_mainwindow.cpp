@@ -238,7 +238,9 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
     QVERIFY(modal);
     // Owned by the main window and centred over it, wherever that stands.
     QCOMPARE(owner, &dlg);
-    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    // Wayland does not let a program place its windows: the compositor does.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(caption, QStringLiteral("バージョン情報 Zembrin"));
     QCOMPARE(line, QStringLiteral("Zembrin Ver.:1-0-1-104"));
     QCOMPARE(urlsAfterLink, 1);

@@ -15,6 +15,7 @@
 #include "res/Templates.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/PrivateDisplay.h"
 #include "support/ProgramCopy.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
@@ -22,44 +23,6 @@
 namespace {
 const QString kClip = QStringLiteral("Clip0000001");
 const QString kSlow = QStringLiteral("SlowVideo01");
-
-// An Xvfb of the test's own, ended with the object (or earlier, by end()). While it lives, the
-// tools this test runs (xdotool, import) and the program it starts go to it.
-class OwnDisplay {
-public:
-    OwnDisplay() : m_previous(qgetenv("DISPLAY")) {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray out;
-        QDeadlineTimer deadline(15000);
-        while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (!ok) return;
-        m_name = QStringLiteral(":%1").arg(n);
-        qputenv("DISPLAY", m_name.toLatin1());
-    }
-    ~OwnDisplay() {
-        end();
-        qputenv("DISPLAY", m_previous);
-    }
-    void end() {
-        if (m_server.state() == QProcess::NotRunning) return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000)) m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-    QByteArray m_previous;
-};
 
 void typeIntoBox(const QString &main, const QString &text) {
     clickControl(main, ControlPanelTemplate(), IDC_VIDEOID);
@@ -132,8 +95,8 @@ private slots:
     }
     void filesHoldALoadWhenTheProgramDies() {
         QFETCH(QString, how);
-        OwnDisplay display;
-        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        PrivateDisplay display;
+        QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
         LocalService service(m_catalog.path());
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
         Program program;
@@ -161,8 +124,8 @@ private slots:
     }
 
     void windowsStayAliveWhileALookupWaits() {
-        OwnDisplay display;
-        QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
+        PrivateDisplay display;
+        QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
         // The feed drips one byte a second; the movies come from a second, normal service.
         LocalService feed(m_catalog.path(), QStringLiteral("slow"));
         LocalService movies(m_catalog.path());

@@ -1,4 +1,5 @@
 // The built program as a process: what it prints, and how it ends on signals.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,6 +42,7 @@ private slots:
     void startupLines_data();
     void startupLines();
     void debugModeWritesToTheTerminal();
+    void installedCopyKeepsItsFilesInTheConfigFolder();
     void signalsEndTheRunNormally_data();
     void signalsEndTheRunNormally();
 };
@@ -112,6 +114,36 @@ void TestProgram::debugModeWritesToTheTerminal() {
                             "CurrentDir=" + copy.canonicalDir().toUtf8() + "\n"),
              shown.constData());
     QVERIFY(!shown.contains("DEBUGMODE ON"));
+}
+
+// Laid out as a package installs it: <prefix>/bin/zembrin and <prefix>/share/zembrin/installed.
+void TestProgram::installedCopyKeepsItsFilesInTheConfigFolder() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+    QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/zembrin"))));
+    QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), prefix.filePath(QStringLiteral("bin/zembrin"))));
+    QFile marker(prefix.filePath(QStringLiteral("share/zembrin/installed")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const QString config = QFileInfo(prefix.path()).canonicalFilePath() + QStringLiteral("/config home");
+
+    QProcess p;
+    prepare(p, true);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    p.setProcessEnvironment(env);
+    p.start(prefix.filePath(QStringLiteral("bin/zembrin")), {QStringLiteral("-Q472")});
+    QVERIFY2(p.waitForFinished(30000), "the program did not end");
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("DEBUGMODE ON\n"
+                                                   "********** Start DEBUG MODE  *******\n"
+                                                   "INSTALLED VERSION START\n"
+                                                   "CurrentDir=") + config.toUtf8() + "/zembrin\n");
+    // The folder was made on the way out, and both files are in it, none beside the program.
+    QVERIFY(QFile::exists(config + QStringLiteral("/zembrin/Zembrin.ini")));
+    QVERIFY(QFile::exists(config + QStringLiteral("/zembrin/History.ini")));
+    QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("bin/Zembrin.ini"))));
+    QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("bin/History.ini"))));
 }
 
 void TestProgram::signalsEndTheRunNormally_data() {

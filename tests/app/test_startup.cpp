@@ -1,4 +1,7 @@
 // The start-up rules and the About box's version line, without any window.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/CommandLine.h"
@@ -13,6 +16,8 @@ private slots:
     void debugSwitch();
     void programDirectory_data();
     void programDirectory();
+    void filesFolder_data();
+    void filesFolder();
     void minimizedIcon_data();
     void minimizedIcon();
     void versionLine_data();
@@ -61,6 +66,42 @@ void TestStartup::programDirectory() {
     QFETCH(QString, programPath);
     QFETCH(QString, dir);
     QCOMPARE(ProgramDirectory(executableDir, programPath), dir);
+}
+
+// Real folders: a portable one, and a prefix with the package's marker (the tests run as
+// root, who can write to either, so the marker is what tells them apart).
+void TestStartup::filesFolder_data() {
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<QString>("configHome");  // "@" stands for the scratch folder
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("dir");  // "@" the scratch folder, "~" the home given, "" the program's folder
+    QTest::newRow("writable folder, no marker") << false << "@/cfg" << false << "";
+    QTest::newRow("marker, config home set") << true << "@/cfg" << true << "@/cfg/zembrin";
+    QTest::newRow("marker, trailing slash") << true << "@/cfg/" << true << "@/cfg/zembrin";
+    QTest::newRow("marker, config home unset") << true << "" << true << "~/.config/zembrin";
+    QTest::newRow("marker, relative config home") << true << "cfg" << true << "~/.config/zembrin";
+}
+
+void TestStartup::filesFolder() {
+    QFETCH(bool, marker);
+    QFETCH(QString, configHome);
+    QFETCH(bool, installed);
+    QFETCH(QString, dir);
+    QTemporaryDir scratch;
+    const QString bin = scratch.filePath(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (marker) {
+        QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("usr/share/zembrin"))));
+        QFile f(scratch.filePath(QStringLiteral("usr/share/zembrin/installed")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(InstalledMarkerPath(bin), scratch.filePath(QStringLiteral("usr/share/zembrin/installed")));
+    const QString home = QStringLiteral("/home/someone");
+    configHome.replace(QLatin1Char('@'), scratch.path());
+    dir = dir.isEmpty() ? bin : dir.replace(QLatin1Char('@'), scratch.path()).replace(QLatin1Char('~'), home);
+    const FilesFolder files = ChooseFilesFolder(bin, configHome, home);
+    QCOMPARE(files.installed, installed);
+    QCOMPARE(files.dir, dir);
 }
 
 void TestStartup::minimizedIcon_data() {

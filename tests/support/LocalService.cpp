@@ -16,17 +16,30 @@ void addNoProxy(const char *name) {
 }  // namespace
 
 LocalService::LocalService(const QString &catalogDir, const QString &mode) {
+    QStringList args{QStringLiteral("--catalog"), catalogDir};
+    if (!mode.isEmpty()) args << QStringLiteral("--mode") << mode;
+    start(args);
+}
+
+LocalService::LocalService(const Bridge &bridge) {
+    QStringList args{QStringLiteral("--bridge")};
+    if (!bridge.watchUrl.isEmpty()) args << QStringLiteral("--watch-url") << bridge.watchUrl;
+    if (!bridge.resolver.isEmpty()) args << QStringLiteral("--resolver") << bridge.resolver;
+    start(args);
+}
+
+// The one reader of the service's handshake in C++: the port on the first line.
+void LocalService::start(const QStringList &modeArgs) {
     addNoProxy("no_proxy");
     addNoProxy("NO_PROXY");
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--catalog"), catalogDir};
-    if (!mode.isEmpty()) args << QStringLiteral("--mode") << mode;
+    const QStringList args = QStringList{QStringLiteral("--port"), QStringLiteral("0")} + modeArgs;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(ZEMBRIN_SERVICE_BIN), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(QStringLiteral(ZEMBRIN_SERVICE_BIN), m_process.errorString());
         return;
     }
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);  // bridge mode asks its resolver for its version first
     while (m_lines.isEmpty() && !deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) break;
         m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));

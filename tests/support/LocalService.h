@@ -10,22 +10,10 @@
 //     QVERIFY(service.waitForRequests(1));
 //     QVERIFY(service.requestLines().first().contains("HTTP Get Youtube"));
 //
-// Catalog folder: <ID>.<ext> media files (mp4, webm, mkv, ogv, mov, flv, avi, swf), optional
-// <ID>.title (UTF-8 title; without one the feed gives the ID as title), optional <ID>.feed
-// (served byte for byte as the feed body). An ID is known when any of the three exists.
-//
-// Modes (feed route only; media is always served normally):
-//   ""/"normal"      the entry; 404 for an unknown ID
-//   "slow"           the entry dripped one byte per second
-//   "endless"        200 with a chunked body that never ends
-//   "status:<N>"     status N with a 32 MiB body (the log line says how much was sent)
-//   "redirect"       302 to /real/feeds/api/videos/<ID>, which answers normally
-//   "redirect-loop"  302 to the same path, for ever
-//   "reset"          declares the entry's length, sends half of it and closes the connection
-//
-// Log lines, one per request: `METHOD TARGET "USER-AGENT" STATUS[ sent=BYTES]`; sent= appears
-// for streamed feed bodies (modes slow, endless, status, reset) and counts body bytes handed
-// to the socket. A line is written once the response has ended.
+// Modes, catalog files and log lines are described once, in service/Options.cpp (kUsage).
+// Bridge mode: LocalService(LocalService::Bridge{watchUrl, resolver}) answers both routes
+// through the resolver (yt-dlp when empty) from the watch page template, e.g.
+// "http://127.0.0.1:PORT/watch?v={id}" of a catalog-mode service standing in for the site.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -33,9 +21,14 @@
 
 class LocalService {
 public:
-    // Starts the service and waits (up to 10 s) for its port. Also puts 127.0.0.1 into
+    // Starts the service and waits (up to 30 s) for its port. Also puts 127.0.0.1 into
     // no_proxy/NO_PROXY of this process, so a proxy of the environment is not asked.
     explicit LocalService(const QString &catalogDir, const QString &mode = QString());
+    struct Bridge {
+        QString watchUrl;
+        QString resolver;  // empty: yt-dlp from PATH
+    };
+    explicit LocalService(const Bridge &bridge);
     // Stops the service (SIGTERM, then SIGKILL if it lingers).
     ~LocalService();
     LocalService(const LocalService &) = delete;
@@ -59,6 +52,7 @@ public:
     static bool writeFeed(const QString &dir, const QString &id, const QByteArray &bytes);
 
 private:
+    void start(const QStringList &args);
     void readOutput();
 
     QProcess m_process;

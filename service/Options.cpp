@@ -1,0 +1,106 @@
+#include "Options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
+       zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM]
+
+Answers the video service's two routes on 127.0.0.1:N (0 picks a free port):
+  GET /feeds/api/videos/<ID>   the video's feed entry (UTF-8 Atom, the title XML-escaped)
+  GET /v/<ID>?...              the video itself
+The first line of stdout is the port; after it comes one line per request:
+  METHOD TARGET "USER-AGENT" STATUS[ sent=BYTES]
+where sent= counts the body bytes of a streamed feed (modes slow, endless, status, reset).
+Requests whose Host header is not this service's own address and port get 403.
+
+Catalog mode serves a folder: <ID>.<ext> media files (mp4 webm mkv ogv mov flv avi swf m4v),
+optional <ID>.title (the title, UTF-8; without one the title is the ID) and optional <ID>.feed
+(served byte for byte as the feed). An ID is known when any of them exists; unknown IDs get 404.
+The movie route takes Range requests. GET /watch?v=<ID> answers a watch page of the video (an
+HTML5 <video> element and the title), for a resolver to read. MODE changes the feed route only:
+  normal          the entry (the default)
+  slow            the entry dripped one byte per second
+  endless         200 with a chunked body that never ends
+  status:<N>      status N with a 32 MiB body
+  redirect        302 to /real/feeds/api/videos/<ID>, which answers normally
+  redirect-loop   302 to the same path, for ever
+  reset           declares the entry's length, sends half of it and closes the connection
+
+Bridge mode answers both routes from the live video service. The feed route runs PROGRAM
+(default yt-dlp from PATH) on TEMPLATE with {id} replaced by the percent-encoded ID (default
+https://www.youtube.com/watch?v={id}) and answers the title; the movie route redirects to the
+media URL of that same resolve, kept for a few minutes, or relays the media (Range passed on)
+when its host wants request headers of its own; a kept URL that the host refuses is resolved
+once more. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
+or printed what was not expected (or the media host failed), 503 too many resolves at once,
+504 the resolver ran past 25 s. Each resolve adds a log line:
+  RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>]
+)";
+
+namespace {
+std::optional<Options> fail(const std::string &why) {
+    std::fprintf(stderr, "zembrin-service: %s\n", why.c_str());
+    std::fputs(kUsage, stderr);
+    return std::nullopt;
+}
+
+std::optional<FeedMode> parseMode(const std::string &mode, int &status) {
+    if (mode == "normal") return FeedMode::Normal;
+    if (mode == "slow") return FeedMode::Slow;
+    if (mode == "endless") return FeedMode::Endless;
+    if (mode == "redirect") return FeedMode::Redirect;
+    if (mode == "redirect-loop") return FeedMode::RedirectLoop;
+    if (mode == "reset") return FeedMode::Reset;
+    if (mode.rfind("status:", 0) == 0) {
+        status = std::atoi(mode.c_str() + 7);
+        if (status >= 100 && status <= 999) return FeedMode::Status;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char **argv) {
+    Options o;
+    bool modeGiven = false, bridgeOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--bridge") {
+            o.bridge = true;
+            continue;
+        }
+        if (i + 1 >= argc) return fail("missing value after " + arg);
+        const std::string value = argv[++i];
+        if (arg == "--port") {
+            char *end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            o.port = (*end || value.empty() || port < 0 || port > 65535) ? -1 : int(port);
+        } else if (arg == "--catalog") {
+            o.catalogDir = value;
+        } else if (arg == "--mode") {
+            const auto mode = parseMode(value, o.feedStatus);
+            if (!mode) return fail("unknown mode " + value);
+            o.feedMode = *mode;
+            modeGiven = true;
+        } else if (arg == "--watch-url") {
+            o.watchUrl = value;
+            bridgeOnly = true;
+        } else if (arg == "--resolver") {
+            o.resolver = value;
+            bridgeOnly = true;
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    if (o.port < 0) return fail("--port N is needed (0 to 65535)");
+    if (o.bridge == !o.catalogDir.empty())
+        return fail("give either --catalog DIR or --bridge");
+    if (o.bridge && modeGiven) return fail("--mode is for catalog mode");
+    if (!o.bridge && bridgeOnly) return fail("--watch-url and --resolver are for bridge mode");
+    if (o.bridge && o.watchUrl.find("{id}") == std::string::npos)
+        return fail("the watch URL needs {id} where the ID goes");
+    if (o.bridge && o.watchUrl.rfind("http://", 0) != 0 && o.watchUrl.rfind("https://", 0) != 0)
+        return fail("the watch URL must start with http:// or https://");
+    return o;
+}

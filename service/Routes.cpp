@@ -1,0 +1,86 @@
+#include "Routes.h"
+
+#include <fstream>
+#include <memory>
+
+#include "Feed.h"
+#include "Log.h"
+#include "TestModes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void unknown(httplib::Response &res) {
+    res.status = 404;
+    res.set_content("unknown video\n", "text/plain");
+}
+
+void serveMedia(const Catalog &catalog, const std::string &id, httplib::Response &res) {
+    auto path = catalog.Media(id);
+    if (!path) return unknown(res);
+    std::error_code ec;
+    const auto size = fs::file_size(*path, ec);
+    if (ec) {
+        res.status = 500;
+        return;
+    }
+    auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_content_provider(size, Catalog::MediaType(*path), [file](size_t offset, size_t length, httplib::DataSink &sink) {
+        char buffer[64 * 1024];
+        file->seekg(static_cast<std::streamoff>(offset));
+        file->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+        const auto got = file->gcount();
+        if (got <= 0 || g_stopping) return false;
+        return sink.write(buffer, static_cast<size_t>(got));
+    });
+}
+
+// A watch page as a video site serves it: the title and an HTML5 video element.
+void serveWatchPage(const Catalog &catalog, const std::string &id, httplib::Response &res) {
+    const auto title = catalog.Title(id);
+    if (!title || !catalog.Media(id)) return unknown(res);
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + XmlEscape(*title) +
+                        "</title></head>\n<body><video controls src=\"/v/" + PercentEncode(id) +
+                        "\"></video></body></html>\n",
+                    "text/html; charset=utf-8");
+}
+}  // namespace
+
+void AddRequestLog(httplib::Server &server) {
+    server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        std::string line = req.method + " " + req.target + " \"" + req.get_header_value("User-Agent") + "\" " +
+                           std::to_string(res.status);
+        if (t_bodySent >= 0) line += " sent=" + std::to_string(t_bodySent);
+        t_bodySent = -1;
+        LogLine(line);
+    });
+}
+
+void GuardHost(httplib::Server &server, const std::atomic<int> &port) {
+    server.set_pre_routing_handler([&port](const httplib::Request &req, httplib::Response &res) {
+        t_bodySent = -1;
+        const std::string host = req.get_header_value("Host");
+        const std::string suffix = ":" + std::to_string(port.load());
+        if (host == "127.0.0.1" + suffix || host == "localhost" + suffix)
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 403;
+        res.set_content("this service answers only requests to its own address\n", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+}
+
+void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options) {
+    server.Get(R"(/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        ServeCatalogFeed(catalog, options, req.matches[1], req, res);
+    });
+    server.Get(R"(/real/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        ServeCatalogFeed(catalog, Options{}, req.matches[1], req, res);
+    });
+    server.Get(R"(/v/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        serveMedia(catalog, req.matches[1], res);
+    });
+    server.Get("/watch", [&](const httplib::Request &req, httplib::Response &res) {
+        serveWatchPage(catalog, req.get_param_value("v"), res);
+    });
+}

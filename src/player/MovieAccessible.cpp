@@ -1,0 +1,55 @@
+#include "player/MovieAccessible.h"
+
+#include <QAccessibleWidget>
+
+#include "player/Shockwaveflash1.h"
+
+namespace {
+class MovieAccessible : public QAccessibleWidget {
+public:
+    explicit MovieAccessible(CShockwaveflash1 *movie) : QAccessibleWidget(movie, QAccessible::Animation) {
+        // Changes of state are announced as changes of the description.
+        auto announce = [movie] {
+            QAccessibleEvent e(movie, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&e);
+        };
+        QObject::connect(movie, &CShockwaveflash1::movieStarted, movie, announce);
+        QObject::connect(movie, &CShockwaveflash1::movieFailed, movie, announce);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return QStringLiteral("動画");
+        if (t == QAccessible::Description) return MovieStateText(*movie());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.animated = movie()->PlaybackStarted() && movie()->ErrorText().isEmpty() &&
+                     movie()->PropertyText("pause") != QStringLiteral("yes");
+        s.busy = !movie()->RequestedUrl().isEmpty() && !movie()->PlaybackStarted() && movie()->ErrorText().isEmpty();
+        return s;
+    }
+
+private:
+    CShockwaveflash1 *movie() const { return static_cast<CShockwaveflash1 *>(widget()); }
+};
+
+QAccessibleInterface *factory(const QString &className, QObject *object) {
+    if (className != QLatin1String("CShockwaveflash1")) return nullptr;
+    return new MovieAccessible(static_cast<CShockwaveflash1 *>(object));
+}
+}  // namespace
+
+void InstallMovieAccessibility() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+QString MovieStateText(const CShockwaveflash1 &movie) {
+    if (!movie.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + movie.ErrorText().section(QLatin1Char('\n'), 0, 0);
+    if (movie.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
+    if (!movie.PlaybackStarted()) return QStringLiteral("読み込み中");
+    if (movie.PropertyText("pause") == QStringLiteral("yes")) return QStringLiteral("一時停止中");
+    return QStringLiteral("再生中");
+}

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Reads the running program through AT-SPI, as a screen reader does, and drives it the same
+way (actions and editable text, no synthetic input).
+
+accessibility_test.py ZEMBRIN ZEMBRIN_SERVICE
+Run inside a session bus of its own (dbus-run-session); it starts an X display of its own.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+VIDEO_ID = "a11yClip001"
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def wait_for(predicate, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception:  # the tree changes under us while windows come and go
+            pass
+        time.sleep(0.2)
+    return None
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, role, name=None):
+    for acc in walk(root):
+        if acc.getRoleName() == role and (name is None or acc.name == name):
+            return acc
+    return None
+
+
+def action(acc, name):
+    act = acc.queryAction()
+    for i in range(act.nActions):
+        if act.getName(i).lower() == name:
+            return lambda: act.doAction(i)
+    return None
+
+
+def main(program, service_program):
+    work = tempfile.mkdtemp()
+    procs = []
+    try:
+        # Xvfb writes the display number it chose once it accepts clients.
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        procs.append(xvfb)
+        display = ":" + xvfb.stdout.readline().strip()
+        catalog = os.path.join(work, "catalog")
+        os.mkdir(catalog)
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                        "testsrc=size=160x120:rate=15", "-t", "3", "-pix_fmt", "yuv420p",
+                        os.path.join(catalog, VIDEO_ID + ".mp4")], check=True)
+        with open(os.path.join(catalog, VIDEO_ID + ".title"), "w", encoding="utf-8") as f:
+            f.write("読み上げ試験\n")
+        service = subprocess.Popen([service_program, "--port", "0", "--catalog", catalog],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        procs.append(service)
+        origin = "http://127.0.0.1:" + service.stdout.readline().strip()
+
+        shutil.copy(program, os.path.join(work, "zembrin"))
+        env = dict(os.environ, DISPLAY=display, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   ZEMBRIN_FEED_ORIGIN=origin, ZEMBRIN_PLAYER_ORIGIN=origin, ZEMBRIN_NO_AUDIO="1")
+        app_proc = subprocess.Popen([os.path.join(work, "zembrin")], env=env, cwd=work)
+        procs.append(app_proc)
+
+        def the_app():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                a = desktop.getChildAtIndex(i)
+                if a is not None and a.get_process_id() == app_proc.pid and a.childCount >= 2:
+                    return a
+            return None
+
+        app = wait_for(the_app)
+        if not check(app is not None, "the program is on the accessibility bus with its windows"):
+            return
+        main_window = find(app, "frame", "Zembrin")
+        player = find(app, "frame", "Player")
+        check(main_window is not None, "main window: a frame named Zembrin")
+        check(player is not None, "Player: a frame named Player")
+        if main_window is None or player is None:
+            return
+
+        box = find(main_window, "text")
+        check(box is not None and box.name == "VideoID", "VideoID box: a text named VideoID")
+        label = find(main_window, "label", "VideoID")
+        labelled_by = [r.getTarget(0) for r in box.getRelationSet()
+                       if r.getRelationType() == pyatspi.RELATION_LABELLED_BY] if box else []
+        check(label is not None and label in labelled_by, "the VideoID label labels the box")
+        for name in ("Load", "再生履歴"):
+            button = find(main_window, "push button", name)
+            check(button is not None and action(button, "press") is not None,
+                  "button %s: a push button that can be pressed" % name)
+        check(find(main_window, "link", "Powered By Kestwick") is not None, "maker's link: a link")
+        movie = find(player, "animation", "動画")
+        check(movie is not None and movie.description == "動画なし", "the video, before a Load: 動画なし")
+
+        # The history window, opened with its button.
+        action(find(main_window, "push button", "再生履歴"), "press")()
+        history = wait_for(lambda: find(app, "frame", "再生履歴"))
+        check(history is not None, "history window: a frame named 再生履歴")
+        # Qt speaks a list view as a tree; its header cells come first among its children and
+        # its table interface gives the rows.
+        table = find(history, "tree", "再生履歴") if history else None
+        if check(table is not None, "history list: named 再生履歴"):
+            headers = [c.name for c in walk(table) if c.getRoleName() == "table column header"]
+            check(headers == ["VideoID", "Video Title"], "history list's column headers: %s" % headers)
+            check(table.queryTable().nColumns == 2, "history list: two columns")
+        for name in ("再生", "削除"):
+            check(history is not None and find(history, "push button", name) is not None,
+                  "history button %s: a push button" % name)
+
+        # A Load, typed and pressed the way a screen reader user does it.
+        box.queryEditableText().setTextContents(VIDEO_ID)
+        action(find(main_window, "push button", "Load"), "press")()
+        playing = wait_for(lambda: movie.description == "再生中" and
+                           movie.getState().contains(pyatspi.STATE_ANIMATED))
+        check(bool(playing), "the video, after the Load: 再生中 (now %r)" % movie.description)
+        if table is not None:
+            rows = wait_for(lambda: table.queryTable().nRows == 1)
+            cell = table.queryTable().getAccessibleAt(0, 0) if rows else None
+            check(cell is not None and cell.name == VIDEO_ID, "the history list's first row names the video")
+        # SIGTERM closes the program the normal way; it ends cleanly.
+        app_proc.send_signal(signal.SIGTERM)
+        try:
+            code = app_proc.wait(30)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "the program ends cleanly on SIGTERM (exit status %s)" % code)
+    finally:
+        for p in reversed(procs):
+            if p.poll() is not None:
+                continue
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(15)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
+    print("%d failed" % len(failures))
+    sys.exit(1 if failures else 0)

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the launcher for real, as the desktop entry and an installed package start it: it finds
+# the program and the service (beside its real path, through a link, on PATH), starts the
+# service, runs the program pointed at it and stops the service once the program has ended.
+# Without a resolver it says why, exits 1 and never starts the program.
+set -uo pipefail
+root="$1"; exe="$2"; service="$3"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+[ -n "${DISPLAY:-}" ] || fail "no X display"
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 ZEMBRIN_NO_AUDIO=1 ZEMBRIN_CLOSE_AT_START=1 QT_QPA_PLATFORM=xcb
+
+folder() {  # a portable folder: the program, and the service and launcher when asked
+  local dir="$scratch/$1"; shift
+  mkdir -p "$dir" && cp "$exe" "$dir/zembrin"
+  for f in "$@"; do
+    case "$f" in
+      service) cp "$service" "$dir/zembrin-service" ;;
+      launcher) cp "$root/src/res/desktop/zembrin-launcher" "$dir/zembrin-launcher" ;;
+    esac
+  done
+  echo "$dir"
+}
+
+# name, the folder the program runs from, expected status, then the command line.
+check() {
+  local name="$1" ran="$2" want="$3"; shift 3
+  local state="$scratch/state-$name"
+  XDG_STATE_HOME="$state" "$@" 2>"$scratch/$name.err"
+  local got=$? log="$state/zembrin/service.log"
+  [ "$got" = "$want" ] || fail "$name: exit status $got, not $want: $(cat "$scratch/$name.err")"
+  [ -f "$log" ] || fail "$name: no service log at $log"
+  if [ "$want" = 0 ]; then
+    local port; port="$(grep -m 1 -x -E '[0-9]+' "$log")" || fail "$name: no port in the log"
+    grep -q "bridge to https://www.youtube.com/watch?v={id}" "$log" || fail "$name: the service is not in bridge mode"
+    [ -f "$ran/Zembrin.ini" ] || fail "$name: the program did not run from $ran"
+    curl -s -o /dev/null --noproxy '*' "http://127.0.0.1:$port/" && fail "$name: the service still answers after the program ended"
+  else
+    grep -q -- "--resolver" "$scratch/$name.err" || fail "$name: stderr does not say how to point at a resolver"
+    grep -q -- "--resolver" "$log" || fail "$name: the log does not say why"
+    [ ! -e "$ran/Zembrin.ini" ] || fail "$name: the program ran without a service"
+  fi
+  echo "ok: $name"
+}
+
+beside="$(folder beside service launcher)"
+check beside "$beside" 0 "$beside/zembrin-launcher"
+
+linked="$(folder linked service launcher)"
+mkdir -p "$scratch/bin" && ln -s "$linked/zembrin-launcher" "$scratch/bin/zembrin-launcher"
+check "through-a-link" "$linked" 0 "$scratch/bin/zembrin-launcher"
+
+on_path="$(folder on-path service)"
+mkdir -p "$scratch/alone" && cp "$root/src/res/desktop/zembrin-launcher" "$scratch/alone/"
+check "on-path" "$on_path" 0 env PATH="$on_path:$PATH" "$scratch/alone/zembrin-launcher"
+
+no_resolver="$(folder no-resolver service launcher)"
+check "no-resolver-variable" "$no_resolver" 1 env ZEMBRIN_RESOLVER="$scratch/none" "$no_resolver/zembrin-launcher"
+check "no-resolver-option" "$no_resolver" 1 "$no_resolver/zembrin-launcher" --resolver "$scratch/none"
+echo "launcher checked"
