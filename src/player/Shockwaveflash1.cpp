@@ -32,6 +32,9 @@ CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *paren
 
     connect(&m_engine, &MovieEngine::frameReady, this, &CShockwaveflash1::frameReady);
     connect(&m_engine, &MovieEngine::pictureChanged, m_window, qOverload<>(&QPaintDeviceWindow::update));
+    connect(&m_engine, &MovieEngine::pictureChanged, this, [this] {
+        if (!m_engine.HasVideo()) m_controls->SetVisible(false);
+    });
     connect(&m_engine, &MovieEngine::timePosChanged, this, &CShockwaveflash1::timePosChanged);
     connect(&m_engine, &MovieEngine::movieStarted, this, &CShockwaveflash1::movieStarted);
     connect(&m_engine, &MovieEngine::movieFailed, this, &CShockwaveflash1::movieFailed);
@@ -69,7 +72,8 @@ void CShockwaveflash1::resizeEvent(QResizeEvent *e) {
 }
 
 void CShockwaveflash1::showControls() {
-    if (!m_engine.HasCore()) return;
+    // Nothing to control without a movie: no controls over the blank or over a failure's reason.
+    if (!m_engine.HasVideo()) return;
     m_controls->SetVisible(true);
     m_idle->start();
 }

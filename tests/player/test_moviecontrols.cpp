@@ -193,6 +193,21 @@ private slots:
         QTRY_VERIFY(c->IsVisible());
     }
 
+    void noControlsOverAFailure() {
+        auto d = player();
+        QVERIFY(d);
+        hover(*d);
+        QTRY_VERIFY(d->Flash()->Controls()->IsVisible());
+        // The movie goes and its reason shows: nothing left to control.
+        d->Flash()->LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Flash()->ErrorText().isEmpty(), 15000);
+        QTRY_VERIFY(!d->Flash()->Controls()->IsVisible());
+        hover(*d);
+        key(Qt::Key_Space);
+        QTest::qWait(200);
+        QVERIFY(!d->Flash()->Controls()->IsVisible());
+    }
+
     void controlsScaleWithTheWindow() {
         auto d = player();
         QVERIFY(d);
