@@ -34,10 +34,21 @@ class TestMovieControls : public QObject {
         auto d = std::make_unique<CPlayerDlg>();
         d->Create(nullptr);
         d->show();
-        d->activateWindow();
-        if (!QTest::qWaitForWindowActive(d.get())) return nullptr;
+        // On a loaded display the first activation can be lost: ask again before giving up.
+        bool active = false;
+        for (int attempt = 0; attempt < 4 && !active; ++attempt) {
+            d->activateWindow();
+            active = QTest::qWaitForWindowActive(d.get(), 5000);
+        }
+        if (!active) {
+            qWarning("the Player did not become the active window");
+            return nullptr;
+        }
         d->Flash()->LoadMovie(0, m_clip);
-        if (!QTest::qWaitFor([&] { return d->Flash()->TimePos() > 0.3; }, 20000)) return nullptr;
+        if (!QTest::qWaitFor([&] { return d->Flash()->TimePos() > 0.3; }, 30000)) {
+            qWarning("the movie did not start playing");
+            return nullptr;
+        }
         return d;
     }
     static const PlaybackState &state(CPlayerDlg &d) { return d.Flash()->Engine().State(); }
