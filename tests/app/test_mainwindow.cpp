@@ -39,17 +39,6 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-// Whether a loopback connection to port is open.
-bool connectedTo(quint16 port) {
-    QFile tcp(QStringLiteral("/proc/net/tcp"));
-    if (!tcp.open(QIODevice::ReadOnly)) return false;
-    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
-    }
-    return false;
-}
 
 void clickLink(QLabel *link) {
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->fontMetrics().height() / 2));

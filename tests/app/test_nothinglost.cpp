@@ -30,17 +30,6 @@ void typeIntoBox(const QString &main, const QString &text) {
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
 }
 
-// Whether a loopback connection to port is open (the program's feed request).
-bool connectedTo(quint16 port) {
-    QFile tcp(QStringLiteral("/proc/net/tcp"));
-    if (!tcp.open(QIODevice::ReadOnly)) return false;
-    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
-    }
-    return false;
-}
 
 int linesStartingWith(LocalService &service, const QString &prefix) {
     int n = 0;
@@ -56,12 +45,8 @@ struct Program {
     QString file(const QString &name) const { return copy.filePath(name); }
     bool start(const QString &feed, const QString &player) {
         if (!copy.ok) return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramCopy::environment(feed, player);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), feed);
-        env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), player);
-        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
-        env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::tempPath());
         process.start(copy.path, {});

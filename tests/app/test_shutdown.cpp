@@ -25,17 +25,6 @@ const QString kId = QStringLiteral("SlowVideo01");
 // Clicks a control of the control panel inside the main window `wid`.
 bool clickPanelControl(const QString &wid, int id) { return clickControl(wid, ControlPanelTemplate(), id); }
 
-// Whether some loopback connection to port is open (the program's feed request).
-bool connectedTo(quint16 port) {
-    QFile tcp(QStringLiteral("/proc/net/tcp"));
-    if (!tcp.open(QIODevice::ReadOnly)) return false;
-    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
-    }
-    return false;
-}
 }  // namespace
 
 class TestShutdown : public QObject {
@@ -70,12 +59,7 @@ private slots:
         QVERIFY(writeFile(history, "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), service.origin());
-        env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), service.origin());
-        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
-        env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramCopy::environment(service.origin(), service.origin()));
         program.setWorkingDirectory(QDir::tempPath());
         // Without a terminal of its own, debug mode keeps our stdout: the lookup's diagnostic
         // says how the request ended.

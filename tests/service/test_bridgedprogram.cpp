@@ -42,11 +42,7 @@ private slots:
         ProgramCopy portable;
         QVERIFY(portable.ok);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZEMBRIN_FEED_ORIGIN"), bridge.origin());
-        env.insert(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"), bridge.origin());
-        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramCopy::environment(bridge.origin(), bridge.origin()));
         program.setWorkingDirectory(QDir::tempPath());
         program.start(portable.path, {});
         QVERIFY(program.waitForStarted());

@@ -107,3 +107,14 @@ bool LocalService::writeTitle(const QString &dir, const QString &id, const QStri
 bool LocalService::writeFeed(const QString &dir, const QString &id, const QByteArray &bytes) {
     return writeFile(QDir(dir).filePath(id + QStringLiteral(".feed")), bytes);
 }
+
+bool connectedTo(quint16 port) {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    const QByteArray remote = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f[2].endsWith(remote) && f[3] == "01") return true;
+    }
+    return false;
+}

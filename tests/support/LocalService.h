@@ -61,3 +61,6 @@ private:
     quint16 m_port = 0;
     QString m_error;
 };
+
+// Whether some loopback connection to port is open, such as the program's request to a service.
+bool connectedTo(quint16 port);
