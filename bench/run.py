@@ -273,20 +273,34 @@ def wait_until(cond, seconds):
     return cond()
 
 
+def press_load():
+    """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
+    window shows: Tab to Load and press it."""
+    if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                                             capture_output=True).returncode == 0, 20):
+        raise RuntimeError("the main window did not appear")
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                         capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
+
+
+def close_program(p):
+    p.send_signal(signal.SIGTERM)  # closes the window as its close box does
+    try:
+        p.wait(15)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
+
 def memory_ours(program, env, service, vid, play_seconds):
     before = service.count(f"GET /v/{vid}?")
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        # The VideoID box holds the ID from Zembrin.ini and has the focus: Tab to Load, press it.
-        if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                                                 capture_output=True).returncode == 0, 20):
-            raise RuntimeError("the main window did not appear")
-        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                             capture_output=True, text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
+        press_load()
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("the program did not request the movie after Load")
         time.sleep(play_seconds)
@@ -294,12 +308,7 @@ def memory_ours(program, env, service, vid, play_seconds):
             raise RuntimeError("the program ended while playing")
         return rss_kib(p.pid)
     finally:
-        p.send_signal(signal.SIGTERM)  # closes the window as its close box does
-        try:
-            p.wait(15)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        close_program(p)
 
 
 def memory_mpv(url, env, service, vid, play_seconds):
@@ -389,25 +398,13 @@ def play_ours(program, env, service, vid, seconds):
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                                                 capture_output=True).returncode == 0, 20):
-            raise RuntimeError("the main window did not appear")
-        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                             capture_output=True, text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "key", "Tab", "space"], check=True)
+        press_load()
         # The title lookup answered: the Player loads the movie at once.
         rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
                                    "the program")
         return rss, cpu, window_size(p.pid, "Player")
     finally:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(15)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        close_program(p)
 
 
 def play_mpv(url, env, service, vid, seconds, size=None):
@@ -462,7 +459,7 @@ def long_stream_rows(build, env, tmp, short_id, quick):
     os.makedirs(catalog)
     make_long_clip(catalog)
     shutil.copyfile(os.path.join(tmp, "catalog", short_id + ".mp4"), os.path.join(catalog, short_id + ".mp4"))
-    service = Service(os.path.join(build, "zembrin-service"), catalog)
+    service = Service(os.path.join(build, "zembrin-service"), ["--catalog", catalog])
     try:
         env = dict(env, ZEMBRIN_FEED_ORIGIN=service.origin, ZEMBRIN_PLAYER_ORIGIN=service.origin)
         program = write_portable(os.path.join(tmp, "portable-long"), os.path.join(build, "zembrin"), LONG_ID)

@@ -14,6 +14,7 @@
 #include "res/Templates.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/PanelInput.h"
 #include "support/ProgramCopy.h"
 #include "support/XWindows.h"
 
@@ -56,10 +57,8 @@ private slots:
 
         // Type a watch-page URL into the VideoID box and press Load.
         const DialogTemplate &panel = ControlPanelTemplate();
-        QVERIFY(clickControl(main, panel, IDC_VIDEOID));
-        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
-             QStringLiteral("http://www.youtube.com/watch?v=") + kId + QStringLiteral("&feature=related")});
-        QVERIFY(clickControl(main, panel, IDC_LOAD));
+        QVERIFY(typeVideoId(main, QStringLiteral("http://www.youtube.com/watch?v=") + kId + QStringLiteral("&feature=related")));
+        QVERIFY(pressLoad(main));
 
         QVERIFY(service.waitForRequests(2, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId),

@@ -16,6 +16,7 @@
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/PrivateDisplay.h"
+#include "support/PanelInput.h"
 #include "support/ProgramCopy.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
@@ -23,12 +24,6 @@
 namespace {
 const QString kClip = QStringLiteral("Clip0000001");
 const QString kSlow = QStringLiteral("SlowVideo01");
-
-void typeIntoBox(const QString &main, const QString &text) {
-    clickControl(main, ControlPanelTemplate(), IDC_VIDEOID);
-    xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
-}
 
 
 int linesStartingWith(LocalService &service, const QString &prefix) {
@@ -89,8 +84,8 @@ private slots:
         const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
 
-        typeIntoBox(main, kClip);
-        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
+        typeVideoId(main, kClip);
+        pressLoad(main);
         // The feed writes the title "試験 &amp; 記録"; the file keeps it so.
         // The Player asks for the movie once the Load has played, recorded and set the video.
         QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith(service, QStringLiteral("GET /v/") + kClip) > 0, 20000);
@@ -144,8 +139,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((first = grabWindow(player), pictureShare(first) > 0.5), 20000);
 
         // A Load that waits on the feed.
-        typeIntoBox(main, kSlow);
-        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
+        typeVideoId(main, kSlow);
+        pressLoad(main);
         QTRY_VERIFY_WITH_TIMEOUT(connectedTo(feed.port()), 15000);
         first = grabWindow(player);
         QImage later;
@@ -156,7 +151,7 @@ private slots:
         QCOMPARE(feed.requestLines(), QStringList());
 
         // A second Load meanwhile starts nothing; Esc ends the lookup and the program.
-        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
+        pressLoad(main);
         clickAt(main, QPoint(3, 3));
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         // The feed would hold the lookup for its 30 s time-out.

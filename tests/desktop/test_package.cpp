@@ -15,6 +15,7 @@
 #include "res/Templates.h"
 #include "support/LocalService.h"
 #include "support/PrivateDisplay.h"
+#include "support/PanelInput.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -193,9 +194,8 @@ private slots:
 
         const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
-        clickControl(main, ControlPanelTemplate(), IDC_VIDEOID);
-        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
-        clickControl(main, ControlPanelTemplate(), IDC_LOAD);
+        typeVideoId(main, kId);
+        pressLoad(main);
         QVERIFY(service.waitForRequests(1, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(service.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId), 15000);
 

@@ -118,6 +118,17 @@ struct Panel {
     }
     int recorded() const { return dlg.m_historyDlg.m_items.size(); }
 };
+
+// A request of its own (curl) that prints only the status it was answered with, so many can
+// run at once.
+std::unique_ptr<QProcess> startStatusRequest(const QString &url) {
+    auto curl = std::make_unique<QProcess>();
+    curl->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"),
+                                         QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                         QStringLiteral("%{http_code}"), url});
+    return curl;
+}
+
 }  // namespace
 
 class TestBridge : public QObject {
@@ -190,11 +201,7 @@ private slots:
         QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
         std::vector<std::unique_ptr<QProcess>> requests;
         for (int i = 0; i < 3; ++i) {
-            requests.push_back(std::make_unique<QProcess>());
-            requests.back()->start(QStringLiteral("curl"),
-                                   {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"),
-                                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                                    QStringLiteral("%{http_code}"), bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId});
+            requests.push_back(startStatusRequest(bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId));
         }
         for (auto &curl : requests) {
             QVERIFY(curl->waitForFinished(60000));
@@ -378,12 +385,8 @@ private slots:
         QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
         std::vector<std::unique_ptr<QProcess>> burst;
         for (int i = 0; i < 12; ++i) {
-            burst.push_back(std::make_unique<QProcess>());
-            burst.back()->start(QStringLiteral("curl"),
-                                {QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*"),
-                                 QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                                 QStringLiteral("%{http_code}"),
-                                 bridge->origin() + QStringLiteral("/feeds/api/videos/Burst%1").arg(i, 6, 10, QLatin1Char('0'))});
+            burst.push_back(startStatusRequest(bridge->origin() +
+                                               QStringLiteral("/feeds/api/videos/Burst%1").arg(i, 6, 10, QLatin1Char('0'))));
         }
         QMap<int, int> statuses;
         for (auto &curl : burst) {

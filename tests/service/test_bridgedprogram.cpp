@@ -11,6 +11,7 @@
 #include "res/Templates.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/PanelInput.h"
 #include "support/ProgramCopy.h"
 #include "support/XWindows.h"
 
@@ -53,10 +54,8 @@ private slots:
         QVERIFY2(!player.isEmpty(), "the Player window did not appear");
         xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
 
-        const DialogTemplate &panel = ControlPanelTemplate();
-        QVERIFY(clickControl(main, panel, IDC_VIDEOID));
-        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
-        QVERIFY(clickControl(main, panel, IDC_LOAD));
+        QVERIFY(typeVideoId(main, kId));
+        QVERIFY(pressLoad(main));
 
         // The movie came from the site, after the bridge's one resolve.
         QTRY_VERIFY_WITH_TIMEOUT(site.requestLines().join(QLatin1Char('\n')).contains(QStringLiteral("GET /v/") + kId),
