@@ -110,7 +110,9 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
         for (int fd : fds)
             if (fd >= 0) polls[n++] = {fd, POLLIN, 0};
         if (n == 0 && exited) break;
-        const int wait = exited ? 0 : 100;
+        // With both pipes at their end the exit is a moment away: look again soon, or every
+        // resolve would pay a whole wait for nothing.
+        const int wait = exited ? 0 : n ? 100 : 2;
         const int ready = n ? poll(polls, nfds_t(n), wait) : (usleep(wait * 1000), 0);
         bool gotData = false;
         for (int i = 0; i < n && ready > 0; ++i) {
