@@ -16,6 +16,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service"))
+from handshake import read_port  # noqa: E402
+
 ROWS = []  # (figure, ours, floor, ratio, goal, holds)
 
 
@@ -34,17 +37,16 @@ def log(*args):
 class Service:
     """The local video service on a free loopback port, its request lines collected.
 
-    mode: ["--catalog", DIR] or ["--bridge", ...]. The one reader of its handshake in Python:
-    the port is the first line of its standard output."""
+    mode: ["--catalog", DIR] or ["--bridge", ...]."""
 
     def __init__(self, binary, mode):
         self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      stdin=subprocess.DEVNULL, text=True)
-        first = self.proc.stdout.readline().strip()
-        if not first.isdigit():
+        port = read_port(self.proc.stdout)
+        if port is None:
             raise RuntimeError(f"the service did not start: {mode} (exit {self.proc.poll()})")
-        self.port = int(first)
+        self.port = port
         self.origin = f"http://127.0.0.1:{self.port}"
         self.lines = []
         self.lock = threading.Lock()

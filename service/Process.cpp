@@ -11,8 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Log.h"
-
 extern char **environ;
 
 namespace {
@@ -53,7 +51,8 @@ std::string FindProgram(const std::string &program) {
     return {};
 }
 
-ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap) {
+ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
+                         const Stop &stop) {
     ProcessResult result;
     Pipe out, err;
     if (!out.open() || !err.open()) {
@@ -130,7 +129,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
         }
         if (exited && !gotData) break;
         if (result.ending == ProcessResult::Ending::TooMuchOutput) break;
-        if (g_stopping) {
+        if (stop.Requested()) {
             result.ending = ProcessResult::Ending::Stopped;
             break;
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Stop.h"
+
 struct ProcessResult {
     enum class Ending { Exited, Signalled, TimedOut, TooMuchOutput, NotStarted, Stopped };
     Ending ending = Ending::NotStarted;
@@ -15,8 +17,9 @@ struct ProcessResult {
 };
 
 // argv[0] is the program's path. Standard input is /dev/null; no other descriptor is passed on.
-// Stops early (Ending::Stopped) once the service is told to stop.
-ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap);
+// Stops early (Ending::Stopped) once stop is requested.
+ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
+                         const Stop &stop);
 
 // The path of program: as given when it holds a slash, else the first executable of that name
 // on PATH; empty when there is none.

@@ -10,13 +10,14 @@
 #include <mutex>
 #include <thread>
 
-#include "Log.h"
 
 namespace {
 constexpr size_t kQueueCap = size_t(4) << 20;  // what the host may run ahead of the player
 
+}  // namespace
+
 // The host's answer, handed from the thread that reads it to the one that answers the player.
-struct Stream {
+struct Relay::Stream {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::string> chunks;
@@ -25,13 +26,18 @@ struct Stream {
     bool headersIn = false, finished = false, cancelled = false;
     int status = 0;
     httplib::Headers headers;
+    httplib::Client *client = nullptr;  // while the reader runs; stopped on cancel
 
     void cancel() {
         std::lock_guard<std::mutex> lock(mutex);
         cancelled = true;
+        if (client) client->stop();  // wakes a reader blocked on the host
         changed.notify_all();
     }
 };
+
+namespace {
+using Stream = Relay::Stream;
 
 // "bytes FIRST-LAST/TOTAL": FIRST and TOTAL; total -1 when not given.
 bool parseContentRange(const std::string &value, size_t &first, long long &total) {
@@ -57,11 +63,14 @@ std::string headerOf(const httplib::Headers &headers, const char *name, const ch
 enum class Passed { Some, Ended, Failed };
 
 // Hands the player what it asked for (from offset) out of the host's stream.
-Passed pass(Stream &s, size_t offset, size_t length, httplib::DataSink &sink) {
+Passed pass(Stream &s, const Stop &stop, size_t offset, size_t length, httplib::DataSink &sink) {
     std::unique_lock<std::mutex> lock(s.mutex);
     while (true) {
-        s.changed.wait(lock, [&] { return !s.chunks.empty() || s.finished || s.cancelled || g_stopping; });
-        if (s.cancelled || g_stopping) return Passed::Failed;
+        // The stop is seen within a second: the reader is cancelled then as well.
+        s.changed.wait_for(lock, std::chrono::seconds(1),
+                           [&] { return !s.chunks.empty() || s.finished || s.cancelled || stop.Requested(); });
+        if (s.cancelled || stop.Requested()) return Passed::Failed;
+        if (s.chunks.empty() && !s.finished) continue;
         if (s.chunks.empty()) return Passed::Ended;
         std::string chunk = std::move(s.chunks.front());
         s.chunks.pop_front();
@@ -77,8 +86,32 @@ Passed pass(Stream &s, size_t offset, size_t length, httplib::DataSink &sink) {
 }
 }  // namespace
 
-int RelayMedia(const std::string &url, const httplib::Headers &headers, const httplib::Request &req,
-               httplib::Response &res) {
+Relay::Relay(const Stop &stop) : m_stop(stop) {}
+
+Relay::~Relay() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Reader &r : m_readers) r.stream->cancel();
+    for (Reader &r : m_readers) r.thread.join();
+}
+
+void Relay::reap() {
+    for (auto it = m_readers.begin(); it != m_readers.end();) {
+        bool finished;
+        {
+            std::lock_guard<std::mutex> lock(it->stream->mutex);
+            finished = it->stream->finished;
+        }
+        if (!finished) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = m_readers.erase(it);
+    }
+}
+
+int Relay::Serve(const std::string &url, const httplib::Headers &headers, const httplib::Request &req,
+                 httplib::Response &res) {
     const size_t slash = url.find('/', url.find("://") + 3);
     const std::string base = url.substr(0, slash);
     std::string path = slash == std::string::npos ? "/" : url.substr(slash);
@@ -87,8 +120,13 @@ int RelayMedia(const std::string &url, const httplib::Headers &headers, const ht
     if (req.has_header("Range")) upHeaders.emplace("Range", req.get_header_value("Range"));
 
     auto stream = std::make_shared<Stream>();
-    std::thread([stream, base, path, upHeaders] {
+    auto reader = [stream, base, path, upHeaders, &stop = m_stop] {
         httplib::Client client(base);
+        {
+            std::lock_guard<std::mutex> lock(stream->mutex);
+            if (stream->cancelled) return void(stream->finished = true);
+            stream->client = &client;
+        }
         client.set_connection_timeout(10);
         client.set_read_timeout(30);
         client.set_follow_location(true);
@@ -103,25 +141,32 @@ int RelayMedia(const std::string &url, const httplib::Headers &headers, const ht
                 stream->changed.notify_all();
                 return (r.status == 200 || r.status == 206) && !stream->cancelled;
             },
-            [stream](const char *data, size_t size) {
+            [stream, &stop](const char *data, size_t size) {
                 std::unique_lock<std::mutex> lock(stream->mutex);
                 stream->changed.wait(lock, [&] { return stream->queued < kQueueCap || stream->cancelled; });
-                if (stream->cancelled || g_stopping) return false;
+                if (stream->cancelled || stop.Requested()) return false;
                 stream->chunks.emplace_back(data, size);
                 stream->queued += size;
                 stream->changed.notify_all();
                 return true;
             });
         std::lock_guard<std::mutex> lock(stream->mutex);
+        stream->client = nullptr;
         stream->finished = true;
         stream->changed.notify_all();
-    }).detach();
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reap();
+        m_readers.push_back(Reader{stream, std::thread(reader)});
+    }
 
     std::unique_lock<std::mutex> lock(stream->mutex);
     stream->changed.wait_for(lock, std::chrono::seconds(40), [&] { return stream->headersIn || stream->finished; });
     const int status = stream->headersIn ? stream->status : 0;
     if (status != 200 && status != 206) {
         stream->cancelled = true;
+        if (stream->client) stream->client->stop();
         stream->changed.notify_all();
         return status;
     }
@@ -130,6 +175,7 @@ int RelayMedia(const std::string &url, const httplib::Headers &headers, const ht
         if (!parseContentRange(headerOf(stream->headers, "Content-Range", ""),
                                stream->position, total)) {
             stream->cancelled = true;
+            if (stream->client) stream->client->stop();
             stream->changed.notify_all();
             return 0;
         }
@@ -144,15 +190,15 @@ int RelayMedia(const std::string &url, const httplib::Headers &headers, const ht
         // and asks for just those bytes, which the host's stream begins with.
         res.set_header("Accept-Ranges", "bytes");
         res.set_content_provider(size_t(total), type,
-                                 [stream](size_t offset, size_t length, httplib::DataSink &sink) {
-                                     return pass(*stream, offset, length, sink) == Passed::Some;
+                                 [stream, this](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return pass(*stream, m_stop, offset, length, sink) == Passed::Some;
                                  },
                                  release);
     } else {
         res.status = 200;
         res.set_chunked_content_provider(type,
-                                         [stream](size_t offset, httplib::DataSink &sink) {
-                                             const Passed p = pass(*stream, offset, SIZE_MAX, sink);
+                                         [stream, this](size_t offset, httplib::DataSink &sink) {
+                                             const Passed p = pass(*stream, m_stop, offset, SIZE_MAX, sink);
                                              if (p == Passed::Ended) sink.done();
                                              return p != Passed::Failed;
                                          },

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Feed.h"
-#include "Log.h"
+#include "RequestLog.h"
 #include "TestModes.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +15,7 @@ void unknown(httplib::Response &res) {
     res.set_content("unknown video\n", "text/plain");
 }
 
-void serveMedia(const Catalog &catalog, const std::string &id, httplib::Response &res) {
+void serveMedia(const Catalog &catalog, const Stop &stop, const std::string &id, httplib::Response &res) {
     auto path = catalog.Media(id);
     if (!path) return unknown(res);
     std::error_code ec;
@@ -26,14 +26,22 @@ void serveMedia(const Catalog &catalog, const std::string &id, httplib::Response
     }
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
     res.set_header("Accept-Ranges", "bytes");
-    res.set_content_provider(size, Catalog::MediaType(*path), [file](size_t offset, size_t length, httplib::DataSink &sink) {
+    res.set_content_provider(size, Catalog::MediaType(*path), [file, &stop](size_t offset, size_t length, httplib::DataSink &sink) {
         char buffer[64 * 1024];
         file->seekg(static_cast<std::streamoff>(offset));
         file->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
         const auto got = file->gcount();
-        if (got <= 0 || g_stopping) return false;
+        if (got <= 0 || stop.Requested()) return false;
         return sink.write(buffer, static_cast<size_t>(got));
     });
+}
+
+void serveFeed(const Catalog &catalog, const Options &options, const Stop &stop, const std::string &id,
+               const httplib::Request &req, httplib::Response &res) {
+    if (ServeHostileFeed(catalog, options, stop, id, req, res)) return;
+    const auto body = catalog.Feed(id);
+    if (!body) return unknown(res);
+    res.set_content(*body, kFeedType);
 }
 
 // A watch page as a video site serves it: the title and an HTML5 video element.
@@ -47,19 +55,9 @@ void serveWatchPage(const Catalog &catalog, const std::string &id, httplib::Resp
 }
 }  // namespace
 
-void AddRequestLog(httplib::Server &server) {
-    server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        std::string line = req.method + " " + req.target + " \"" + req.get_header_value("User-Agent") + "\" " +
-                           std::to_string(res.status);
-        if (t_bodySent >= 0) line += " sent=" + std::to_string(t_bodySent);
-        t_bodySent = -1;
-        LogLine(line);
-    });
-}
-
 void GuardHost(httplib::Server &server, const std::atomic<int> &port) {
     server.set_pre_routing_handler([&port](const httplib::Request &req, httplib::Response &res) {
-        t_bodySent = -1;
+        RequestLog::Begin();
         const std::string host = req.get_header_value("Host");
         const std::string suffix = ":" + std::to_string(port.load());
         if (host == "127.0.0.1" + suffix || host == "localhost" + suffix)
@@ -70,15 +68,16 @@ void GuardHost(httplib::Server &server, const std::atomic<int> &port) {
     });
 }
 
-void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options) {
+void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options, const Stop &stop) {
     server.Get(R"(/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        ServeCatalogFeed(catalog, options, req.matches[1], req, res);
+        serveFeed(catalog, options, stop, req.matches[1], req, res);
     });
+    // Where the redirect mode points: the normal entry.
     server.Get(R"(/real/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        ServeCatalogFeed(catalog, Options{}, req.matches[1], req, res);
+        serveFeed(catalog, Options{}, stop, req.matches[1], req, res);
     });
     server.Get(R"(/v/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        serveMedia(catalog, req.matches[1], res);
+        serveMedia(catalog, stop, req.matches[1], res);
     });
     server.Get("/watch", [&](const httplib::Request &req, httplib::Response &res) {
         serveWatchPage(catalog, req.get_param_value("v"), res);

@@ -1,11 +1,15 @@
 #pragma once
-// The catalog's feed route in each mode: the normal entry, or a misbehaving server for tests.
+// The catalog feed route's hostile modes, a misbehaving server for tests: slow, endless, a
+// wrong status, redirects, a connection cut short.
 #include <httplib.h>
 
 #include <string>
 
 #include "Catalog.h"
 #include "Options.h"
+#include "Stop.h"
 
-void ServeCatalogFeed(const Catalog &catalog, const Options &options, const std::string &id,
+// Answers the feed of id as options.feedMode misbehaves; false in FeedMode::Normal, which the
+// caller answers itself.
+bool ServeHostileFeed(const Catalog &catalog, const Options &options, const Stop &stop, const std::string &id,
                       const httplib::Request &req, httplib::Response &res);

@@ -14,7 +14,10 @@
 #include "Catalog.h"
 #include "Log.h"
 #include "Options.h"
+#include "RequestLog.h"
+#include "ResolverCheck.h"
 #include "Routes.h"
+#include "Stop.h"
 
 int main(int argc, char **argv) {
     const auto options = ParseOptions(argc, argv);
@@ -31,24 +34,24 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    Stop stop;  // outlives the server and everything that watches it
     httplib::Server server;
     server.set_keep_alive_max_count(1);  // one request per connection: stopping never waits on idle ones
     std::atomic<int> boundPort{-1};
     GuardHost(server, boundPort);
-    AddRequestLog(server);
+    RequestLog::Add(server);
 
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Bridge> bridge;
     if (options->bridge) {
         std::string resolver;
-        const auto version = Bridge::CheckResolver(options->resolver, resolver);
+        const auto version = CheckResolver(options->resolver, resolver);
         if (!version) return 1;
         std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s\n", options->watchUrl.c_str(),
                      resolver.c_str(), version->c_str());
-        bridge = std::make_unique<Bridge>(resolver, options->watchUrl);
+        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, stop);
         bridge->AddRoutes(server);
-        // Requests waiting on a resolve hold a thread each: leave room for the movie route.
-        server.new_task_queue = [] { return new httplib::ThreadPool(4 * Bridge::kMaxResolves); };
+        server.new_task_queue = [] { return new httplib::ThreadPool(Bridge::kThreads); };
     } else {
         std::error_code ec;
         if (!std::filesystem::is_directory(options->catalogDir, ec)) {
@@ -56,7 +59,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         catalog = std::make_unique<Catalog>(options->catalogDir);
-        AddCatalogRoutes(server, *catalog, *options);
+        AddCatalogRoutes(server, *catalog, *options, stop);
     }
 
     const int port = options->port;
@@ -72,12 +75,12 @@ int main(int argc, char **argv) {
     std::thread waiter([&] {
         int sig = 0;
         sigwait(&signals, &sig);
-        g_stopping = true;
+        stop.Request();
         server.stop();
     });
     const bool ok = server.listen_after_bind();
-    if (!g_stopping) {  // listening ended by itself: wake the waiter
-        g_stopping = true;
+    if (!stop.Requested()) {  // listening ended by itself: wake the waiter
+        stop.Request();
         pthread_kill(waiter.native_handle(), SIGTERM);
     }
     waiter.join();

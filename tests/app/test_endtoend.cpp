@@ -15,7 +15,7 @@
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/PanelInput.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -40,20 +40,11 @@ private slots:
         LocalService service(catalog.path());
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
-        ProgramCopy portable;
-        QVERIFY(portable.ok);
-        QProcess program;
-        program.setProcessEnvironment(ProgramCopy::environment(service.origin(), service.origin()));
-        program.setWorkingDirectory(QDir::tempPath());
-        program.start(portable.path, {});
-        QVERIFY(program.waitForStarted());
-
-        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
-        QVERIFY2(!main.isEmpty(), "the main window did not appear");
-        const QString player = windowIds(QStringLiteral("Player")).value(0);
-        QVERIFY2(!player.isEmpty(), "the Player window did not appear");
-        // No window manager here: both start centred, so move the Player aside to see it whole.
-        xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+        RunningProgram run;
+        QVERIFY2(run.start(service.origin()), qPrintable(run.error));
+        const QString &main = run.main, &player = run.player;
+        QProcess &program = run.process;
+        const ProgramCopy &portable = run.copy;
 
         // Type a watch-page URL into the VideoID box and press Load.
         const DialogTemplate &panel = ControlPanelTemplate();

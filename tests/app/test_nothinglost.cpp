@@ -25,14 +25,6 @@ namespace {
 const QString kClip = QStringLiteral("Clip0000001");
 const QString kSlow = QStringLiteral("SlowVideo01");
 
-
-int linesStartingWith(LocalService &service, const QString &prefix) {
-    int n = 0;
-    for (const QString &line : service.requestLines())
-        if (line.startsWith(prefix)) ++n;
-    return n;
-}
-
 // The program copied into a folder of its own, started on the test's display with the given origins.
 struct Program {
     ProgramCopy copy;
@@ -88,7 +80,7 @@ private slots:
         pressLoad(main);
         // The feed writes the title "試験 &amp; 記録"; the file keeps it so.
         // The Player asks for the movie once the Load has played, recorded and set the video.
-        QTRY_VERIFY_WITH_TIMEOUT(linesStartingWith(service, QStringLiteral("GET /v/") + kClip) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.countRequests(QStringLiteral("GET /v/") + kClip) > 0, 20000);
 
         if (how == QLatin1String("kill")) {
             QCOMPARE(::kill(program.process.processId(), SIGKILL), 0);

@@ -13,6 +13,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "service"))
+from handshake import read_port  # noqa: E402
+
 import pyatspi
 
 VIDEO_ID = "a11yClip001"
@@ -81,7 +84,10 @@ def main(program, service_program):
         service = subprocess.Popen([service_program, "--port", "0", "--catalog", catalog],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         procs.append(service)
-        origin = "http://127.0.0.1:" + service.stdout.readline().strip()
+        port = read_port(service.stdout)
+        if not check(port is not None, "the local video service printed its port"):
+            return
+        origin = f"http://127.0.0.1:{port}"
 
         shutil.copy(program, os.path.join(work, "zembrin"))
         env = dict(os.environ, DISPLAY=display, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",

@@ -8,6 +8,9 @@ root="$1"; exe="$2"; service="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The launcher's own reader of the service's handshake.
+eval "$(sed -n '/^service_port() {$/,/^}$/p' "$root/src/res/desktop/zembrin-launcher")"
+declare -F service_port >/dev/null || fail "the launcher has no service_port function"
 [ -n "${DISPLAY:-}" ] || fail "no X display"
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 ZEMBRIN_NO_AUDIO=1 ZEMBRIN_CLOSE_AT_START=1 QT_QPA_PLATFORM=xcb
 
@@ -32,7 +35,7 @@ check() {
   [ "$got" = "$want" ] || fail "$name: exit status $got, not $want: $(cat "$scratch/$name.err")"
   [ -f "$log" ] || fail "$name: no service log at $log"
   if [ "$want" = 0 ]; then
-    local port; port="$(grep -m 1 -x -E '[0-9]+' "$log")" || fail "$name: no port in the log"
+    local port; port="$(service_port "$log")" || fail "$name: no port in the log"
     grep -q "bridge to https://www.youtube.com/watch?v={id}" "$log" || fail "$name: the service is not in bridge mode"
     [ -f "$ran/Zembrin.ini" ] || fail "$name: the program did not run from $ran"
     curl -s -o /dev/null --noproxy '*' "http://127.0.0.1:$port/" && fail "$name: the service still answers after the program ended"

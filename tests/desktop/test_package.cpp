@@ -16,6 +16,7 @@
 #include "support/LocalService.h"
 #include "support/PrivateDisplay.h"
 #include "support/PanelInput.h"
+#include "support/TestFiles.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -135,7 +136,8 @@ private slots:
         QVERIFY2(text.contains(exec), text.constData());
     }
 
-    // The menu's command, unpacked: it finds the program and the service beside itself.
+    // The menu's command, unpacked: it finds the program and the service beside itself, and the
+    // program it starts talks to that service (a Load asks it for the feed).
     void launcherRunsTheUnpackedProgram() {
         if (!QFileInfo::exists(kLauncherSource)) {
             // Until the tree has one, the package has none either (and the entry runs zembrin).
@@ -148,7 +150,8 @@ private slots:
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("launcher config")));
-        env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
+        env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         env.remove(QStringLiteral("ZEMBRIN_FEED_ORIGIN"));
         env.remove(QStringLiteral("ZEMBRIN_PLAYER_ORIGIN"));
         const QString log = m_scratch.filePath(QStringLiteral("service.log"));
@@ -158,7 +161,21 @@ private slots:
         launcher.start(m_root + QStringLiteral("/usr/bin/zembrin-launcher"),
                        {QStringLiteral("--catalog"), catalog.path(), QStringLiteral("--log"), log, QStringLiteral("--"),
                         QStringLiteral("-Q472")});
-        QVERIFY2(launcher.waitForFinished(60000), "the launcher did not end");
+        QVERIFY(launcher.waitForStarted());
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
+        if (main.isEmpty()) launcher.kill();
+        QVERIFY2(!main.isEmpty(), "the main window did not appear");
+        QVERIFY(typeVideoId(main, kId));
+        QVERIFY(pressLoad(main));
+        const QString feed = QStringLiteral("GET /feeds/api/videos/") + kId + QStringLiteral(" ");
+        QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(readFile(log)).contains(feed),
+                                  qPrintable(QStringLiteral("the launcher's service never saw the program's feed request:\n") +
+                                             QString::fromUtf8(readFile(log))),
+                                  20000);
+        clickAt(main, QPoint(3, 3));
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        if (!launcher.waitForFinished(30000)) launcher.kill();
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         const QByteArray err = launcher.readAllStandardError();
         QVERIFY2(launcher.exitCode() == 0, err.constData());
         QVERIFY2(err.contains("local video service on http://127.0.0.1:"), err.constData());

@@ -23,6 +23,7 @@
 #include "res/Resource.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/PanelFixture.h"
 #include "support/TestFiles.h"
 #include "video/ControlDlg.h"
 
@@ -93,32 +94,6 @@ bool alive(qint64 pid) {
     return paren > 0 && stat.mid(paren + 2, 1) != "Z";
 }
 
-int countLines(LocalService &service, const QString &prefix) {
-    int n = 0;
-    for (const QString &line : service.requestLines())
-        if (line.startsWith(prefix)) ++n;
-    return n;
-}
-
-// A control panel in a host window, with its own program folder.
-struct Panel {
-    QTemporaryDir dir;
-    QWidget host;
-    CControlDlg dlg;
-    Panel() {
-        GetAppContext().CurrentDir = dir.path();
-        dlg.Create(&host);
-        dlg.show();
-        host.show();
-    }
-    ~Panel() { dlg.DestroyWindow(); }
-    void load(const QString &id) {
-        dlg.Item<QLineEdit>(IDC_VIDEOID)->setText(id);
-        QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-    }
-    int recorded() const { return dlg.m_historyDlg.m_items.size(); }
-};
-
 // A request of its own (curl) that prints only the status it was answered with, so many can
 // run at once.
 std::unique_ptr<QProcess> startStatusRequest(const QString &url) {
@@ -174,12 +149,12 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
         QVERIFY(started.wait(20000) || started.count() > 0);
         // The media came from the site, through the bridge's redirect.
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(*m_site, QStringLiteral("GET /v/") + kId) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_site->countRequests(QStringLiteral("GET /v/") + kId) > 0, 10000);
         QCOMPARE(p.recorded(), 1);
         // yt-dlp 2023's HTML5 extractor numbers the videos of a page, even a single one.
-        const QString title = p.dlg.m_historyDlg.m_listCtrl->topLevelItem(0)->text(1);
+        const QString title = p.rows()->topLevelItem(0)->text(1);
         QVERIFY2(title == kTitle || title == kTitle + QStringLiteral(" (1)"), qPrintable(title));
-        QVERIFY(countLines(*m_bridge, QStringLiteral("GET /v/") + kId) > 0);
+        QVERIFY(m_bridge->countRequests(QStringLiteral("GET /v/") + kId) > 0);
         QCOMPARE(lines(m_state + QStringLiteral("/runs")).filter(QStringLiteral("v=") + kId).size(), 1);
     }
 
@@ -254,8 +229,8 @@ private slots:
         QCOMPARE(whole.status, 200);
         QCOMPARE(whole.body, clip);
         QCOMPARE(lines(runs).size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(countLines(*m_site, QStringLiteral("GET /v/") + kId + QStringLiteral(" \"ResolverSaid/1.0\" ")), 2, 10000);
-        QCOMPARE(countLines(*m_site, QStringLiteral("GET /v/Expired0001 \"ResolverSaid/1.0\" ")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site->countRequests(QStringLiteral("GET /v/") + kId + QStringLiteral(" \"ResolverSaid/1.0\" ")), 2, 10000);
+        QCOMPARE(m_site->countRequests(QStringLiteral("GET /v/Expired0001 \"ResolverSaid/1.0\" ")), 1);
         // And the player plays it through the relay.
         bridge->useAsOrigins();
         Panel p;
@@ -278,12 +253,12 @@ private slots:
     void idReachesTheSiteOnlyEncoded() {
         QFETCH(QString, id);
         const QStringList runsBefore = lines(m_state + QStringLiteral("/runs"));
-        const int pagesBefore = countLines(*m_site, QStringLiteral("GET /watch"));
+        const int pagesBefore = m_site->countRequests(QStringLiteral("GET /watch"));
         QCOMPARE(get(m_bridge->origin() + QStringLiteral("/feeds/api/videos/") + encoded(id)).status, 404);
         const QString url = m_site->origin() + QStringLiteral("/watch?v=") + encoded(id);
         QCOMPARE(lines(m_state + QStringLiteral("/runs")).mid(runsBefore.size()),
                  QStringList{QStringLiteral("-- ") + url});
-        QTRY_COMPARE_WITH_TIMEOUT(countLines(*m_site, QStringLiteral("GET /watch")), pagesBefore + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site->countRequests(QStringLiteral("GET /watch")), pagesBefore + 1, 10000);
         QVERIFY(m_site->requestLines().last().startsWith(QStringLiteral("GET /watch?v=") + encoded(id) +
                                                          QStringLiteral(" ")));
     }
@@ -324,10 +299,10 @@ private slots:
         p.load(id);
         QCOMPARE(boxes.take(), QStringList{kFetchMessage});
         QCOMPARE(p.recorded(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(*bridge, QStringLiteral("GET /feeds/api/videos/%1 ").arg(id)) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge->countRequests(QStringLiteral("GET /feeds/api/videos/%1 ").arg(id)) == 1, 10000);
         QVERIFY(bridge->requestLines().filter(QStringLiteral("GET /feeds/api/videos/%1 ").arg(id)).first().endsWith(
             QStringLiteral(" %1").arg(status)));
-        QCOMPARE(countLines(*bridge, QStringLiteral("GET /v/") + id), 0);
+        QCOMPARE(bridge->countRequests(QStringLiteral("GET /v/") + id), 0);
         // The reason is logged with the resolve.
         const QStringList resolves = bridge->requestLines().filter(QStringLiteral("RESOLVE %1 %2 ").arg(id).arg(status));
         QCOMPARE(resolves.size(), 1);
@@ -347,7 +322,7 @@ private slots:
         p.load(QStringLiteral("HangingId01"));
         QCOMPARE(boxes.take(), QStringList{kFetchMessage});
         QCOMPARE(p.recorded(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(*bridge, QStringLiteral("GET /feeds/api/videos/HangingId01 ")) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge->countRequests(QStringLiteral("GET /feeds/api/videos/HangingId01 ")) == 1, 10000);
         QVERIFY(bridge->requestLines().filter(QStringLiteral("GET /feeds/")).first().endsWith(QStringLiteral(" 504")));
         bool ok = false;
         const qint64 child = lines(pidFile).value(0).toLongLong(&ok);

@@ -12,7 +12,7 @@
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/PanelInput.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -40,19 +40,9 @@ private slots:
         LocalService bridge(LocalService::Bridge{site.origin() + QStringLiteral("/watch?v={id}"), QString()});
         QVERIFY2(bridge.isRunning(), qPrintable(bridge.errorString()));
 
-        ProgramCopy portable;
-        QVERIFY(portable.ok);
-        QProcess program;
-        program.setProcessEnvironment(ProgramCopy::environment(bridge.origin(), bridge.origin()));
-        program.setWorkingDirectory(QDir::tempPath());
-        program.start(portable.path, {});
-        QVERIFY(program.waitForStarted());
-
-        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
-        QVERIFY2(!main.isEmpty(), "the main window did not appear");
-        const QString player = windowIds(QStringLiteral("Player")).value(0);
-        QVERIFY2(!player.isEmpty(), "the Player window did not appear");
-        xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+        RunningProgram run;
+        QVERIFY2(run.start(bridge.origin()), qPrintable(run.error));
+        const QString &main = run.main, &player = run.player;
 
         QVERIFY(typeVideoId(main, kId));
         QVERIFY(pressLoad(main));
@@ -63,9 +53,9 @@ private slots:
         QVERIFY2(showsMovingPicture([&player] { return grabWindow(player); }, 0.5), "the Player shows no moving picture");
         QCOMPARE(bridge.requestLines().filter(QStringLiteral("RESOLVE ")).size(), 1);
 
-        program.terminate();  // closes the main window as its close box does: both files saved
-        QVERIFY2(program.waitForFinished(15000), "the program did not end");
-        const QString hist = portable.filePath(QStringLiteral("History.ini"));
+        run.process.terminate();  // closes the main window as its close box does: both files saved
+        QVERIFY2(run.process.waitForFinished(15000), "the program did not end");
+        const QString hist = run.copy.filePath(QStringLiteral("History.ini"));
         QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), 0, hist), 1);
         QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("VIDEOID"), QString(), 260, hist), kId);
         // yt-dlp 2023's HTML5 extractor numbers the videos of a page, even a single one.

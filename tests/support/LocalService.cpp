@@ -91,6 +91,13 @@ QStringList LocalService::requestLines() {
     return m_lines.mid(1);
 }
 
+int LocalService::countRequests(const QString &prefix) {
+    int n = 0;
+    for (const QString &line : requestLines())
+        if (line.startsWith(prefix)) ++n;
+    return n;
+}
+
 bool LocalService::waitForRequests(int count, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (requestLines().size() < count) {

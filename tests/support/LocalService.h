@@ -44,6 +44,8 @@ public:
 
     // The request log lines printed so far (the port line excluded).
     QStringList requestLines();
+    // How many request lines so far start with prefix, e.g. "GET /v/" + id.
+    int countRequests(const QString &prefix);
     // Waits until at least count request lines are in; false on time-out.
     bool waitForRequests(int count, int timeoutMs = 5000);
 

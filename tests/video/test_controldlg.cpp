@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "PanelFixture.h"
+#include "support/PanelFixture.h"
 
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
@@ -27,22 +27,15 @@ const QString kTitle = QStringLiteral("試験動画 & テスト");
 const QString kFormatMessage = QStringLiteral("VideoID / URLの形式に誤りがあります。");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
 
-int countRequests(LocalService &service, const QString &prefix) {
-    int n = 0;
-    for (const QString &line : service.requestLines())
-        if (line.startsWith(prefix)) ++n;
-    return n;
-}
-
 // The service logs a request once its answer has ended, a moment after the client has it:
 // count only once no further line has come in for a while.
 int settledCount(LocalService &service, const QString &prefix) {
     int last = -1;
-    int now = countRequests(service, prefix);
+    int now = service.countRequests(prefix);
     while (now != last) {
         last = now;
         QTest::qWait(150);
-        now = countRequests(service, prefix);
+        now = service.countRequests(prefix);
     }
     return now;
 }
@@ -101,7 +94,7 @@ private slots:
         QCOMPARE(p.dlg.m_strCurrentId, kId);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
         QVERIFY(started.wait(10000) || started.count() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(countRequests(*m_service, QStringLiteral("GET /v/") + kId +
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->countRequests(QStringLiteral("GET /v/") + kId +
                                                                QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0,
                                  10000);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);

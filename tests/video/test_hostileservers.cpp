@@ -9,7 +9,7 @@
 
 #include <curl/curl.h>
 
-#include "PanelFixture.h"
+#include "support/PanelFixture.h"
 
 #include "platform/AppContext.h"
 #include "platform/Profile.h"

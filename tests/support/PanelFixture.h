@@ -1,5 +1,5 @@
 #pragma once
-// The control panel inside a host window, with a program folder of its own: the panel's
+// For tests of folders above video/ (video, service): the control panel inside a host window, with a program folder of its own: the panel's
 // Zembrin.ini and History.ini land there.
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,5 +36,6 @@ struct Panel {
         QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
     }
     QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
+    int recorded() const { return dlg.m_historyDlg.m_items.size(); }
     QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
 };

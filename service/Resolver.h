@@ -1,0 +1,43 @@
+#pragma once
+// The resolver adapter: runs yt-dlp for a video's watch page and turns its JSON into what the
+// bridge answers. Its command line is built in one place (Arguments).
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Stop.h"
+
+struct Resolved {
+    int status = 0;          // 200, or the status to answer
+    std::string title;       // UTF-8, as the resolver gave it
+    std::string mediaUrl;    // http or https
+    httplib::Headers headers;  // to send with it; empty when a redirect will do
+    std::string reason;      // why not 200, for the log and the answer's body
+
+    static Resolved Failure(int status, std::string reason);
+};
+
+class Resolver {
+public:
+    static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
+
+    Resolver(std::string path, std::string watchUrl, const Stop &stop);
+
+    // The resolver's whole command line for id, its path first.
+    std::vector<std::string> Arguments(const std::string &id) const;
+    // Runs the resolver for id and logs a RESOLVE line.
+    Resolved Resolve(const std::string &id) const;
+
+    // The resolver's JSON as an answer.
+    static Resolved FromJson(const std::string &json);
+
+private:
+    const std::string m_path;
+    const std::string m_watchUrl;
+    const Stop &m_stop;
+};
+
+// The line of the resolver's errors that says most: its last "ERROR:" line, else its last line.
+std::string LastErrorLine(const std::string &err);
