@@ -98,6 +98,8 @@ public:
     // The last loaded movie opened (it may have ended since).
     bool PlaybackStarted() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
     QString ErrorText() const { return m_errorText; }
+    // A property as the core has it now. A blocking read that can stall while the core waits
+    // for a frame: for checks from outside, never for what the Player shows (that is State()).
     QString PropertyText(const char *name) const;
 
 signals:
