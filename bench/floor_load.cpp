@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     flash.resize(qEnvironmentVariableIntValue("BENCH_PLAYER_W") > 0 ? qEnvironmentVariableIntValue("BENCH_PLAYER_W") : 400,
                  qEnvironmentVariableIntValue("BENCH_PLAYER_H") > 0 ? qEnvironmentVariableIntValue("BENCH_PLAYER_H") : 240);
     flash.show();
-    if (!waitFor([&] { return flash.HasRenderer(); }, 10000)) qFatal("no render context");
+    if (!waitFor([&] { return flash.Engine().HasRenderer(); }, 10000)) qFatal("no render context");
 
     const QStringList ids = loadIds();
     for (int i = 0; i < ids.size(); ++i) {
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
             t0 = monotonicNs();
             flash.LoadMovie(0, MovieUrl(ids[i]));
         });
-        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash.ErrorText()));
+        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash.Engine().ErrorText()));
         if (i == 0) std::printf("WARMUP\n");
         else printLoad(ids[i], t1 - t0);
     }

@@ -24,7 +24,7 @@ int main(int argc, char **argv) {
     control.show();
     host.show();
     CShockwaveflash1 *flash = control.m_playerDlg.Flash();
-    if (!flash || !waitFor([&] { return flash->HasRenderer(); }, 10000)) qFatal("no render context");
+    if (!flash || !waitFor([&] { return flash->Engine().HasRenderer(); }, 10000)) qFatal("no render context");
     std::printf("PLAYER %d %d\n", flash->width(), flash->height());
 
     auto *box = control.Item<QLineEdit>(IDC_VIDEOID);
@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
             t0 = monotonicNs();
             control.OnLoad();
         });
-        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->ErrorText()));
+        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->Engine().ErrorText()));
         if (i == 0) std::printf("WARMUP\n");
         else printLoad(ids[i], t1 - t0);
     }

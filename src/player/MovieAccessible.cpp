@@ -23,9 +23,9 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.animated = movie()->PlaybackStarted() && movie()->ErrorText().isEmpty() &&
-                     movie()->PropertyText("pause") != QStringLiteral("yes");
-        s.busy = !movie()->RequestedUrl().isEmpty() && !movie()->PlaybackStarted() && movie()->ErrorText().isEmpty();
+        const MovieEngine &e = movie()->Engine();
+        s.animated = e.Phase() == LoadPhase::Playing && !e.State().paused;
+        s.busy = e.Phase() == LoadPhase::WaitingForCore || e.Phase() == LoadPhase::Loading;
         return s;
     }
 
@@ -47,9 +47,10 @@ void InstallMovieAccessibility() {
 }
 
 QString MovieStateText(const CShockwaveflash1 &movie) {
-    if (!movie.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + movie.ErrorText().section(QLatin1Char('\n'), 0, 0);
-    if (movie.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
-    if (!movie.PlaybackStarted()) return QStringLiteral("読み込み中");
-    if (movie.PropertyText("pause") == QStringLiteral("yes")) return QStringLiteral("一時停止中");
+    const MovieEngine &e = movie.Engine();
+    if (!e.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + e.ErrorText().section(QLatin1Char('\n'), 0, 0);
+    if (e.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
+    if (!e.PlaybackStarted()) return QStringLiteral("読み込み中");
+    if (e.State().paused) return QStringLiteral("一時停止中");
     return QStringLiteral("再生中");
 }

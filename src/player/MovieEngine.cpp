@@ -13,7 +13,7 @@ namespace {
 bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
 
 // Observed properties, by reply id.
-enum Observed : quint64 { kTimePos = 1, kPath, kDuration, kPause, kVolume, kMute, kCacheTime };
+enum Observed : quint64 { kTimePos = 1, kPath, kDuration, kPause, kVolume, kMute, kCacheTime, kLoop, kAtEnd };
 
 double asDouble(const mpv_event_property &p) {
     return p.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p.data) : -1;
@@ -24,6 +24,7 @@ bool asFlag(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG &&
 MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings) {
     m_state.paused = !settings.play;
+    m_state.loop = settings.loop;
 }
 
 MovieEngine::~MovieEngine() {
@@ -47,19 +48,16 @@ void MovieEngine::Start() {
         auto *loading = new QFutureWatcher<void>(this);
         connect(loading, &QFutureWatcherBase::finished, this, [this, loading] {
             loading->deleteLater();
-            const bool held = m_hasPending;
-            const QString url = m_pendingUrl;
-            m_hasPending = false;
-            m_pendingUrl.clear();
             createCore();
             if (!m_mpv) {
                 // No engine after all: a load that waited for it never happened.
                 m_missing = true;
                 m_requestedUrl.clear();
+                setPhase(LoadPhase::Idle);
                 return;
             }
+            // A waiting load starts with the renderer, which this lets the window create.
             emit coreReady();
-            if (held) LoadMovie(0, url);
         });
         m_libraryLoad = LoadMpvInBackground();
         loading->setFuture(m_libraryLoad);
@@ -103,7 +101,7 @@ void MovieEngine::createCore() {
     opt("demuxer-max-back-bytes", "4MiB");
     opt("keepaspect", m_settings.keepAspect ? "yes" : "no");
     opt("background", m_settings.background.name(QColor::HexRgb).toLatin1());
-    if (m_settings.loop) {
+    if (m_state.loop) {
         opt("loop-file", "inf");
     } else {
         opt("keep-open", "yes");
@@ -127,6 +125,8 @@ void MovieEngine::createCore() {
     m_api->observe_property(m_mpv, kVolume, "volume", MPV_FORMAT_DOUBLE);
     m_api->observe_property(m_mpv, kMute, "mute", MPV_FORMAT_FLAG);
     m_api->observe_property(m_mpv, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(m_mpv, kLoop, "loop-file", MPV_FORMAT_STRING);
+    m_api->observe_property(m_mpv, kAtEnd, "eof-reached", MPV_FORMAT_FLAG);
     m_api->set_wakeup_callback(m_mpv, &MovieEngine::onWakeup, this);
 }
 
@@ -163,15 +163,11 @@ void MovieEngine::CreateRenderer(void *(*getProc)(void *, const char *)) {
     const int rc = m_api->render_context_create(&m_render, m_mpv, params);
     if (rc < 0) {
         m_render = nullptr;
-        m_hasPending = false;
         showError(QString::fromUtf8(m_api->error_string(rc)));
         return;
     }
     m_api->render_context_set_update_callback(m_render, &MovieEngine::onUpdate, this);
-    if (m_hasPending) {
-        m_hasPending = false;
-        startLoad(m_pendingUrl);
-    }
+    if (m_phase == LoadPhase::WaitingForCore) startLoad(m_requestedUrl);
 }
 
 void MovieEngine::FreeRenderer() {
@@ -231,7 +227,7 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // Complaints about opening the movie explain a failed load; they may arrive
         // after the end-of-file event, so a shown error picks them up late.
         const QByteArray prefix(m->prefix);
-        if (m_started || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
+        if (PlaybackStarted() || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
             break;
         m_complaints.append(QString::fromUtf8(m->text).trimmed());
         while (m_complaints.size() > 2) m_complaints.removeFirst();
@@ -248,7 +244,7 @@ void MovieEngine::handleEvent(const mpv_event &e) {
     }
     case MPV_EVENT_FILE_LOADED:
         if (m_entryId >= 0 && m_currentEntry != m_entryId) break;  // an older load
-        m_started = true;
+        setPhase(LoadPhase::Playing);
         m_haveVideo = true;
         // The observed change may come later. Not a property read: the core may be waiting
         // for this thread to render (up to 200 ms) while it finishes the load.
@@ -295,6 +291,15 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         case kCacheTime:
             m_state.bufferedEnd = asDouble(prop);
             break;
+        case kLoop:
+            if (prop.format != MPV_FORMAT_STRING) return;
+            m_state.loop = qstrcmp(*static_cast<char **>(prop.data), "no") != 0;
+            break;
+        case kAtEnd:
+            // Not looping, the movie is kept open at its end (keep-open): a seek back plays again.
+            if (m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended)
+                setPhase(asFlag(prop) ? LoadPhase::Ended : LoadPhase::Playing);
+            return;
         default:
             return;
         }
@@ -308,28 +313,20 @@ void MovieEngine::handleEvent(const mpv_event &e) {
 
 void MovieEngine::LoadMovie(int layer, const QString &url) {
     if (m_missing || layer != 0) return;
-    if (!m_mpv) {
-        // The core starts after the first show; play this once it exists.
-        m_requestedUrl = url;
-        m_pendingUrl = url;
-        m_hasPending = true;
-        return;
-    }
     m_requestedUrl = url;
     m_errorText.clear();
     m_errorReason.clear();
     m_complaints.clear();
-    m_started = false;
     emit pictureChanged();
     const QString scheme = QUrl(url).scheme().toLower();
     if (!m_settings.network && !scheme.isEmpty() && scheme != QLatin1String("file")) {
         showError(QStringLiteral("network access is not allowed"));
         return;
     }
-    if (!m_render) {
-        // The video output needs the render context; load as soon as it exists.
-        m_pendingUrl = url;
-        m_hasPending = true;
+    if (!m_mpv || !m_render) {
+        // The core starts after the first show, and its video output needs the render
+        // context: the load starts with the renderer.
+        setPhase(LoadPhase::WaitingForCore);
         return;
     }
     startLoad(url);
@@ -345,6 +342,7 @@ void MovieEngine::startLoad(const QString &url) {
         return;
     }
     m_entryId = -1;
+    setPhase(LoadPhase::Loading);
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
             if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
@@ -355,10 +353,17 @@ void MovieEngine::startLoad(const QString &url) {
     m_api->free_node_contents(&result);
 }
 
+void MovieEngine::setPhase(LoadPhase phase) {
+    if (m_phase == phase) return;
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
 void MovieEngine::showError(const QString &reason) {
     m_errorReason = reason;
     m_errorText = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
     m_haveVideo = false;
+    setPhase(LoadPhase::Failed);
     emit movieFailed(reason);
     emit pictureChanged();
 }
@@ -432,8 +437,6 @@ void MovieEngine::SetMute(bool mute) {
     int v = mute ? 1 : 0;
     m_api->set_property(m_mpv, "mute", MPV_FORMAT_FLAG, &v);
 }
-
-bool MovieEngine::Looping() const { return PropertyText("loop-file") == QLatin1String("inf"); }
 
 void MovieEngine::SetLooping(bool loop) {
     if (!m_mpv) return;

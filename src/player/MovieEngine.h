@@ -27,8 +27,20 @@ struct PlaybackState {
     double duration = -1;     // seconds, -1 when unknown
     double bufferedEnd = -1;  // end of what is read ahead, seconds; -1 when unknown
     bool paused = false;
+    bool loop = false;        // the movie starts again at its end
     double volume = 100;
     bool mute = false;
+};
+
+// Where the last load stands. A load given before the core (or its renderer) exists waits
+// for it; only the last waiting load is played.
+enum class LoadPhase {
+    Idle,            // nothing asked for, or the engine is missing
+    WaitingForCore,  // asked for before the core or its renderer existed
+    Loading,         // handed to the core, not open yet
+    Playing,         // open, and not at its end
+    Failed,          // could not be opened or broke off; ErrorText() says why
+    Ended,           // stopped at its end (not looping)
 };
 
 class MovieEngine : public QObject {
@@ -60,7 +72,7 @@ public:
     bool FrameWaiting() const { return m_frameWaiting; }
 
     // Layer 0 replaces the movie; others do not exist. Before the core (or its renderer)
-    // exists the URL waits and plays then.
+    // exists the URL waits and plays then; a later load replaces a waiting one.
     void LoadMovie(int layer, const QString &url);
 
     // Commands from the Player's controls and keys; nothing without a core.
@@ -73,17 +85,21 @@ public:
     void SetMute(bool mute);
     void ToggleMute();
     void StepVolume(double by);
-    bool Looping() const;
     void SetLooping(bool loop);
 
     const MovieSettings &Settings() const { return m_settings; }
     const PlaybackState &State() const { return m_state; }
     // Whether a movie is loaded and its picture can be drawn.
     bool HasVideo() const { return m_haveVideo; }
+    LoadPhase Phase() const { return m_phase; }
+    // The last URL given to LoadMovie (while waiting, the one that will play).
     QString RequestedUrl() const { return m_requestedUrl; }
     QString PlayingPath() const { return m_path; }
-    bool PlaybackStarted() const { return m_started; }
+    // The last loaded movie opened (it may have ended since).
+    bool PlaybackStarted() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
     QString ErrorText() const { return m_errorText; }
+    // A property as the core has it now. A blocking read that can stall while the core waits
+    // for a frame: for checks from outside, never for what the Player shows (that is State()).
     QString PropertyText(const char *name) const;
 
 signals:
@@ -95,6 +111,7 @@ signals:
     void stateChanged();                 // anything in State() changed
     void soundChanged();                 // volume or mute changed
     void pictureChanged();               // the error text or whether there is a picture
+    void phaseChanged(LoadPhase phase);
 
 private slots:
     void drainEvents();
@@ -105,6 +122,7 @@ private:
     static void onUpdate(void *self);
     void createCore();
     void handleEvent(const mpv_event &e);
+    void setPhase(LoadPhase phase);
     void startLoad(const QString &url);
     void showError(const QString &reason);
     void command(std::initializer_list<const char *> args);
@@ -118,8 +136,7 @@ private:
     bool m_missing = false;    // libmpv is missing or would not start
     QFuture<void> m_libraryLoad;
 
-    QString m_pendingUrl;  // a load that waits for the core or its renderer
-    bool m_hasPending = false;
+    LoadPhase m_phase = LoadPhase::Idle;  // changed only by setPhase
     QString m_requestedUrl;
     qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
     qint64 m_currentEntry = -1;
@@ -128,7 +145,6 @@ private:
     std::atomic_bool m_frameQueued{false};
     bool m_frameWaiting = false;
     bool m_haveVideo = false;
-    bool m_started = false;
     QString m_path;
     PlaybackState m_state;
     QString m_errorText;

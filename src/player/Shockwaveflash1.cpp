@@ -190,18 +190,19 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
 }
 
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
-    if (!m_engine.HasCore() || !Settings().contextMenu) {
+    if (!m_engine.HasCore() || !m_engine.Settings().contextMenu) {
         e->ignore();
         return;
     }
     QMenu menu(this);
-    const bool paused = PropertyText("pause") == QLatin1String("yes");
+    const PlaybackState &now = m_engine.State();
+    const bool paused = now.paused;
     QAction *play = menu.addAction(paused ? QStringLiteral("再生") : QStringLiteral("一時停止"));
     QAction *loop = menu.addAction(QStringLiteral("ループ再生"));
     loop->setCheckable(true);
-    loop->setChecked(m_engine.Looping());
+    loop->setChecked(now.loop);
     QAction *full = nullptr;
-    if (Settings().allowFullScreen) {
+    if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));
         full->setCheckable(true);
         full->setChecked(window()->isFullScreen());

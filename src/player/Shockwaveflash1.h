@@ -23,22 +23,13 @@ public:
     // after the widget is first shown; a load before that plays once it exists.
     void LoadMovie(int layer, const QString &url) { m_engine.LoadMovie(layer, url); }
 
+    // What plays, how far it got and the commands: read and drive the movie through this.
     MovieEngine &Engine() { return m_engine; }
+    const MovieEngine &Engine() const { return m_engine; }
     MovieControls *Controls() const { return m_controls; }
     MovieWindow *Surface() const { return m_window; }  // where the picture is drawn
     // The picture with the controls as shown, drawn afresh; null before the first show.
     QImage grabFramebuffer() const;
-
-    // Read-only observations.
-    bool HasControl() const { return m_engine.HasCore(); }  // false until started after the first show
-    bool HasRenderer() const { return m_engine.HasRenderer(); }
-    const MovieSettings &Settings() const { return m_engine.Settings(); }
-    QString RequestedUrl() const { return m_engine.RequestedUrl(); }  // last URL given to LoadMovie
-    QString PlayingPath() const { return m_engine.PlayingPath(); }    // mpv's "path" of the open file
-    bool PlaybackStarted() const { return m_engine.PlaybackStarted(); }  // the last loaded movie opened
-    double TimePos() const { return m_engine.State().timePos; }       // seconds, -1 when unknown
-    QString ErrorText() const { return m_engine.ErrorText(); }        // shown in the control, or empty
-    QString PropertyText(const char *name) const { return m_engine.PropertyText(name); }
     // How many times the picture was drawn (for the bench).
     quint64 FramesDrawn() const;
 

@@ -12,6 +12,7 @@
 #include "support/Clip.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
+#include "player/MovieAccessible.h"
 #include "player/MovieControls.h"
 #include "player/MovieWindow.h"
 #include "player/PlayerDlg.h"
@@ -45,7 +46,7 @@ class TestMovieControls : public QObject {
             return nullptr;
         }
         d->Flash()->LoadMovie(0, m_clip);
-        if (!QTest::qWaitFor([&] { return d->Flash()->TimePos() > 0.3; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return d->Flash()->Engine().State().timePos > 0.3; }, 30000)) {
             qWarning("the movie did not start playing");
             return nullptr;
         }
@@ -90,16 +91,20 @@ private slots:
         auto d = player();
         QVERIFY(d);
         QCOMPARE(QApplication::focusWidget(), d->Flash());
+        QCOMPARE(MovieStateText(*d->Flash()), QStringLiteral("再生中"));
         key(Qt::Key(k));
         QTRY_VERIFY_WITH_TIMEOUT(state(*d).paused, 10000);
+        // What a screen reader is told follows the key.
+        QCOMPARE(MovieStateText(*d->Flash()), QStringLiteral("一時停止中"));
         // Stopped: the position stays where it is.
         QTest::qWait(300);
-        const double stopped = d->Flash()->TimePos();
+        const double stopped = d->Flash()->Engine().State().timePos;
         QTest::qWait(700);
-        QCOMPARE(d->Flash()->TimePos(), stopped);
+        QCOMPARE(d->Flash()->Engine().State().timePos, stopped);
         key(Qt::Key(k));
         QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(d->Flash()->TimePos() > stopped + 0.3, 10000);
+        QCOMPARE(MovieStateText(*d->Flash()), QStringLiteral("再生中"));
+        QTRY_VERIFY_WITH_TIMEOUT(d->Flash()->Engine().State().timePos > stopped + 0.3, 10000);
     }
 
     void keysSeek_data() {
@@ -123,8 +128,8 @@ private slots:
         QVERIFY(d);
         QVERIFY(pausedAt(*d, from));
         key(Qt::Key(k));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - to) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - to) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
         QVERIFY(state(*d).paused);  // seeking leaves a paused movie paused
     }
 
@@ -136,18 +141,18 @@ private slots:
         QVERIFY(!state(*d).mute);
         key(Qt::Key_M);
         QTRY_VERIFY(state(*d).mute);
-        QCOMPARE(d->Flash()->PropertyText("mute"), QStringLiteral("yes"));
+        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QStringLiteral("yes"));
         key(Qt::Key_M);
         QTRY_VERIFY(!state(*d).mute);
         key(Qt::Key_Up);
-        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 55.0);
+        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 55.0);
         key(Qt::Key_Down);
         key(Qt::Key_Down);
-        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 45.0);
+        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 45.0);
         // Never past full volume.
         d->Flash()->Engine().SetVolume(98);
         key(Qt::Key_Up);
-        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), 100.0);
+        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 100.0);
         // Esc still does not close the Player.
         key(Qt::Key_Escape);
         QTest::qWait(100);
@@ -174,7 +179,7 @@ private slots:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(d->Flash()->Surface(), &wheel);
         }
-        QTRY_COMPARE(d->Flash()->PropertyText("volume").toDouble(), volume);
+        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), volume);
     }
 
     void controlsShowOnMoveAndHideWhenIdle() {
@@ -211,7 +216,7 @@ private slots:
         QTRY_VERIFY(d->Flash()->Controls()->IsVisible());
         // The movie goes and its reason shows: nothing left to control.
         d->Flash()->LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->Flash()->ErrorText().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Flash()->Engine().ErrorText().isEmpty(), 15000);
         QTRY_VERIFY(!d->Flash()->Controls()->IsVisible());
         hover(*d);
         key(Qt::Key_Space);
@@ -245,15 +250,15 @@ private slots:
         // A click at three quarters of the seek bar goes to three quarters of the movie.
         const QRect seek = c->PartRect(Part::Seek);
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() * 3 / 4, seek.center().y()));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.75) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - kClipSeconds * 0.75) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
         QTRY_COMPARE(c->TimeText(), QStringLiteral("0:09 / 0:12"));
         // Dragged along the bar, it lands where the button is let go.
         QTest::mousePress(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 2, seek.center().y()));
         QTest::mouseMove(d->Flash()->Surface(), QPoint(seek.left() + seek.width() / 4, seek.center().y()));
         QTest::mouseRelease(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->TimePos() - kClipSeconds * 0.25) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->TimePos())), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - kClipSeconds * 0.25) < 0.3,
+                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
         // Play, then pause again.
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, c->PartRect(Part::Play).center());
         QTRY_VERIFY(!state(*d).paused);
@@ -313,8 +318,8 @@ private slots:
         QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VOLUME", {}, 10, ini()), QStringLiteral("95"));
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Flash()->PropertyText("volume").toDouble(), 95.0);
-        QCOMPARE(d->Flash()->PropertyText("mute"), QStringLiteral("yes"));
+        QCOMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 95.0);
+        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QStringLiteral("yes"));
         QVERIFY(state(*d).mute);
     }
 
@@ -339,8 +344,8 @@ private slots:
         f.close();
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Flash()->PropertyText("volume").toDouble(), double(volume));
-        QCOMPARE(d->Flash()->PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
+        QCOMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), double(volume));
+        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
         // Reading the file does not write it.
         d.reset();
         QFile g(ini());

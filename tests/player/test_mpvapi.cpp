@@ -71,21 +71,23 @@ private slots:
         QVERIFY(flash);
         // Held for the engine, then dropped when there is none.
         d.PlayVideo(QStringLiteral("AbCdEfGhIjK"));
-        QVERIFY(!flash->RequestedUrl().isEmpty());
+        QVERIFY(!flash->Engine().RequestedUrl().isEmpty());
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::WaitingForCore);
         d.resize(300, 200);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QTRY_VERIFY(flash->RequestedUrl().isEmpty());
-        QVERIFY(!flash->HasControl());
-        QVERIFY(!flash->HasRenderer());
-        QVERIFY(flash->ErrorText().isEmpty());
-        QVERIFY(flash->PropertyText("vo").isEmpty());
+        QTRY_VERIFY(flash->Engine().RequestedUrl().isEmpty());
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Idle);
+        QVERIFY(!flash->Engine().HasCore());
+        QVERIFY(!flash->Engine().HasRenderer());
+        QVERIFY(flash->Engine().ErrorText().isEmpty());
+        QVERIFY(flash->Engine().PropertyText("vo").isEmpty());
 
         d.PlayVideo(QStringLiteral("AbCdEfGhIjK"));
-        QVERIFY(flash->RequestedUrl().isEmpty());
+        QVERIFY(flash->Engine().RequestedUrl().isEmpty());
         QTest::qWait(100);
-        QVERIFY(!flash->PlaybackStarted());
-        QVERIFY(!flash->HasControl());
+        QVERIFY(!flash->Engine().PlaybackStarted());
+        QVERIFY(!flash->Engine().HasCore());
         // A plain white area that still fills the window.
         const QImage img = flash->grabFramebuffer();
         QVERIFY(!img.isNull());
@@ -100,11 +102,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.Engine().Missing());
-        QVERIFY(!w.HasControl());
+        QVERIFY(!w.Engine().HasCore());
         w.LoadMovie(0, QStringLiteral("/nonexistent/clip.mp4"));
-        QVERIFY(w.RequestedUrl().isEmpty());
-        QVERIFY(!w.PlaybackStarted());
-        QVERIFY(w.ErrorText().isEmpty());
+        QVERIFY(w.Engine().RequestedUrl().isEmpty());
+        QVERIFY(!w.Engine().PlaybackStarted());
+        QVERIFY(w.Engine().ErrorText().isEmpty());
         // Keys, wheel and pointer find no engine: no controls come up, nothing breaks.
         QTest::keyClick(&w, Qt::Key_Space);
         QTest::mouseMove(&w, QPoint(100, 50));

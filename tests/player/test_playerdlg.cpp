@@ -56,13 +56,13 @@ private slots:
         QVERIFY(d.Flash());
         QCOMPARE(d.GetDlgItem(IDC_MOVIE), d.Flash());
         // The control got the settings from the initial properties.
-        QVERIFY(d.Flash()->Settings().loop);
-        QVERIFY(!d.Flash()->Settings().allowFullScreen);
+        QVERIFY(d.Flash()->Engine().Settings().loop);
+        QVERIFY(!d.Flash()->Engine().Settings().allowFullScreen);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         // Its engine starts once the window is up.
-        QTRY_VERIFY_WITH_TIMEOUT(d.Flash()->HasControl(), 10000);
-        QCOMPARE(d.Flash()->PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.Flash()->Engine().HasCore(), 10000);
+        QCOMPARE(d.Flash()->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
         fits(d);
     }
 
@@ -119,16 +119,19 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         CShockwaveflash1 *flash = d.Flash();
-        QTRY_VERIFY_WITH_TIMEOUT(flash->HasControl(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasCore(), 10000);
+        const PlaybackState &state = flash->Engine().State();
         QStringList texts;
+        bool loopTicked = false;
         // Opens the menu, notes its items and picks the one named `pick`.
         auto choose = [&](const QString &pick) {
             texts.clear();
-            QTimer::singleShot(100, this, [&texts, pick] {
+            QTimer::singleShot(100, this, [&texts, &loopTicked, pick] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 if (!menu) return;
                 for (QAction *a : menu->actions()) {
                     texts << a->text();
+                    if (a->text() == QStringLiteral("ループ再生")) loopTicked = a->isChecked();
                     if (a->text() == pick) menu->setActiveAction(a);
                 }
                 QTest::keyClick(menu, Qt::Key_Return);
@@ -136,16 +139,28 @@ private slots:
             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), flash->mapToGlobal(QPoint(10, 10)));
             QApplication::sendEvent(flash, &e);
         };
+        QVERIFY(state.loop && !state.paused);
         choose(QStringLiteral("ループ再生"));
         // Play/pause and loop; no full screen, which the initial properties do not allow.
         QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生")}));
-        QCOMPARE(flash->PropertyText("loop-file"), QStringLiteral("no"));
-        QCOMPARE(flash->PropertyText("keep-open"), QStringLiteral("yes"));
+        QVERIFY(loopTicked);
+        QCOMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("no"));
+        QCOMPARE(flash->Engine().PropertyText("keep-open"), QStringLiteral("yes"));
+        // The menu shows what the engine last reported, not what it asks the core.
+        QTRY_VERIFY(!state.loop);
         choose(QStringLiteral("一時停止"));
-        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("yes"));
+        QVERIFY(!loopTicked);
+        QCOMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("yes"));
+        QTRY_VERIFY(state.paused);
+        choose(QStringLiteral("ループ再生"));
+        QCOMPARE(texts.value(0), QStringLiteral("再生"));
+        QCOMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_VERIFY(state.loop);
         choose(QStringLiteral("再生"));
         QCOMPARE(texts.value(0), QStringLiteral("再生"));
-        QCOMPARE(flash->PropertyText("pause"), QStringLiteral("no"));
+        QVERIFY(loopTicked);
+        QCOMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("no"));
+        QTRY_VERIFY(!state.paused);
     }
 };
 

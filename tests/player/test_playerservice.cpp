@@ -8,6 +8,7 @@
 
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
+const QString kOther = QStringLiteral("ZyXwVuTsRqP");
 
 }  // namespace
 
@@ -30,6 +31,7 @@ private slots:
         qputenv("ZEMBRIN_NO_AUDIO", "1");
         QVERIFY(m_catalog.isValid());
         QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2, QStringLiteral("320x240")));
+        QVERIFY(MakeClip(m_catalog.filePath(kOther + QStringLiteral(".mp4")), 2));
         m_service = std::make_unique<LocalService>(m_catalog.path());
         QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
         m_service->useAsOrigins();
@@ -46,10 +48,10 @@ private slots:
         connect(flash, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
 
         d.PlayVideo(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
-        QCOMPARE(flash->RequestedUrl(), m_service->origin() + "/v/" + kId + "?version=3&rel=0&autoplay=1&loop=1");
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
+        QCOMPARE(flash->Engine().RequestedUrl(), m_service->origin() + "/v/" + kId + "?version=3&rel=0&autoplay=1&loop=1");
         QTRY_VERIFY(movieRequests(kId) >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(flash->TimePos() > 0.5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().State().timePos > 0.5, 10000);
 
         // The 2 s clip loops: time goes past 1 s, then starts again.
         QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
@@ -60,10 +62,34 @@ private slots:
         // Playing it again loads it again.
         const int before = movieRequests(kId);
         d.PlayVideo(kId);
-        QVERIFY(!flash->PlaybackStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
+        QVERIFY(!flash->Engine().PlaybackStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
         QTRY_VERIFY(movieRequests(kId) > before);
-        QVERIFY(flash->ErrorText().isEmpty());
+        QVERIFY(flash->Engine().ErrorText().isEmpty());
+    }
+
+    void loadsBeforeTheEngineWaitAndOnlyTheLastPlays() {
+        QList<int> phases;  // outlives the Player below
+        CPlayerDlg d;
+        d.Create(nullptr);
+        MovieEngine &e = d.Flash()->Engine();
+        connect(&e, &MovieEngine::phaseChanged, this, [&phases](LoadPhase p) { phases.append(int(p)); });
+        QCOMPARE(e.Phase(), LoadPhase::Idle);
+        // The engine starts only once the window is shown: both loads wait, the second in
+        // place of the first.
+        d.PlayVideo(kOther);
+        d.PlayVideo(kId);
+        QVERIFY(!e.HasCore());
+        QCOMPARE(e.Phase(), LoadPhase::WaitingForCore);
+        QCOMPARE(e.RequestedUrl(), MovieUrl(kId));
+        d.resize(480, 360);
+        d.show();
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Playing, 20000);
+        QCOMPARE(phases, (QList<int>{int(LoadPhase::WaitingForCore), int(LoadPhase::Loading), int(LoadPhase::Playing)}));
+        QTRY_VERIFY(movieRequests(kId) >= 1);
+        QVERIFY(showsMovingPicture([&d] { return d.Flash()->grabFramebuffer(); }, 0.8));
+        // The load that was replaced while waiting never reached the service.
+        QCOMPARE(movieRequests(kOther), 0);
     }
 
     void unknownIdShowsTheReasonInside() {
@@ -72,19 +98,24 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         CShockwaveflash1 *flash = d.Flash();
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasRenderer(), 15000);
         d.PlayVideo(QStringLiteral("nosuchvideo"));
-        QTRY_VERIFY_WITH_TIMEOUT(!flash->ErrorText().isEmpty(), 15000);
-        QVERIFY2(flash->ErrorText().startsWith(QStringLiteral("loading failed")), qPrintable(flash->ErrorText()));
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(!flash->Engine().ErrorText().isEmpty(), 15000);
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Failed);
+        QVERIFY2(flash->Engine().ErrorText().startsWith(QStringLiteral("loading failed")), qPrintable(flash->Engine().ErrorText()));
         // The service's answer shows through, once mpv has logged it.
-        QTRY_VERIFY2(flash->ErrorText().contains(QStringLiteral("404")), qPrintable(flash->ErrorText()));
+        QTRY_VERIFY2(flash->Engine().ErrorText().contains(QStringLiteral("404")), qPrintable(flash->Engine().ErrorText()));
         QTRY_VERIFY(movieRequests(QStringLiteral("nosuchvideo")) >= 1);
-        QVERIFY(!flash->PlaybackStarted());
+        QVERIFY(!flash->Engine().PlaybackStarted());
         // Nothing but the control shows it: no other window came up.
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         d.PlayVideo(kId);
-        QVERIFY(flash->ErrorText().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(flash->PlaybackStarted(), 15000);
+        QVERIFY(flash->Engine().ErrorText().isEmpty());
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Playing);
     }
 };
 

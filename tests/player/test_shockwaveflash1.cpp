@@ -25,18 +25,18 @@ private slots:
         CShockwaveflash1 w;
         w.resize(200, 100);
         // The engine waits until the control has been shown.
-        QVERIFY(!w.HasControl());
+        QVERIFY(!w.Engine().HasCore());
         QTest::qWait(50);
-        QVERIFY(!w.HasControl());
+        QVERIFY(!w.Engine().HasCore());
         w.show();
-        QTRY_VERIFY_WITH_TIMEOUT(w.HasControl(), 10000);
-        QVERIFY(w.HasRenderer());
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().HasCore(), 10000);
+        QVERIFY(w.Engine().HasRenderer());
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
-        QCOMPARE(w.PropertyText("config"), QStringLiteral("no"));
-        QCOMPARE(w.PropertyText("vo"), QStringLiteral("libmpv"));
-        QCOMPARE(w.PropertyText("ao"), QStringLiteral("null"));
-        QCOMPARE(w.PropertyText("input-default-bindings"), QStringLiteral("no"));
-        QCOMPARE(w.PropertyText("loop-file"), QStringLiteral("inf"));
+        QCOMPARE(w.Engine().PropertyText("config"), QStringLiteral("no"));
+        QCOMPARE(w.Engine().PropertyText("vo"), QStringLiteral("libmpv"));
+        QCOMPARE(w.Engine().PropertyText("ao"), QStringLiteral("null"));
+        QCOMPARE(w.Engine().PropertyText("input-default-bindings"), QStringLiteral("no"));
+        QCOMPARE(w.Engine().PropertyText("loop-file"), QStringLiteral("inf"));
     }
 
     void playsLoopsAndShowsFrames() {
@@ -46,15 +46,15 @@ private slots:
         w.LoadMovie(0, m_clip);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.PlaybackStarted(), 10000);
-        QCOMPARE(w.PlayingPath(), m_clip);
-        QVERIFY(w.HasRenderer());
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().PlaybackStarted(), 10000);
+        QCOMPARE(w.Engine().PlayingPath(), m_clip);
+        QVERIFY(w.Engine().HasRenderer());
 
         // Time advances, then wraps back to the start of the 2 s clip.
         QList<double> times;
         connect(&w, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
         QTRY_VERIFY_WITH_TIMEOUT(TimeWrapped(times), 15000);
-        QVERIFY(w.ErrorText().isEmpty());
+        QVERIFY(w.Engine().ErrorText().isEmpty());
 
         // Moving frames fill the widget: the clip's aspect matches, so almost nothing is background.
         QVERIFY(showsMovingPicture([&w] { return w.grabFramebuffer(); }, 0.8));
@@ -62,8 +62,8 @@ private slots:
         // Layer 1 does not exist: nothing changes.
         w.LoadMovie(1, m_dir.filePath(QStringLiteral("missing.mp4")));
         QTest::qWait(300);
-        QCOMPARE(w.RequestedUrl(), m_clip);
-        QVERIFY(w.ErrorText().isEmpty());
+        QCOMPARE(w.Engine().RequestedUrl(), m_clip);
+        QVERIFY(w.Engine().ErrorText().isEmpty());
     }
 
     void failedLoadShowsReasonUntilNextLoad() {
@@ -73,18 +73,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QSignalSpy failed(&w, &CShockwaveflash1::movieFailed);
         w.LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.ErrorText().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Engine().ErrorText().isEmpty(), 10000);
         QCOMPARE(failed.size(), 1);
-        QVERIFY2(w.ErrorText().contains(QStringLiteral("loading failed")), qPrintable(w.ErrorText()));
-        QVERIFY(!w.PlaybackStarted());
+        QVERIFY2(w.Engine().ErrorText().contains(QStringLiteral("loading failed")), qPrintable(w.Engine().ErrorText()));
+        QVERIFY(!w.Engine().PlaybackStarted());
         // The reason is drawn as dark text on the white background.
         const double drawn = coverage(w.grabFramebuffer());
         QVERIFY(drawn > 0.0 && drawn < 0.2);
 
         w.LoadMovie(0, m_clip);
-        QVERIFY(w.ErrorText().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(w.PlaybackStarted(), 10000);
-        QVERIFY(w.ErrorText().isEmpty());
+        QVERIFY(w.Engine().ErrorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().PlaybackStarted(), 10000);
+        QVERIFY(w.Engine().ErrorText().isEmpty());
+    }
+
+    void withoutLoopStopsAtTheEndAndPlaysAgainAfterASeekBack() {
+        MovieSettings settings;
+        settings.loop = false;
+        CShockwaveflash1 w(settings);
+        w.resize(320, 240);
+        MovieEngine &e = w.Engine();
+        QVERIFY(!e.State().loop);
+        w.LoadMovie(0, m_clip);
+        w.show();
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Playing, 10000);
+        // The 2 s clip runs out and stays open on its last frame.
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Ended, 15000);
+        QVERIFY(e.PlaybackStarted());
+        QVERIFY(e.ErrorText().isEmpty());
+        QCOMPARE(e.PropertyText("loop-file"), QStringLiteral("no"));
+        e.SeekTo(0);
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Playing, 10000);
+        e.SetPaused(false);  // kept open at the end, the core paused there
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Ended, 15000);
     }
 };
 

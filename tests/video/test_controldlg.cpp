@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(p.box()->text(), input);
         QCOMPARE(p.dlg.m_strCurrentId, QStringLiteral("StoredId001"));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
         QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore,
                  message == kFetchMessage ? 1 : 0);
     }
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kId);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QVERIFY(started.wait(10000) || started.count() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_service->countRequests(QStringLiteral("GET /v/") + kId +
                                                                QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0,
@@ -119,7 +119,7 @@ private slots:
         const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.load(kId);
         QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, 1);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
     }
@@ -176,7 +176,7 @@ private slots:
                                             QStringLiteral("Zembrin.iniを保存できません。")}));
         QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("Zembrin"), QStringLiteral("Zembrin")}));
         // The run goes on: the Load played and is listed.
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
         // Later failures of the same files say nothing more, neither during the run nor at its end.
         p.load(QStringLiteral("NoTitle0001"));
@@ -196,7 +196,7 @@ private slots:
         const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
         p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
         QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kId);
         QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
@@ -228,7 +228,7 @@ private slots:
             dirPath = p.dir.path();
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QStringLiteral("StoredId001"));
-            QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());  // nothing plays at start
+            QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());  // nothing plays at start
             p.load(kId);
             p.box()->setText(QStringLiteral("typed, never loaded"));
         }

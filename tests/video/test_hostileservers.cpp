@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(boxes.take(), closing ? QStringList() : QStringList{kFetchMessage});
         if (!closing) QVERIFY(hostile.waitForRequests(1, 10000));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), QString());
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kStored);
 
@@ -101,7 +101,7 @@ private slots:
         m_good->useAsOrigins();
         p.load(kId);
         QCOMPARE(boxes.take(), QStringList());
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, kTitle);
     }
