@@ -2,14 +2,14 @@
 #include <QTest>
 
 #include "platform/CodePage.h"
-#include "video/TitleLookup.h"
+#include "video/TitleEncoding.h"
 
 namespace {
 // What FetchVideoInfo makes of a body.
 QString convert(const QByteArray &utf8) { return Cp932ToUtf16(Utf16ToAnsi(Utf8ToUtf16(utf8))); }
 }  // namespace
 
-class TestTitleText : public QObject {
+class TestTitleEncoding : public QObject {
     Q_OBJECT
 private slots:
     void extractTitle_data() {
@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTitleText)
-#include "test_titletext.moc"
+QTEST_APPLESS_MAIN(TestTitleEncoding)
+#include "test_titleencoding.moc"
