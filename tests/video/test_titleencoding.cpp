@@ -3,6 +3,7 @@
 
 #include "platform/CodePage.h"
 #include "video/TitleEncoding.h"
+#include "video/TitleLookup.h"
 
 namespace {
 // What FetchVideoInfo makes of a body.
