@@ -4,7 +4,7 @@
 // folds it into (two units that share their bytes).
 #include "FuzzCheck.h"
 #include "platform/CodePage.h"
-#include "video/TitleLookup.h"
+#include "video/TitleEncoding.h"
 
 namespace {
 void roundTrip(const QString &text) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
-#include "video/TitleLookup.h"
+#include "video/TitleEncoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = FuzzBytes(data, size);

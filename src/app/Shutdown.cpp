@@ -7,7 +7,6 @@
 
 #include "app/ZembrinApp.h"
 #include "platform/SignalBridge.h"
-#include "video/TitleLookup.h"
 
 namespace {
 // Each modal window (a message box, the About box) runs a loop of its own on top of the
@@ -35,12 +34,12 @@ void InstallShutdownHandling() {
     if (bridge) return;
     bridge = new SignalBridge({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, QCoreApplication::instance());
     QObject::connect(bridge, &SignalBridge::signalled, bridge, [](int signo) { ConsoleCtrlHandler(signo); });
-    // A lookup blocks the event loop for up to its time-out; a shutdown ends it at once.
-    GetLookupOptions().abortRequested = [] { return SignalBridge::Caught(SIGTERM); };
 }
 
 bool ConsoleCtrlHandler(int signalNumber) {
     QWidget *mainWnd = theApp.m_pMainWnd;
+    // A running lookup waits in an event loop of its own, so this runs at once; closing the
+    // main window abandons the lookup (CZembrinDlg::done), as Esc and the close box do.
     if (signalNumber == SIGTERM && mainWnd) {
         closeModalWindows(mainWnd);
         mainWnd->close();

@@ -2,8 +2,8 @@
 // The shutdown path: a termination signal closes the main window as its close box does, so the
 // settings and the history are saved on the way out (see CZembrinDlg::DestroyWindow).
 
-// Routes SIGTERM, SIGINT, SIGQUIT and SIGHUP to ConsoleCtrlHandler on the UI thread, and lets a
-// running title lookup end early once SIGTERM has arrived. Installing twice does nothing.
+// Routes SIGTERM, SIGINT, SIGQUIT and SIGHUP to ConsoleCtrlHandler on the UI thread.
+// Installing twice does nothing.
 void InstallShutdownHandling();
 
 // SIGTERM closes the modal windows on top of the main window (theApp.m_pMainWnd), then the main

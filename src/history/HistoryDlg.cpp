@@ -6,17 +6,17 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "history/TitleText.h"
+#include "history/CharacterReferences.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
-#include "platform/MessageBox.h"
+#include "res/ProgramFiles.h"
+#include "res/ProgramTexts.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 
 namespace {
 
-const QString kHistoryFile = QStringLiteral("History.ini");
-QString historyPath() { return AppFilePath(kHistoryFile); }
+QString historyPath() { return AppFilePath(HistoryFileName()); }
 }  // namespace
 
 CHistoryDlg::CHistoryDlg() : DialogWindow(HistoryTemplate()) {}
@@ -57,12 +57,12 @@ void CHistoryDlg::AddHistoryItem(HistoryItem item) {
 
 void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
 
-void CHistoryDlg::SaveHistory() { m_items.Save(AppFilePathForSave(kHistoryFile)); }
+void CHistoryDlg::SaveHistory() { m_items.Save(AppFilePathForSave(HistoryFileName())); }
 
 void CHistoryDlg::saveAsYouGo() {
     // Only a history that was read may be written over.
     if (!IsCreated()) return;
-    if (!m_items.Save(AppFilePathForSave(kHistoryFile))) SaveFailedMessage(kHistoryFile);
+    if (!m_items.Save(AppFilePathForSave(HistoryFileName()))) SaveFailedMessage(HistoryFileName());
 }
 
 void CHistoryDlg::RefreshHistoryList() {
@@ -105,7 +105,7 @@ void CHistoryDlg::OnPlay() {
     // While a lookup runs, the commands that play or change the list are dropped.
     if (LongCommand::Running() || !m_pControl) return;
     if (!hasMark()) {
-        MessageBoxOk(QStringLiteral("再生したVideoを選択してください."), this);
+        AfxMessageBox(QStringLiteral("再生したVideoを選択してください."), this);
         return;
     }
     m_pControl->PlayFromHistory(m_items.at(m_selectionMark));
@@ -116,7 +116,7 @@ void CHistoryDlg::OnListDblClk() { OnPlay(); }
 void CHistoryDlg::OnDelete() {
     if (LongCommand::Running()) return;
     if (!hasMark()) {
-        MessageBoxOk(QStringLiteral("削除したいデータを選択してください."), this);
+        AfxMessageBox(QStringLiteral("削除したいデータを選択してください."), this);
         return;
     }
     m_items.RemoveAt(m_selectionMark);

@@ -5,7 +5,7 @@
 #include <QTextDocumentFragment>
 
 namespace {
-const char kLinkProperty[] = "zembrinLink";
+const char kLinkProperty[] = "layoutLink";
 
 // The role follows the window's kind at the time it is asked: a window is created as a
 // plain widget and becomes top-level only when Create sets its flags.

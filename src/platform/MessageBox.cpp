@@ -2,19 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSet>
 
-#include "platform/LongCommand.h"
-
-void MessageBoxOk(const QString &text, QWidget *parent) {
+void MessageBoxOk(const QString &caption, const QString &text, QWidget *parent) {
     if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zembrin"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
     box.exec();
-}
-
-void SaveFailedMessage(const QString &fileName) {
-    static QSet<QString> told;
-    if (LongCommand::Abandoned() || told.contains(fileName)) return;
-    told.insert(fileName);
-    MessageBoxOk(fileName + QStringLiteral("を保存できません。"));
 }

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QDebug>
 #include <cmath>
 
 #include "player/InitialProperties.h"
@@ -23,8 +22,8 @@ QString MovieUrl(const QString &videoId) {
 CPlayerDlg::CPlayerDlg() : DialogWindow(PlayerTemplate()) {}
 
 CPlayerDlg::~CPlayerDlg() {
-    // A change not yet saved is saved now.
-    if (m_soundSave && m_soundSave->isActive()) saveSound();
+    // A change not yet saved is saved now; at the end, a failure goes to standard error only.
+    if (m_soundSave && m_soundSave->isActive()) saveSound(SettingsFile::Report::LogOnly);
 }
 
 QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
@@ -42,13 +41,12 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
 bool CPlayerDlg::OnInitDialog() {
     setWindowIcon(QIcon(QStringLiteral(":/icons/zembrin.svg")));
     if (m_flash && !GetAppContext().CurrentDir.isEmpty()) {
-        m_soundFile = AppFilePath(QStringLiteral("Zembrin.ini"));
-        m_savedSound = ReadSoundLevel(m_soundFile);
+        m_savedSound = ReadSoundLevel(SettingsFile::Program());
         m_flash->Engine().SetSound(m_savedSound);
         m_soundSave = new QTimer(this);
         m_soundSave->setSingleShot(true);
         m_soundSave->setInterval(700);
-        connect(m_soundSave, &QTimer::timeout, this, &CPlayerDlg::saveSound);
+        connect(m_soundSave, &QTimer::timeout, this, [this] { saveSound(SettingsFile::Report::UserAndLog); });
         connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
     }
     return true;
@@ -59,19 +57,15 @@ void CPlayerDlg::soundChanged() {
     m_soundSave->start();
 }
 
-void CPlayerDlg::saveSound() {
+void CPlayerDlg::saveSound(SettingsFile::Report report) {
     m_soundSave->stop();
     const PlaybackState &s = m_flash->Engine().State();
     const SoundLevel now{int(std::lround(s.volume)), s.mute};
     if (now == m_savedSound) return;
-    QString error;
-    // An installed copy makes its settings folder on its first save.
-    m_soundFile = AppFilePathForSave(QStringLiteral("Zembrin.ini"));
-    if (!WriteSoundLevel(m_soundFile, now, &error)) {
-        qWarning().noquote() << "Cannot save the volume to" << m_soundFile << "-" << error;
-        return;
-    }
-    m_savedSound = now;
+    SettingsFile &settings = SettingsFile::Program();
+    StoreSoundLevel(settings, now);
+    // A failure is told as every save of Zembrin.ini tells it; the next change tries again.
+    if (settings.Save(report)) m_savedSound = now;
 }
 
 void CPlayerDlg::PlayVideo(QString videoId) {

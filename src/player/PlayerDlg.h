@@ -4,6 +4,7 @@
 
 #include "platform/DialogWindow.h"
 #include "player/MovieEngine.h"
+#include "res/SettingsFile.h"
 
 class CShockwaveflash1;
 class QTimer;
@@ -29,11 +30,10 @@ protected:
 
 private:
     void soundChanged();
-    void saveSound();
+    void saveSound(SettingsFile::Report report);
 
     CShockwaveflash1 *m_flash = nullptr;
     // Volume and mute are kept in the program's Zembrin.ini (none without a program folder).
-    QString m_soundFile;
     SoundLevel m_savedSound;
     QTimer *m_soundSave = nullptr;  // saves a moment after the last change
 };

@@ -1,14 +1,11 @@
 #pragma once
-// The Player's volume and mute between runs: keys VOLUME and MUTE of section SYSTEM in
-// Zembrin.ini, beside the last video ID. The Windows program does not know them and
-// leaves them alone.
-#include <QString>
-
+// The Player's volume and mute between runs: keys VOLUME and MUTE of Zembrin.ini (SettingsFile),
+// beside the last video ID. The Windows program does not know them and leaves them alone.
 #include "player/MovieEngine.h"
+#include "res/SettingsFile.h"
 
-// What the file holds; a missing file or key, or a value that is not a number in range,
-// gives the default for that key (volume 100, sound on).
-SoundLevel ReadSoundLevel(const QString &iniPath);
-// Writes both keys, keeping everything else in the file. False, with *error, when the file
-// could not be read or written; the file then stays as it was.
-bool WriteSoundLevel(const QString &iniPath, const SoundLevel &level, QString *error = nullptr);
+// What the settings hold; a missing key, or a value that is not a number in range, gives the
+// default for that key (volume 100, sound on).
+SoundLevel ReadSoundLevel(SettingsFile &settings);
+// Sets both keys for the next save.
+void StoreSoundLevel(SettingsFile &settings, const SoundLevel &level);

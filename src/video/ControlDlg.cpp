@@ -3,19 +3,15 @@
 #include <QDebug>
 #include <QPushButton>
 
-#include "platform/AppContext.h"
 #include "platform/LongCommand.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "res/ProgramTexts.h"
+#include "res/SettingsFile.h"
 #include "res/Templates.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
 #include "res/Resource.h"
 
 namespace {
-const QString kSettingsFile = QStringLiteral("Zembrin.ini");
-const QString kSection = QStringLiteral("SYSTEM");
-const QString kKey = QStringLiteral("VIDEOID");
 constexpr int kValueLimit = 260;
 
 // The lookup on a worker thread; the windows stay alive meanwhile.
@@ -49,24 +45,27 @@ bool CControlDlg::OnInitDialog() {
 void CControlDlg::DoDataExchange(bool save) { DDX_Text(save, IDC_VIDEOID, m_strInput); }
 
 void CControlDlg::LoadSettings() {
-    m_strInput = GetPrivateProfileString(kSection, kKey, m_strInput, kValueLimit,
-                                         AppFilePath(kSettingsFile));
+    // The one read of Zembrin.ini in a run; the Player reads its keys from it too.
+    SettingsFile &settings = SettingsFile::Program();
+    settings.Load();
+    m_strInput = settings.GetString(SettingsKeys::VideoId, m_strInput, kValueLimit);
     m_strCurrentId = m_strInput;
 }
 
 bool CControlDlg::SaveSettings() {
-    const QString path = AppFilePathForSave(kSettingsFile);
-    QString error;
-    if (WritePrivateProfileString(kSection, kKey, m_strCurrentId, path, &error)) return true;
-    qWarning().noquote() << "Cannot save the settings to" << path << "-" << error;
-    return false;
+    SettingsFile &settings = SettingsFile::Program();
+    settings.Set(SettingsKeys::VideoId, m_strCurrentId);
+    // On the way out: the reason goes to standard error only, a shutdown waits on no box.
+    return settings.Save(SettingsFile::Report::LogOnly);
 }
 
 void CControlDlg::setCurrentId(const QString &id) {
     if (id == m_strCurrentId) return;
     m_strCurrentId = id;
     // Saved as it changes, so a crash or a lost display keeps it.
-    if (!SaveSettings()) SaveFailedMessage(kSettingsFile);
+    SettingsFile &settings = SettingsFile::Program();
+    settings.Set(SettingsKeys::VideoId, id);
+    settings.Save();
 }
 
 void CControlDlg::OnLoad() {
@@ -76,15 +75,15 @@ void CControlDlg::OnLoad() {
     UpdateData(true);
     const QString id = ExtractVideoId(m_strInput);
     if (id.isEmpty()) {
-        MessageBoxOk(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
+        AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
     QString text;
     const int result = fetchWhileWindowsLive(id, &text);
     // The program is closing: the Load ends here, without a box nobody is left to answer.
-    if (LongCommand::Abandoned() || LookupAbortRequested()) return;
+    if (LongCommand::Abandoned()) return;
     if (result != 0) {
-        MessageBoxOk(QStringLiteral("Vidoeデータが取得できません。"), window());
+        AfxMessageBox(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }
     const QString title = ExtractTitle(text);

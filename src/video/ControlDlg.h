@@ -17,6 +17,7 @@ public:
     void PlayFromHistory(HistoryItem item) override;
     int LookupTitle(const QString &videoId, QString *title) override;
 
+    // Reads Zembrin.ini (SettingsFile::Program), the one read in a run; the box shows its ID.
     void LoadSettings();
     // Writes the current ID; false, with the reason on standard error, when that fails.
     bool SaveSettings();

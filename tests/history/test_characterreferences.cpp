@@ -1,7 +1,7 @@
 // Titles as shown: character references decoded, anything malformed left as it stands.
 #include <QTest>
 
-#include "history/TitleText.h"
+#include "history/CharacterReferences.h"
 
 class TestCharacterReferences : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "player/MovieControls.h"
 #include "player/MovieWindow.h"
 #include "player/PlayerDlg.h"
+#include "res/SettingsFile.h"
 #include "player/Shockwaveflash1.h"
 
 namespace {
@@ -32,6 +33,8 @@ class TestMovieControls : public QObject {
 
     // A shown Player at its own size, playing the clip, with the focus on the picture.
     std::unique_ptr<CPlayerDlg> player() {
+        // A run starts: the one read of Zembrin.ini (the control panel's first step in the program).
+        SettingsFile::Program().Load();
         auto d = std::make_unique<CPlayerDlg>();
         d->Create(nullptr);
         d->show();

@@ -1,5 +1,6 @@
 // The Load flow through the control panel, against the local video service and real libmpv.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,46 @@ private slots:
         QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), -1, history), 1);
         QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("TITLE"), QString(), 260, history),
                  QStringLiteral("試験動画 &amp; テスト"));
+        QDir(dirPath).removeRecursively();
+    }
+
+    void everyWindowsKeysSurviveTheOthersSaves() {
+        // Zembrin.ini has one owner: the panel's ID and the Player's sound go into one file, and
+        // neither save drops the other's keys, nor a key neither of them knows.
+        const QString key = QStringLiteral("SYSTEM");
+        QString dirPath;
+        {
+            Panel p("[SYSTEM]\r\nVIDEOID=StoredId001\r\nVOLUME=40\r\nMUTE=1\r\n[OTHER]\r\nKEPT=yes\r\n");
+            dirPath = p.dir.path();
+            p.dir.setAutoRemove(false);
+            const QString ini = p.dir.filePath(QStringLiteral("Zembrin.ini"));
+            MovieEngine &engine = p.dlg.m_playerDlg.Flash()->Engine();
+            QTRY_COMPARE(engine.State().volume, 40.0);
+            QVERIFY(engine.State().mute);
+
+            p.load(kId);  // the panel saves the ID
+            QCOMPARE(GetPrivateProfileString(key, u"VIDEOID", {}, 260, ini), kId);
+            QCOMPARE(GetPrivateProfileString(key, u"VOLUME", {}, 10, ini), QStringLiteral("40"));
+            QCOMPARE(GetPrivateProfileString(key, u"MUTE", {}, 10, ini), QStringLiteral("1"));
+
+            engine.SetSound(SoundLevel{70, false});  // the Player saves the sound
+            QTRY_COMPARE_WITH_TIMEOUT(GetPrivateProfileString(key, u"VOLUME", {}, 10, ini), QStringLiteral("70"), 15000);
+            QCOMPARE(GetPrivateProfileString(key, u"MUTE", {}, 10, ini), QStringLiteral("0"));
+            QCOMPARE(GetPrivateProfileString(key, u"VIDEOID", {}, 260, ini), kId);
+            QCOMPARE(GetPrivateProfileString(u"OTHER", u"KEPT", {}, 10, ini), QStringLiteral("yes"));
+
+            // Another copy of the program wrote a key meanwhile: the next save keeps it.
+            QVERIFY(WritePrivateProfileString(u"OTHER", u"LATER", QStringLiteral("kept too"), ini));
+            p.load(QStringLiteral("NoTitle0001"));
+            QCOMPARE(GetPrivateProfileString(key, u"VIDEOID", {}, 260, ini), QStringLiteral("NoTitle0001"));
+            QCOMPARE(GetPrivateProfileString(u"OTHER", u"LATER", {}, 20, ini), QStringLiteral("kept too"));
+        }
+        // And the save on the way out writes them all.
+        const QString ini = dirPath + QStringLiteral("/Zembrin.ini");
+        QCOMPARE(GetPrivateProfileString(key, u"VIDEOID", {}, 260, ini), QStringLiteral("NoTitle0001"));
+        QCOMPARE(GetPrivateProfileString(key, u"VOLUME", {}, 10, ini), QStringLiteral("70"));
+        QCOMPARE(GetPrivateProfileString(key, u"MUTE", {}, 10, ini), QStringLiteral("0"));
+        QCOMPARE(GetPrivateProfileString(u"OTHER", u"KEPT", {}, 10, ini), QStringLiteral("yes"));
         QDir(dirPath).removeRecursively();
     }
 

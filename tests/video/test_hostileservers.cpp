@@ -1,6 +1,8 @@
 // The control panel's Load against a feed that misbehaves, and against titles that try to
 // break the history file.
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include "support/PanelFixture.h"
 
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
@@ -20,6 +23,7 @@
 #include "support/DebugOutput.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/SilentFeed.h"
 #include "video/ControlDlg.h"
 #include "video/TitleLookup.h"
 
@@ -70,28 +74,52 @@ private slots:
         QTest::newRow("redirect loop") << QStringLiteral("redirect-loop") << false << int(CURLE_TOO_MANY_REDIRECTS);
         QTest::newRow("reset mid-body") << QStringLiteral("reset") << false << int(CURLE_PARTIAL_FILE);
         QTest::newRow("status 500") << QStringLiteral("status:500") << false << -1;
-        // The program is closing: the request ends at once, and no box asks for an answer.
-        QTest::newRow("drip while the program closes") << QStringLiteral("slow") << true
-                                                       << int(CURLE_ABORTED_BY_CALLBACK);
+        // The program is closing (the main window abandons the command) while the request waits
+        // on a feed that sends nothing at all, so no byte wakes libcurl: the request ends at
+        // once all the same, with the program's own limits, and no box asks for an answer.
+        QTest::newRow("silent feed while the program closes") << QStringLiteral("silent") << true
+                                                              << int(CURLE_ABORTED_BY_CALLBACK);
     }
     void hostileServerFailsTheLoadAndTheNextOneWorks() {
         QFETCH(QString, mode);
         QFETCH(bool, closing);
         QFETCH(int, error);
-        LocalService hostile(m_catalog.path(), mode);
+        const bool silentFeed = mode == QLatin1String("silent");
+        SilentFeed silent;
+        LocalService hostile(m_catalog.path(), silentFeed ? QString() : mode);
         QVERIFY2(hostile.isRunning(), qPrintable(hostile.errorString()));
-        hostile.useAsOrigins();
+        QVERIFY(silent.ok());
+        if (silentFeed) silent.useAsOrigins();
+        else hostile.useAsOrigins();
+        const LookupOptions shortLimits = GetLookupOptions();
+        if (closing) GetLookupOptions() = LookupOptions();
         Panel p(kSettings);
         MessageBoxCatcher boxes;
-        if (closing) GetLookupOptions().abortRequested = [] { return true; };
+        // Closes once the request is on the line, as the main window's close does.
+        QElapsedTimer sinceClose;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (sinceClose.isValid() || !LongCommand::Running() || !connectedTo(silent.port())) return;
+            LongCommand::Abandon();
+            sinceClose.start();
+        });
+        if (closing) closer.start();
         GetAppContext().DebugMode = 1;
         const QByteArray out = captureStdout([&] { p.load(kId); });
         GetAppContext().DebugMode = 0;
-        GetLookupOptions().abortRequested = nullptr;
+        const qint64 closeToEnd = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+        closer.stop();
+        GetLookupOptions() = shortLimits;
 
         QCOMPARE(diagnosedError(out), error);
         QCOMPARE(boxes.take(), closing ? QStringList() : QStringList{kFetchMessage});
-        if (!closing) QVERIFY(hostile.waitForRequests(1, 10000));
+        if (closing) {
+            QVERIFY2(closeToEnd >= 0, "the request never reached the feed");
+            // Within the abort check's tick, whatever the load; far below the 30 s time-out.
+            QVERIFY2(closeToEnd < 8000, qPrintable(QStringLiteral("the lookup ended %1 ms after the close").arg(closeToEnd)));
+        }
+        if (!silentFeed) QVERIFY(hostile.waitForRequests(1, 10000));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
         QCOMPARE(p.box()->text(), kId);
@@ -104,6 +132,57 @@ private slots:
         QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, kTitle);
+    }
+
+    // The program's own limits, which every other test here shortens: a feed that never answers
+    // ends at 30 s, a body beyond 8 MiB ends the lookup, a body of 8 MiB is still read.
+    void theLookupsOwnLimits_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("error");  // -1: the lookup succeeds
+        QTest::newRow("silent feed: the 30 s time-out") << QStringLiteral("silent") << kId << int(CURLE_OPERATION_TIMEDOUT);
+        QTest::newRow("endless body: the 8 MiB cap") << QStringLiteral("endless") << kId << int(CURLE_FILESIZE_EXCEEDED);
+        QTest::newRow("a body of 8 MiB is read") << QString() << QStringLiteral("EightMiB001") << -1;
+    }
+    void theLookupsOwnLimits() {
+        QFETCH(QString, mode);
+        QFETCH(QString, id);
+        QFETCH(int, error);
+        // Zero bytes count towards the cap but are dropped from the text, so the title stays short.
+        QByteArray body = "<entry><title>Eight</title></entry>";
+        body.append(QByteArray((8 << 20) - body.size(), '\0'));
+        QVERIFY(LocalService::writeFeed(m_catalog.path(), QStringLiteral("EightMiB001"), body));
+        const bool silentFeed = mode == QLatin1String("silent");
+        SilentFeed silent;
+        LocalService service(m_catalog.path(), silentFeed ? QString() : mode);
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        QVERIFY(silent.ok());
+        if (silentFeed) silent.useAsOrigins();
+        else service.useAsOrigins();
+        const LookupOptions shortLimits = GetLookupOptions();
+        GetLookupOptions() = LookupOptions();
+        Panel p(kSettings);
+        MessageBoxCatcher boxes;
+        // A lookup without its limit would wait for ever: end it, so the check below fails.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [] { LongCommand::Abandon(); });
+        guard.start(150000);
+        QElapsedTimer clock;
+        clock.start();
+        GetAppContext().DebugMode = 1;
+        const QByteArray out = captureStdout([&] { p.load(id); });
+        GetAppContext().DebugMode = 0;
+        const qint64 took = clock.elapsed();
+        guard.stop();
+        GetLookupOptions() = shortLimits;
+
+        QCOMPARE(diagnosedError(out), error);
+        QCOMPARE(boxes.take(), error < 0 ? QStringList() : QStringList{kFetchMessage});
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), error < 0 ? 1 : 0);
+        if (error < 0) QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QStringLiteral("Eight"));
+        // Not a shorter time-out than the program's own.
+        if (silentFeed) QVERIFY2(took >= 29000, qPrintable(QStringLiteral("timed out after %1 ms").arg(took)));
     }
 
     void strangeTitlesKeepTheHistoryFileSound_data() {

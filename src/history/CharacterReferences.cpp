@@ -1,4 +1,4 @@
-#include "history/TitleText.h"
+#include "history/CharacterReferences.h"
 
 namespace {
 // Longest reference we decode: "&#x10FFFF;" and "&#1114111;" are 10 units; longer digit runs

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "platform/CodePage.h"
+#include "video/TitleEncoding.h"
 #include "video/TitleLookup.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 QString convert(const QByteArray &utf8) { return Cp932ToUtf16(Utf16ToAnsi(Utf8ToUtf16(utf8))); }
 }  // namespace
 
-class TestTitleText : public QObject {
+class TestTitleEncoding : public QObject {
     Q_OBJECT
 private slots:
     void extractTitle_data() {
@@ -80,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestTitleText)
-#include "test_titletext.moc"
+QTEST_APPLESS_MAIN(TestTitleEncoding)
+#include "test_titleencoding.moc"

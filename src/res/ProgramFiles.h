@@ -1,0 +1,8 @@
+#pragma once
+// The program's two files, both in the program folder (AppFilePath). Their names appear here only.
+#include <QString>
+
+// The settings: SettingsFile owns it.
+inline QString SettingsFileName() { return QStringLiteral("Zembrin.ini"); }
+// The play history: CHistoryDlg owns it.
+inline QString HistoryFileName() { return QStringLiteral("History.ini"); }

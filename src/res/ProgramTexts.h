@@ -1,0 +1,14 @@
+#pragma once
+// The program's name and the boxes that carry it.
+#include <QString>
+class QWidget;
+
+// "Zembrin": the main window's caption and every message box's.
+QString ProgramName();
+// A message box with OK, captioned with the program's name.
+void AfxMessageBox(const QString &text, QWidget *parent = nullptr);
+// Tells the user that the file fileName (SettingsFileName(), HistoryFileName()) could not be
+// saved: "<fileName>を保存できません。", the first time per file and run only, and never while
+// the program is closing (a shutdown must not wait on a box). The caller writes the details to
+// standard error.
+void SaveFailedMessage(const QString &fileName);
