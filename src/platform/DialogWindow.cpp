@@ -1,6 +1,7 @@
 #include "platform/DialogWindow.h"
 
 #include "platform/Accessibility.h"
+#include "platform/OwnerModal.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -193,7 +194,7 @@ bool DialogWindow::Create(QWidget *parent) {
 
 int DialogWindow::DoModal() {
     Create(parentWidget());
-    const int result = exec();
+    const int result = ExecOwnerModal(*this, parentWidget());
     DestroyWindow();
     return result;
 }

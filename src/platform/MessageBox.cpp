@@ -5,11 +5,12 @@
 #include <QSet>
 
 #include "platform/LongCommand.h"
+#include "platform/OwnerModal.h"
 
 void MessageBoxOk(const QString &text, QWidget *parent) {
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zembrin"), text, QMessageBox::Ok, parent);
-    box.exec();
+    ExecOwnerModal(box, parent);
 }
 
 void SaveFailedMessage(const QString &fileName) {

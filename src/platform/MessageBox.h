@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 class QWidget;
-// A modal message with one OK button and no icon, captioned with the program's name.
+// A message with one OK button and no icon, captioned with the program's name, modal to the
+// window of parent (the active window when null) only.
 void MessageBoxOk(const QString &text, QWidget *parent = nullptr);
 
 // Tells the user that the file fileName (a bare name such as "History.ini") could not be
