@@ -4,6 +4,8 @@
 #include "platform/OwnerModal.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -50,6 +52,7 @@ void DialogWindow::buildControls() {
     const QFont font = TemplateFont(m_template);
     setFont(font);
     m_units = DialogUnitsOf(font);
+    const int edge = ClientEdgePixels(m_template);
     setWindowTitle(m_template.caption);
 
     QList<QWidget *> built;  // per control of the layout, null where none was made
@@ -119,7 +122,7 @@ void DialogWindow::buildControls() {
         }
         if (!w) continue;
         built.back() = w;
-        w->setGeometry(m_units.toPixels(c.rect));
+        w->setGeometry(m_units.toPixels(c.rect).translated(edge, edge));
         if (c.kind != ControlKind::Label && c.kind != ControlKind::Icon)
             w->setFocusPolicy(c.style & ws::TabStop ? Qt::StrongFocus : Qt::ClickFocus);
         w->setVisible(c.style & ws::Visible);
@@ -128,7 +131,7 @@ void DialogWindow::buildControls() {
 
     nameEditBoxesByTheirLabels(built);
 
-    const QSize size = m_units.toPixels(m_template.rect).size();
+    const QSize size = m_units.toPixels(m_template.rect).size() + QSize(2 * edge, 2 * edge);
     if (m_template.isResizable()) {
         resize(size);
     } else {
@@ -204,6 +207,14 @@ bool DialogWindow::DestroyWindow() {
     m_created = false;
     hide();
     return true;
+}
+
+void DialogWindow::paintEvent(QPaintEvent *e) {
+    QDialog::paintEvent(e);
+    if (ClientEdgePixels(m_template) == 0) return;
+    QPainter p(this);
+    // The classic sunken client edge: shadow and dark outside, light and midlight inside.
+    qDrawWinPanel(&p, rect(), palette(), true);
 }
 
 bool DialogWindow::UpdateData(bool save) {

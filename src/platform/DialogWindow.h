@@ -56,6 +56,7 @@ protected:
     void DDX_Text(bool save, int id, QString &value);
 
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void buildControls();

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QIcon>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QDebug>
@@ -14,6 +13,7 @@
 #include "player/SoundSettings.h"
 #include "platform/AppContext.h"
 #include "res/Endpoints.h"
+#include "res/ProgramIcon.h"
 #include "res/Templates.h"
 
 QString MovieUrl(const QString &videoId) {
@@ -40,7 +40,8 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
 }
 
 bool CPlayerDlg::OnInitDialog() {
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zembrin.svg")));
+    // The PNGs, as every window: no SVG image support is needed at run time.
+    setWindowIcon(ProgramIcon());
     if (m_flash && !GetAppContext().CurrentDir.isEmpty()) {
         m_soundFile = AppFilePath(QStringLiteral("Zembrin.ini"));
         m_savedSound = ReadSoundLevel(m_soundFile);

@@ -39,7 +39,9 @@ void clickAt(const QString &wid, QPoint at, const QString &button) {
 
 bool clickControl(const QString &wid, const DialogTemplate &layout, int id) {
     const DialogUnits u = DialogUnitsOf(TemplateFont(layout));
-    const QPoint origin = layout.isChild() ? QPoint(u.toX(layout.rect.x()), u.toY(layout.rect.y())) : QPoint();
+    const int edge = ClientEdgePixels(layout);
+    const QPoint origin = (layout.isChild() ? QPoint(u.toX(layout.rect.x()), u.toY(layout.rect.y())) : QPoint()) +
+                          QPoint(edge, edge);
     for (const ControlTemplate &c : layout.controls) {
         if (c.id != id) continue;
         clickAt(wid, origin + u.toPixels(c.rect).center());
