@@ -41,6 +41,7 @@ private slots:
         QTest::newRow("shorts, 10 units then ?") << "https://x/shorts/AbCdEfGhIj?t=1" << "";
         QTest::newRow("shorts, 12 units") << "https://x/shorts/AbCdEfGhIjKL" << "";
         QTest::newRow("shorts not at path start") << "https://x/a/shorts/AbCdEfGhIjK" << "";
+        QTest::newRow("ID as the path of another host") << "https://www.example.com/AbCdEfGhIjK" << "";
         QTest::newRow("youtu.be as a path") << "https://x/youtu.be/AbCdEfGhIjK" << "";
         QTest::newRow("short form without scheme") << "youtu.be/AbCdEfGhIjK" << "";
         QTest::newRow("other scheme") << "ftp://youtu.be/AbCdEfGhIjK?v=AbCdEfGhIjK" << "";
