@@ -6,12 +6,23 @@ namespace {
 void check(const QString &input) {
     const QString id = ExtractVideoId(input);
     FUZZ_CHECK2(id.size() <= 11, FuzzShow(id));
-    if (input.contains(QLatin1String("http://"))) {
-        const qsizetype at = input.indexOf(QLatin1String("v="));
-        FUZZ_CHECK(at >= 0 || id.isEmpty());
-        if (at >= 0) FUZZ_CHECK2(id == input.mid(at + 2, 11), FuzzShow(input) + QStringLiteral(" -> ") + FuzzShow(id));
+    const bool http = input.contains(QLatin1String("http://"));
+    const bool https = input.contains(QLatin1String("https://"));
+    const qsizetype at = input.indexOf(QLatin1String("v="));
+    const QString afterV = at >= 0 ? input.mid(at + 2, 11) : QString();
+    if (!http && input.size() == 11) {
+        // A bare ID is taken whole, whatever it holds.
+        FUZZ_CHECK2(id == input, FuzzShow(input) + QStringLiteral(" -> ") + FuzzShow(id));
+    } else if ((http || https) && !afterV.isEmpty()) {
+        // A link with something after its first "v=": those units, never a short form.
+        FUZZ_CHECK2(id == afterV, FuzzShow(input) + QStringLiteral(" -> ") + FuzzShow(id));
+    } else if (!http && !https) {
+        // No scheme marker, not 11 units: refused.
+        FUZZ_CHECK2(id.isEmpty(), FuzzShow(input) + QStringLiteral(" -> ") + FuzzShow(id));
     } else {
-        FUZZ_CHECK(id == (input.size() == 11 ? input : QString()));
+        // Else only a short form is taken: a whole 11 units of the input, after a slash.
+        FUZZ_CHECK2(id.isEmpty() || (id.size() == 11 && input.contains(u'/' + id)),
+                    FuzzShow(input) + QStringLiteral(" -> ") + FuzzShow(id));
     }
 }
 }  // namespace

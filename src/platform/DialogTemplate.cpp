@@ -47,3 +47,5 @@ QFont TemplateFont(const DialogTemplate &t) {
     f.setStyleHint(QFont::SansSerif);
     return f;
 }
+
+int ClientEdgePixels(const DialogTemplate &t) { return (t.exStyle & ws::ExClientEdge) ? 2 : 0; }

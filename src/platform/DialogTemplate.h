@@ -68,6 +68,11 @@ struct DialogUnits {
     QRect toPixels(const QRect &du) const;
 };
 
+// The frame a layout's extended style puts around its client area, in pixels on each side: a
+// client edge is a 2-pixel sunken frame, drawn by DialogWindow; the client area (the layout's
+// size, where the controls sit) lies inside it, so the window is that much larger.
+int ClientEdgePixels(const DialogTemplate &t);
+
 class QFont;
 DialogUnits DialogUnitsOf(const QFont &font);
 // The font a layout names, resolved to an installed Japanese face.

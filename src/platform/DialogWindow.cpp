@@ -1,8 +1,11 @@
 #include "platform/DialogWindow.h"
 
 #include "platform/Accessibility.h"
+#include "platform/OwnerModal.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -49,6 +52,7 @@ void DialogWindow::buildControls() {
     const QFont font = TemplateFont(m_template);
     setFont(font);
     m_units = DialogUnitsOf(font);
+    const int edge = ClientEdgePixels(m_template);
     setWindowTitle(m_template.caption);
 
     QList<QWidget *> built;  // per control of the layout, null where none was made
@@ -118,7 +122,7 @@ void DialogWindow::buildControls() {
         }
         if (!w) continue;
         built.back() = w;
-        w->setGeometry(m_units.toPixels(c.rect));
+        w->setGeometry(m_units.toPixels(c.rect).translated(edge, edge));
         if (c.kind != ControlKind::Label && c.kind != ControlKind::Icon)
             w->setFocusPolicy(c.style & ws::TabStop ? Qt::StrongFocus : Qt::ClickFocus);
         w->setVisible(c.style & ws::Visible);
@@ -127,7 +131,7 @@ void DialogWindow::buildControls() {
 
     nameEditBoxesByTheirLabels(built);
 
-    const QSize size = m_units.toPixels(m_template.rect).size();
+    const QSize size = m_units.toPixels(m_template.rect).size() + QSize(2 * edge, 2 * edge);
     if (m_template.isResizable()) {
         resize(size);
     } else {
@@ -193,7 +197,7 @@ bool DialogWindow::Create(QWidget *parent) {
 
 int DialogWindow::DoModal() {
     Create(parentWidget());
-    const int result = exec();
+    const int result = ExecOwnerModal(*this, parentWidget());
     DestroyWindow();
     return result;
 }
@@ -203,6 +207,14 @@ bool DialogWindow::DestroyWindow() {
     m_created = false;
     hide();
     return true;
+}
+
+void DialogWindow::paintEvent(QPaintEvent *e) {
+    QDialog::paintEvent(e);
+    if (ClientEdgePixels(m_template) == 0) return;
+    QPainter p(this);
+    // The classic sunken client edge: shadow and dark outside, light and midlight inside.
+    qDrawWinPanel(&p, rect(), palette(), true);
 }
 
 bool DialogWindow::UpdateData(bool save) {

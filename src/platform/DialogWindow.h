@@ -6,7 +6,8 @@
 //   constructor    nothing on screen yet; a window object is a value member of its owner.
 //   Create         builds the controls from the layout, runs OnInitDialog (owners create their
 //                  child windows there), shows the window if the layout says visible.
-//   DoModal        Create, then the modal run (exec) until the window closes, then DestroyWindow.
+//   DoModal        Create, then the modal run until the window closes (modal to the owner
+//                  only, see OwnerModal.h), then DestroyWindow.
 //   DestroyWindow  the end of the window's life. Overrides first destroy the windows they own
 //                  and save what they keep in files, then call the base, which only hides the
 //                  window and marks it not created. (docs/HACKING.md shows the program's
@@ -55,6 +56,7 @@ protected:
     void DDX_Text(bool save, int id, QString &value);
 
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void buildControls();

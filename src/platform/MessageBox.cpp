@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/OwnerModal.h"
+
 void MessageBoxOk(const QString &caption, const QString &text, QWidget *parent) {
     if (!parent) parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-    box.exec();
+    ExecOwnerModal(box, parent);
 }

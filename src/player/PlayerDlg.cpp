@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QIcon>
 #include <QResizeEvent>
 #include <QTimer>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "player/SoundSettings.h"
 #include "platform/AppContext.h"
 #include "res/Endpoints.h"
+#include "res/ProgramIcon.h"
 #include "res/Templates.h"
 
 QString MovieUrl(const QString &videoId) {
@@ -39,7 +39,8 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
 }
 
 bool CPlayerDlg::OnInitDialog() {
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zembrin.svg")));
+    // The PNGs, as every window: no SVG image support is needed at run time.
+    setWindowIcon(ProgramIcon());
     if (m_flash && !GetAppContext().CurrentDir.isEmpty()) {
         m_savedSound = ReadSoundLevel(SettingsFile::Program());
         m_flash->Engine().SetSound(m_savedSound);

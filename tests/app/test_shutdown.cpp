@@ -78,18 +78,24 @@ private slots:
             QVERIFY(clickPanelControl(main, IDC_VIDEOID));
             xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
             QVERIFY(clickPanelControl(main, IDC_LOAD));
-            QTRY_COMPARE_WITH_TIMEOUT(windowIds(QStringLiteral("Zembrin"), false).size(), 2, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(windowIds(QStringLiteral("Zembrin"), false).size(), 2, kWindowDeadlineMs);
         } else if (state == QLatin1String("about")) {
-            // The window menu's last item.
+            // The window menu's last item, clicked once the menu is on the screen: keys typed
+            // before it opens would go to the main window.
+            const QStringList before = visibleWindowsOf(program.processId());
             clickAt(main, QPoint(3, 3), QStringLiteral("3"));
-            xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+            const QString menu = newWindowOf(program.processId(), before);
+            QVERIFY2(!menu.isEmpty(), "the window menu did not appear");
+            const QSize size = windowSize(menu);
+            QVERIFY(size.height() > 20);
+            clickAt(menu, QPoint(size.width() / 2, size.height() - 10));
             QVERIFY2(!windowIds(QStringLiteral("バージョン情報 Zembrin")).isEmpty(), "the About box did not appear");
         } else if (state == QLatin1String("load")) {
             QVERIFY(clickPanelControl(main, IDC_VIDEOID));
             xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
             xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
             QVERIFY(clickPanelControl(main, IDC_LOAD));
-            QTRY_VERIFY_WITH_TIMEOUT(connectedTo(service.port()), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(connectedTo(service.port()), kWindowDeadlineMs);
         }
 
         QCOMPARE(::kill(program.processId(), SIGTERM), 0);

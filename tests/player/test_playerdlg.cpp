@@ -1,6 +1,8 @@
 #include <QCloseEvent>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -8,6 +10,7 @@
 
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "support/XWindows.h"
 
@@ -86,6 +89,33 @@ private slots:
         d.showNormal();
         QTest::qWait(200);
         fits(d);
+    }
+
+    // The window manager and the task bar take the icon from the X server, at every size the
+    // program ships.
+    void iconReachesTheXServer() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        int exitCode = 0;
+        const QString wid = QString::number(d.winId());
+        QList<int> sizes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QString out = QString::fromLatin1(
+                    runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, QStringLiteral("_NET_WM_ICON")}, &exitCode));
+                sizes.clear();
+                static const QRegularExpression icon(QStringLiteral(R"(Icon \((\d+) x (\d+)\))"));
+                for (auto m = icon.globalMatch(out); m.hasNext();) {
+                    const auto one = m.next();
+                    if (one.captured(1) == one.captured(2)) sizes << one.captured(1).toInt();
+                }
+                std::sort(sizes.begin(), sizes.end());
+                return exitCode == 0 && !sizes.isEmpty();
+            }(),
+            15000);
+        QCOMPARE(sizes, ProgramIconSizes());
     }
 
     void userCannotCloseIt() {

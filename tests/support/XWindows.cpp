@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -12,21 +13,51 @@
 
 #include "platform/DialogTemplate.h"
 
-QByteArray runTool(const QString &program, const QStringList &args, int *exitCode) {
+QByteArray runTool(const QString &program, const QStringList &args, int *exitCode, int deadlineMs) {
     QProcess p;
     p.start(program, args);
-    const bool ended = p.waitForFinished(20000);
+    const bool ended = p.waitForFinished(deadlineMs);
     if (exitCode) *exitCode = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (!ended) p.kill();
     return p.readAllStandardOutput();
 }
 
 QStringList windowIds(const QString &title, bool wait) {
-    QStringList args{QStringLiteral("15"), QStringLiteral("xdotool"), QStringLiteral("search")};
+    QStringList args{QString::number(kWindowDeadlineMs / 1000), QStringLiteral("xdotool"), QStringLiteral("search")};
     if (wait) args << QStringLiteral("--sync");
     args << QStringLiteral("--onlyvisible") << QStringLiteral("--name")
          << QStringLiteral("^%1$").arg(title);
-    return QString::fromLatin1(runTool(QStringLiteral("timeout"), args)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLatin1(runTool(QStringLiteral("timeout"), args, nullptr, kWindowDeadlineMs + 10000))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList visibleWindowsOf(qint64 pid) {
+    const QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(pid)};
+    return QString::fromLatin1(runTool(QStringLiteral("xdotool"), args)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString newWindowOf(qint64 pid, const QStringList &before) {
+    QString found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString &wid : visibleWindowsOf(pid))
+                if (!before.contains(wid)) found = wid;
+            return !found.isEmpty();
+        },
+        kWindowDeadlineMs);
+    return found;
+}
+
+QSize windowSize(const QString &wid) {
+    const QString out = QString::fromLatin1(
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), wid}));
+    QSize size;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
+    }
+    return size;
 }
 
 void xdo(const QStringList &args) { runTool(QStringLiteral("xdotool"), args); }
@@ -39,7 +70,9 @@ void clickAt(const QString &wid, QPoint at, const QString &button) {
 
 bool clickControl(const QString &wid, const DialogTemplate &layout, int id) {
     const DialogUnits u = DialogUnitsOf(TemplateFont(layout));
-    const QPoint origin = layout.isChild() ? QPoint(u.toX(layout.rect.x()), u.toY(layout.rect.y())) : QPoint();
+    const int edge = ClientEdgePixels(layout);
+    const QPoint origin = (layout.isChild() ? QPoint(u.toX(layout.rect.x()), u.toY(layout.rect.y())) : QPoint()) +
+                          QPoint(edge, edge);
     for (const ControlTemplate &c : layout.controls) {
         if (c.id != id) continue;
         clickAt(wid, origin + u.toPixels(c.rect).center());

@@ -4,18 +4,32 @@
 // request a window manager sends, for windows of this process.
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 struct DialogTemplate;
 class QWidget;
 
-// Runs a tool to its end (at most 20 s) and returns its standard output; exitCode is -1 when
-// it crashed or did not end.
-QByteArray runTool(const QString &program, const QStringList &args, int *exitCode = nullptr);
+// Runs a tool to its end (at most deadlineMs) and returns its standard output; exitCode is -1
+// when it crashed or did not end.
+QByteArray runTool(const QString &program, const QStringList &args, int *exitCode = nullptr, int deadlineMs = 20000);
 
-// The visible windows whose title is exactly `title`; with wait, up to 15 s until one appears.
+// How long a test waits for a window of the program to appear: a program starting beside other
+// builds and tests on a loaded machine (or under the sanitizers) can take many seconds.
+constexpr int kWindowDeadlineMs = 60000;
+
+// The visible windows whose title is exactly `title`; with wait, up to kWindowDeadlineMs until
+// one appears.
 QStringList windowIds(const QString &title, bool wait = true);
+
+// The visible windows of process pid (menus included, which have no title).
+QStringList visibleWindowsOf(qint64 pid);
+// Waits up to kWindowDeadlineMs for a visible window of pid that is not in before; empty if
+// none came.
+QString newWindowOf(qint64 pid, const QStringList &before);
+// The window's size in pixels; empty when xdotool cannot tell.
+QSize windowSize(const QString &wid);
 
 void xdo(const QStringList &args);
 

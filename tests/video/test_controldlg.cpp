@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,9 +17,11 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
+#include "res/Templates.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/XWindows.h"
 #include "support/TestFiles.h"
 #include "video/ControlDlg.h"
 
@@ -187,6 +190,82 @@ private slots:
         p.dlg.DestroyWindow();
         QTest::qWait(100);
         QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // The layout's client edge: a 2-pixel sunken frame around the client area, which keeps its
+    // own size and holds the controls where the layout puts them.
+    void clientEdgeIsDrawnSunken() {
+        Panel p;
+        QVERIFY(QTest::qWaitForWindowExposed(&p.host));
+        const DialogUnits u = p.dlg.Units();
+        QCOMPARE(p.dlg.size(), u.toPixels(ControlPanelTemplate().rect).size() + QSize(4, 4));
+        QCOMPARE(p.box()->pos(), QPoint(u.toX(30) + 2, u.toY(6) + 2));
+        const QImage img = p.dlg.grab().toImage();
+        const QPalette pal = p.dlg.palette();
+        QVERIFY(pal.dark().color() != pal.light().color());
+        const int x = img.width() / 3, y = img.height() / 2, r = img.width() - 1, b = img.height() - 1;
+        for (const auto &[at, role] : {std::pair{QPoint(0, y), QPalette::Dark}, {QPoint(x, 0), QPalette::Dark},
+                                       {QPoint(1, y), QPalette::Shadow}, {QPoint(x, 1), QPalette::Shadow},
+                                       {QPoint(r, y), QPalette::Light}, {QPoint(x, b), QPalette::Light},
+                                       {QPoint(r - 1, y), QPalette::Midlight}, {QPoint(x, b - 1), QPalette::Midlight}})
+            QCOMPARE(img.pixelColor(at).name(), pal.color(role).name());
+    }
+
+    // A message box disables its owner only: through the X server, the Player still pauses on
+    // a key and the history list still selects on a click, while the panel's window takes
+    // neither clicks nor keys.
+    void aBoxDisablesItsOwnerOnly() {
+        Panel p;
+        p.load(kId);
+        CPlayerDlg &player = p.dlg.m_playerDlg;
+        const PlaybackState &state = player.Flash()->Engine().State();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.paused && state.timePos > 0.1, 20000);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
+        p.dlg.m_historyDlg.AddHistoryItem(HistoryItem{QStringLiteral("OtherOne001"), QStringLiteral("t")});
+        QTreeWidget *list = p.rows();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        list->setCurrentItem(list->topLevelItem(0));
+        for (QWidget *w : {static_cast<QWidget *>(&p.host), static_cast<QWidget *>(&player),
+                           static_cast<QWidget *>(&p.dlg.m_historyDlg)})
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        const QString host = QString::number(p.host.winId());
+        const QString playerWid = QString::number(player.winId());
+        const QString history = QString::number(p.dlg.m_historyDlg.winId());
+        const QString unknown = QStringLiteral("ZZZZZZZZZZZ");
+        QString boxText, boxTextAfter;
+        bool paused = false;
+        QTreeWidgetItem *picked = nullptr;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            boxText = box->text();
+            // The owner: a click into the VideoID box and a key typed there change nothing.
+            clickControl(host, ControlPanelTemplate(), IDC_VIDEOID);
+            xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), host});
+            xdo({QStringLiteral("key"), QStringLiteral("a")});
+            // The history window: a click selects the second row.
+            QTreeWidgetItem *second = list->topLevelItem(1);
+            clickAt(history, list->viewport()->mapTo(&p.dlg.m_historyDlg, list->visualItemRect(second).center()));
+            // The Player: Space pauses. X events come in order, so once it has paused the
+            // owner's key has been handled too.
+            xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), playerWid});
+            xdo({QStringLiteral("key"), QStringLiteral("space")});
+            paused = QTest::qWaitFor([&] { return state.paused; }, 20000);
+            QTest::qWaitFor([&] { return list->currentItem() == second; }, 10000);
+            picked = list->currentItem();
+            boxTextAfter = p.box()->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        p.load(unknown);
+        QCOMPARE(boxText, kFetchMessage);
+        QVERIFY(paused);
+        QCOMPARE(picked, list->topLevelItem(1));
+        QCOMPARE(boxTextAfter, unknown);
     }
 
     void playFromHistoryNeedsNoLookup() {
