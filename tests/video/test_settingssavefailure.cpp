@@ -2,7 +2,7 @@
 // the control panel's ID. A process of its own, as the box comes once per run.
 #include <QTest>
 
-#include "PanelFixture.h"
+#include "support/PanelFixture.h"
 
 #include "player/MovieEngine.h"
 #include "player/Shockwaveflash1.h"
