@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "Process.h"
 #include "Relay.h"
+#include "ResolverCommand.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -165,9 +166,7 @@ Resolved Bridge::resolve(const std::string &id) const {
     std::string url = m_watchUrl;
     url.replace(url.find("{id}"), 4, PercentEncode(id));
     const auto started = Clock::now();
-    const ProcessResult p = RunProcess({m_resolver, "--ignore-config", "--no-cache-dir", "--no-playlist", "-J", "-f",
-                                        kFormat, "--", url},
-                                       kResolveLimit, kOutputCap);
+    const ProcessResult p = RunProcess(ResolveCommand(m_resolver, kFormat, url), kResolveLimit, kOutputCap);
     Resolved r;
     switch (p.ending) {
     case ProcessResult::Ending::NotStarted: r = failure(502, "cannot run " + m_resolver + ": " + p.startError); break;

@@ -14,6 +14,7 @@
 #include "Catalog.h"
 #include "Log.h"
 #include "Options.h"
+#include "ResolverCommand.h"
 #include "Routes.h"
 
 int main(int argc, char **argv) {
@@ -43,8 +44,12 @@ int main(int argc, char **argv) {
         std::string resolver;
         const auto version = Bridge::CheckResolver(options->resolver, resolver);
         if (!version) return 1;
-        std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s\n", options->watchUrl.c_str(),
-                     resolver.c_str(), version->c_str());
+        const auto resolverOptions = ResolverOptions(*version, FindJsRuntime(resolver), ResolverCacheDir());
+        std::string shown;
+        for (const auto &o : resolverOptions) shown += " " + o;
+        std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s (with%s)\n", options->watchUrl.c_str(),
+                     resolver.c_str(), version->c_str(), shown.c_str());
+        SetResolverOptions(resolverOptions);
         bridge = std::make_unique<Bridge>(resolver, options->watchUrl);
         bridge->AddRoutes(server);
         // Requests waiting on a resolve hold a thread each: leave room for the movie route.
