@@ -46,7 +46,7 @@ launch() {
   local name="$1"; shift
   env ZEMBRIN_CLOSE_AT_START=1 "$@" zembrin-launcher --log "$scratch/$name.log" 2>"$scratch/$name.err" ||
     fail "$name: the launcher failed: $(cat "$scratch/$name.err")"
-  echo "ok: $name"
+  echo "ok: $name ($SECONDS s)"
 }
 names() {  # the service's first line names this resolver and version
   grep -q "bridge to .* through $2 $3 " "$scratch/$1.log" || fail "$1: the bridge does not use $2 $3: $(head -3 "$scratch/$1.log")"
@@ -85,7 +85,7 @@ offer_shown() {
   wait "$pid" || fail "$name: the program ended with $?"
   [ -f "$app/Zembrin.ini" ] || fail "$name: the program did not run"
   rm -f "$app/Zembrin.ini"
-  echo "ok: $name"
+  echo "ok: $name ($SECONDS s)"
 }
 
 # No index at all: nothing is installed, the system's resolver stays in use and says nothing.
