@@ -6,8 +6,8 @@
       --version and a resolve's JSON otherwise, appending its arguments to
       $ZEMBRIN_TEST_RESOLVER_ARGS) and deno 2.0.0.
   resolver_index.py serve DIR PORTFILE
-      serves DIR as a simple index on a free loopback port (written to PORTFILE); a yt-dlp
-      wheel is served whole once and then cut off halfway, as an index that vanishes mid-download.
+      serves DIR as a simple index on a free loopback port (written to PORTFILE); its pages are
+      whole, but a yt-dlp wheel is cut off halfway, as an index that vanishes mid-download.
 """
 import base64, hashlib, http.server, io, os, sys, zipfile
 
@@ -73,8 +73,6 @@ def wheels(out, version, flags):
 
 
 def serve(root, portfile):
-    served = {}
-
     class Index(http.server.BaseHTTPRequestHandler):
         def log_message(self, *a):
             pass
@@ -98,8 +96,7 @@ def serve(root, portfile):
                 return
             with open(path, "rb") as f:
                 data = f.read()
-            served[path] = served.get(path, 0) + 1
-            cut = parts[-1].startswith("yt_dlp") and served[path] > 1
+            cut = parts[-1].startswith("yt_dlp")
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
