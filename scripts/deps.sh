@@ -13,6 +13,8 @@ pkgs=(
   clang libclang-rt-14-dev
   libbenchmark-dev mpv
   yt-dlp nlohmann-json3-dev
+  # Zembrin's own resolver: a virtual environment pip fills (its tests build wheels offline).
+  python3-venv python3-pip
   dpkg-dev lintian file
   mutter dbus weston qt6-wayland
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0

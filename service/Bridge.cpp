@@ -9,8 +9,9 @@ void answerFailure(const Resolved &r, httplib::Response &res) {
 }
 }  // namespace
 
-Bridge::Bridge(std::string resolverPath, std::string watchUrl, const Stop &stop)
-    : m_resolver(std::move(resolverPath), std::move(watchUrl), stop),
+Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions,
+               const Stop &stop)
+    : m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop),
       m_cache([this](const std::string &id) { return m_resolver.Resolve(id); }),
       m_relay(stop) {}
 

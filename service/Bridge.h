@@ -13,7 +13,8 @@
 
 class Bridge {
 public:
-    Bridge(std::string resolverPath, std::string watchUrl, const Stop &stop);
+    // resolverOptions go to every resolve (its cache, its JavaScript runtime).
+    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, const Stop &stop);
 
     void AddRoutes(httplib::Server &server);
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for

@@ -29,7 +29,9 @@ HTML5 <video> element and the title), for a resolver to read. MODE changes the f
   reset           declares the entry's length, sends half of it and closes the connection
 
 Bridge mode answers both routes from the live video service. The feed route runs PROGRAM
-(default yt-dlp from PATH) on TEMPLATE with {id} replaced by the percent-encoded ID (default
+(default yt-dlp from PATH; its cache in ${XDG_CACHE_HOME:-~/.cache}/zembrin/resolver and, from
+release 2025.11.12 on, the JavaScript runtime found: deno beside it or on PATH, else node 20+)
+on TEMPLATE with {id} replaced by the percent-encoded ID (default
 https://www.youtube.com/watch?v={id}) and answers the title; the movie route redirects to the
 media URL of that same resolve, kept for a few minutes, or relays the media (Range passed on)
 when its host wants request headers of its own; a kept URL that the host refuses is resolved

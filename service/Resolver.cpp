@@ -114,13 +114,16 @@ Resolved Resolver::FromJson(const std::string &out) {
     return r;
 }
 
-Resolver::Resolver(std::string path, std::string watchUrl, const Stop &stop)
-    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_stop(stop) {}
+Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop)
+    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop) {}
 
 std::vector<std::string> Resolver::Arguments(const std::string &id) const {
     std::string url = m_watchUrl;
     url.replace(url.find("{id}"), 4, PercentEncode(id));
-    return {m_path, "--ignore-config", "--no-cache-dir", "--no-playlist", "-J", "-f", kFormat, "--", url};
+    std::vector<std::string> argv{m_path, "--ignore-config"};
+    argv.insert(argv.end(), m_options.begin(), m_options.end());
+    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", kFormat, "--", url});
+    return argv;
 }
 
 Resolved Resolver::Resolve(const std::string &id) const {

@@ -23,7 +23,8 @@ class Resolver {
 public:
     static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
 
-    Resolver(std::string path, std::string watchUrl, const Stop &stop);
+    // options come after --ignore-config on every run (see ResolverOptions).
+    Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop);
 
     // The resolver's whole command line for id, its path first.
     std::vector<std::string> Arguments(const std::string &id) const;
@@ -36,6 +37,7 @@ public:
 private:
     const std::string m_path;
     const std::string m_watchUrl;
+    const std::vector<std::string> m_options;
     const Stop &m_stop;
 };
 

@@ -16,6 +16,7 @@
 #include "Options.h"
 #include "RequestLog.h"
 #include "ResolverCheck.h"
+#include "ResolverCommand.h"
 #include "Routes.h"
 #include "Stop.h"
 
@@ -47,9 +48,12 @@ int main(int argc, char **argv) {
         std::string resolver;
         const auto version = CheckResolver(options->resolver, resolver);
         if (!version) return 1;
-        std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s\n", options->watchUrl.c_str(),
-                     resolver.c_str(), version->c_str());
-        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, stop);
+        const auto resolverOptions = ResolverOptions(*version, FindJsRuntime(resolver), ResolverCacheDir());
+        std::string shown;
+        for (const auto &o : resolverOptions) shown += " " + o;
+        std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s (with%s)\n", options->watchUrl.c_str(),
+                     resolver.c_str(), version->c_str(), shown.c_str());
+        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, stop);
         bridge->AddRoutes(server);
         server.new_task_queue = [] { return new httplib::ThreadPool(Bridge::kThreads); };
     } else {

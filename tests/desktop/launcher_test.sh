@@ -2,7 +2,7 @@
 # Runs the launcher for real, as the desktop entry and an installed package start it: it finds
 # the program and the service (beside its real path, through a link, on PATH), starts the
 # service, runs the program pointed at it and stops the service once the program has ended.
-# Without a resolver it says why, exits 1 and never starts the program.
+# Without a resolver it says why and still starts the program, telling it the problem.
 set -uo pipefail
 root="$1"; exe="$2"; service="$3"
 scratch="$(mktemp -d)"
@@ -12,6 +12,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 eval "$(sed -n '/^service_port() {$/,/^}$/p' "$root/src/res/desktop/zembrin-launcher")"
 declare -F service_port >/dev/null || fail "the launcher has no service_port function"
 [ -n "${DISPLAY:-}" ] || fail "no X display"
+# No resolver of Zembrin's own from the user's folders.
+export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 ZEMBRIN_NO_AUDIO=1 ZEMBRIN_CLOSE_AT_START=1 QT_QPA_PLATFORM=xcb
 
 folder() {  # a portable folder: the program, and the service and launcher when asked
@@ -26,15 +28,15 @@ folder() {  # a portable folder: the program, and the service and launcher when 
   echo "$dir"
 }
 
-# name, the folder the program runs from, expected status, then the command line.
+# name, the folder the program runs from, the resolver problem told (0: none), then the command line.
 check() {
   local name="$1" ran="$2" want="$3"; shift 3
   local state="$scratch/state-$name"
   XDG_STATE_HOME="$state" "$@" 2>"$scratch/$name.err"
   local got=$? log="$state/zembrin/service.log"
-  [ "$got" = "$want" ] || fail "$name: exit status $got, not $want: $(cat "$scratch/$name.err")"
+  [ "$got" = 0 ] || fail "$name: exit status $got: $(cat "$scratch/$name.err")"
   [ -f "$log" ] || fail "$name: no service log at $log"
-  if [ "$want" = 0 ]; then
+  if [ "$want" = 0 ]; then  # the bridge runs (the system's yt-dlp may still be called stale)
     local port; port="$(service_port "$log")" || fail "$name: no port in the log"
     grep -q "bridge to https://www.youtube.com/watch?v={id}" "$log" || fail "$name: the service is not in bridge mode"
     [ -f "$ran/Zembrin.ini" ] || fail "$name: the program did not run from $ran"
@@ -42,7 +44,8 @@ check() {
   else
     grep -q -- "--resolver" "$scratch/$name.err" || fail "$name: stderr does not say how to point at a resolver"
     grep -q -- "--resolver" "$log" || fail "$name: the log does not say why"
-    [ ! -e "$ran/Zembrin.ini" ] || fail "$name: the program ran without a service"
+    grep -q "resolver problem: $want" "$scratch/$name.err" || fail "$name: the program is not told: $want"
+    [ -f "$ran/Zembrin.ini" ] || fail "$name: the program did not run without the bridge"
   fi
   echo "ok: $name"
 }
@@ -59,6 +62,8 @@ mkdir -p "$scratch/alone" && cp "$root/src/res/desktop/zembrin-launcher" "$scrat
 check "on-path" "$on_path" 0 env PATH="$on_path:$PATH" "$scratch/alone/zembrin-launcher"
 
 no_resolver="$(folder no-resolver service launcher)"
-check "no-resolver-variable" "$no_resolver" 1 env ZEMBRIN_RESOLVER="$scratch/none" "$no_resolver/zembrin-launcher"
-check "no-resolver-option" "$no_resolver" 1 "$no_resolver/zembrin-launcher" --resolver "$scratch/none"
+check "no-resolver-variable" "$no_resolver" missing env ZEMBRIN_RESOLVER="$scratch/none" "$no_resolver/zembrin-launcher"
+check "no-resolver-option" "$no_resolver" missing "$no_resolver/zembrin-launcher" --resolver "$scratch/none"
+printf '#!/bin/sh\nexit 1\n' >"$scratch/broken" && chmod +x "$scratch/broken"
+check "broken-resolver" "$no_resolver" broken "$no_resolver/zembrin-launcher" --resolver "$scratch/broken"
 echo "launcher checked"

@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("libmpv2, opened at run time") << "Depends" << "libmpv2";
         QTest::newRow("Japanese font") << "Depends" << "fonts-ipafont-gothic";
         QTest::newRow("resolver") << "Recommends" << "yt-dlp";
+        QTest::newRow("Zembrin's own resolver's environment") << "Recommends" << "python3-venv";
     }
 
     void fields() {

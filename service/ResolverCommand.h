@@ -1,0 +1,29 @@
+#pragma once
+// What a resolve passes the resolver beyond the watch page: where it keeps its cache, and the
+// JavaScript runtime that newer releases need for the live service's player.
+#include <string>
+#include <vector>
+
+// A JavaScript runtime the resolver may use: its name as --js-runtimes spells it and its path.
+struct JsRuntime {
+    std::string name;  // "deno" or "node"; empty when none was found
+    std::string path;
+};
+
+// True when the resolver's version (its release date, "YYYY.MM.DD[.N]") is at least `since`.
+bool ReleasedSince(const std::string &version, const std::string &since);
+
+// The options for a resolver of this version: --cache-dir cacheDir (or --no-cache-dir without
+// one), and --js-runtimes NAME:PATH for a release that takes it.
+std::vector<std::string> ResolverOptions(const std::string &version, const JsRuntime &runtime,
+                                         const std::string &cacheDir);
+
+// The major version of `node --version`'s answer ("v20.11.1" is 20), 0 when it is none.
+int NodeMajor(const std::string &answer);
+
+// The runtime for the resolver at resolverPath: the deno beside it (Zembrin's own), else deno on
+// PATH, else node 20 or later on PATH.
+JsRuntime FindJsRuntime(const std::string &resolverPath);
+
+// ${XDG_CACHE_HOME:-~/.cache}/zembrin/resolver, empty without either variable.
+std::string ResolverCacheDir();

@@ -1,0 +1,103 @@
+#include "app/ResolverDlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <csignal>
+#include <unistd.h>
+
+ResolverDlg::ResolverDlg(const ResolverProblem &problem, QStringList command, QWidget *parent)
+    : QDialog(parent), m_command(std::move(command)) {
+    setWindowTitle(Title());
+    m_message = new QLabel(problem.Message(), this);
+    m_message->setWordWrap(true);
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("state"));
+    m_progress = new QPlainTextEdit(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setReadOnly(true);
+    m_progress->setMinimumSize(520, 160);
+    if (!problem.Detail().isEmpty()) m_progress->appendPlainText(problem.Detail());
+    m_setUp = new QPushButton(QStringLiteral("用意する(&S)"), this);
+    m_setUp->setObjectName(QStringLiteral("setUp"));
+    m_cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setEnabled(false);
+    m_close = new QPushButton(QStringLiteral("閉じる"), this);
+    m_close->setObjectName(QStringLiteral("close"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_setUp);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_message);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_state);
+    layout->addLayout(buttons);
+    m_setUp->setDefault(true);
+    connect(m_setUp, &QPushButton::clicked, this, &ResolverDlg::start);
+    connect(m_cancel, &QPushButton::clicked, this, &ResolverDlg::cancel);
+    connect(m_close, &QPushButton::clicked, this, &ResolverDlg::reject);
+}
+
+ResolverDlg::~ResolverDlg() {
+    cancel();
+    if (m_process) m_process->waitForFinished(5000);
+}
+
+QString ResolverDlg::Title() { return QStringLiteral("Zembrin: yt-dlp の準備"); }
+
+void ResolverDlg::start() {
+    if (m_process || m_command.isEmpty()) return;
+    m_cancelled = false;
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own, so a cancel stops pip and everything the set-up started.
+    m_process->setChildProcessModifier([] { setpgid(0, 0); });
+    connect(m_process, &QProcess::readyRead, this, [this] {
+        while (m_process->canReadLine())
+            m_progress->appendPlainText(QString::fromUtf8(m_process->readLine()).trimmed());
+    });
+    connect(m_process, &QProcess::finished, this, &ResolverDlg::finished);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        m_progress->appendPlainText(m_command.first() + QStringLiteral(": ") + m_process->errorString());
+        finished(-1, QProcess::CrashExit);
+    });
+    m_setUp->setEnabled(false);
+    m_cancel->setEnabled(true);
+    m_state->setText(QStringLiteral("ダウンロードしています…"));
+    m_process->start(m_command.first(), m_command.mid(1));
+}
+
+void ResolverDlg::cancel() {
+    if (!m_process || m_process->state() == QProcess::NotRunning) return;
+    m_cancelled = true;
+    if (const qint64 pid = m_process->processId(); pid > 0) ::kill(-pid_t(pid), SIGTERM);
+}
+
+void ResolverDlg::finished(int exitCode, QProcess::ExitStatus status) {
+    if (!m_process) return;
+    const QByteArray rest = m_process->readAll();
+    if (!rest.isEmpty()) m_progress->appendPlainText(QString::fromUtf8(rest).trimmed());
+    m_process->deleteLater();
+    m_process = nullptr;
+    m_cancel->setEnabled(false);
+    if (m_cancelled) {
+        m_state->setText(QStringLiteral("中止しました。これまでの状態のままです。"));
+        m_setUp->setEnabled(true);
+    } else if (status == QProcess::NormalExit && exitCode == 0) {
+        m_state->setText(QStringLiteral("用意ができました。次に Zembrin を起動したときから使われます。"));
+    } else {
+        m_state->setText(QStringLiteral("用意できませんでした。理由は上の表示にあります。"));
+        m_setUp->setEnabled(true);
+    }
+}
+
+void ResolverDlg::reject() {
+    cancel();
+    QDialog::reject();
+}

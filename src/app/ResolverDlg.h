@@ -1,0 +1,38 @@
+#pragma once
+// The window that says why live videos cannot be fetched and offers to set up Zembrin's own
+// resolver: it runs the launcher's set-up, shows its progress lines and can cancel it.
+#include <QDialog>
+#include <QProcess>
+#include <QStringList>
+
+#include "app/ResolverProblem.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class ResolverDlg : public QDialog {
+    Q_OBJECT
+public:
+    // command: the set-up's program and arguments.
+    ResolverDlg(const ResolverProblem &problem, QStringList command, QWidget *parent = nullptr);
+    ~ResolverDlg() override;
+
+    static QString Title();
+
+private:
+    void start();
+    void cancel();
+    void finished(int exitCode, QProcess::ExitStatus status);
+    void reject() override;
+
+    QStringList m_command;
+    QProcess *m_process = nullptr;
+    bool m_cancelled = false;
+    QLabel *m_message;
+    QLabel *m_state;
+    QPlainTextEdit *m_progress;
+    QPushButton *m_setUp;
+    QPushButton *m_cancel;
+    QPushButton *m_close;
+};

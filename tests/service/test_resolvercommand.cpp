@@ -1,0 +1,116 @@
+// The options a resolve gives the resolver: its cache folder, and the JavaScript runtime only to
+// a release that takes one; the runtime found beside Zembrin's own resolver first.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Resolver.h"
+#include "ResolverCommand.h"
+#include "Stop.h"
+
+using Args = std::vector<std::string>;
+Q_DECLARE_METATYPE(Args)
+
+class TestResolverCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void options_data();
+    void options();
+    void nodeMajor_data();
+    void nodeMajor();
+    void runtimeBesideTheResolverFirst();
+    void commandCarriesTheOptions();
+    void cacheFolder();
+};
+
+void TestResolverCommand::options_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("runtime");  // "name:path", or empty for none found
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<Args>("want");
+    const JsRuntime none;
+    QTest::newRow("Debian's, with a deno") << "2023.03.04" << "deno:/d/deno" << "/c" << Args{"--cache-dir", "/c"};
+    QTest::newRow("the day before") << "2025.11.11" << "deno:/d/deno" << "/c" << Args{"--cache-dir", "/c"};
+    QTest::newRow("the first that takes it")
+        << "2025.11.12" << "deno:/d/deno" << "/c" << Args{"--cache-dir", "/c", "--js-runtimes", "deno:/d/deno"};
+    QTest::newRow("a nightly") << "2025.11.12.232943" << "node:/n/node" << "/c"
+                               << Args{"--cache-dir", "/c", "--js-runtimes", "node:/n/node"};
+    QTest::newRow("a later month") << "2025.12.01" << "deno:/d/deno" << "/c"
+                                   << Args{"--cache-dir", "/c", "--js-runtimes", "deno:/d/deno"};
+    QTest::newRow("a later year, earlier month") << "2026.01.05" << "deno:/d/deno" << "/c"
+                                                 << Args{"--cache-dir", "/c", "--js-runtimes", "deno:/d/deno"};
+    QTest::newRow("no runtime found") << "2026.01.05" << "" << "/c" << Args{"--cache-dir", "/c"};
+    QTest::newRow("no cache folder") << "2023.03.04" << "" << "" << Args{"--no-cache-dir"};
+    QTest::newRow("not a date") << "unknown" << "deno:/d/deno" << "/c" << Args{"--cache-dir", "/c"};
+}
+
+void TestResolverCommand::options() {
+    QFETCH(QString, version);
+    QFETCH(QString, runtime);
+    QFETCH(QString, cache);
+    QFETCH(Args, want);
+    JsRuntime found;
+    if (!runtime.isEmpty()) found = {runtime.section(':', 0, 0).toStdString(), runtime.section(':', 1).toStdString()};
+    QCOMPARE(ResolverOptions(version.toStdString(), found, cache.toStdString()), want);
+}
+
+void TestResolverCommand::nodeMajor_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("major");
+    QTest::newRow("Debian 12") << "v18.19.0\n" << 18;
+    QTest::newRow("20") << "v20.11.1\n" << 20;
+    QTest::newRow("22") << "v22.1.0" << 22;
+    QTest::newRow("no v") << "20.1.0" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestResolverCommand::nodeMajor() {
+    QFETCH(QString, answer);
+    QFETCH(int, major);
+    QCOMPARE(NodeMajor(answer.toStdString()), major);
+}
+
+void TestResolverCommand::runtimeBesideTheResolverFirst() {
+    QTemporaryDir own;
+    QVERIFY(own.isValid());
+    const QString resolver = own.filePath("yt-dlp"), deno = own.filePath("deno");
+    for (const QString &path : {resolver, deno}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // Nothing on PATH could be taken instead.
+    qputenv("PATH", "/nonexistent");
+    const JsRuntime found = FindJsRuntime(resolver.toStdString());
+    QCOMPARE(QString::fromStdString(found.name), QString("deno"));
+    QCOMPARE(QString::fromStdString(found.path), deno);
+    QVERIFY(FindJsRuntime("/nonexistent/yt-dlp").name.empty());
+    // A deno that is not executable beside it does not count.
+    QVERIFY(QFile::setPermissions(deno, QFile::ReadOwner));
+    QVERIFY(FindJsRuntime(resolver.toStdString()).name.empty());
+}
+
+void TestResolverCommand::commandCarriesTheOptions() {
+    Stop stop;
+    const Resolver resolver("/r/yt-dlp", "https://x/watch?v={id}", {"--cache-dir", "/c", "--js-runtimes", "deno:/d"},
+                            stop);
+    const Args args = resolver.Arguments("a");
+    const Args head{"/r/yt-dlp", "--ignore-config", "--cache-dir", "/c", "--js-runtimes", "deno:/d", "--no-playlist"};
+    QCOMPARE(Args(args.begin(), args.begin() + head.size()), head);
+    QCOMPARE(args.back(), std::string("https://x/watch?v=a"));
+}
+
+void TestResolverCommand::cacheFolder() {
+    qputenv("HOME", "/h");
+    qputenv("XDG_CACHE_HOME", "/x");
+    QCOMPARE(ResolverCacheDir(), std::string("/x/zembrin/resolver"));
+    qputenv("XDG_CACHE_HOME", "relative");  // not a folder the standard allows
+    QCOMPARE(ResolverCacheDir(), std::string("/h/.cache/zembrin/resolver"));
+    qunsetenv("XDG_CACHE_HOME");
+    QCOMPARE(ResolverCacheDir(), std::string("/h/.cache/zembrin/resolver"));
+}
+
+QTEST_GUILESS_MAIN(TestResolverCommand)
+#include "test_resolvercommand.moc"
