@@ -5,6 +5,8 @@ netem is not available on the bench machines, so this stands in for it. Each con
 behaves as one over a line with `delay` seconds each way: nothing the client sends leaves
 before the handshake a real line would cost (one round trip), and every chunk arrives
 `delay` after it was sent, in order, in both directions. Bandwidth is not limited.
+The line leads to the service itself, so a request's Host header names the service's
+address, not the proxy's (the local video service answers only requests to its own).
 
 Usage as a program: delay_proxy.py TARGET_PORT [DELAY_MS]; prints its own port on the
 first line of standard output, then serves until killed. Stdlib only.
@@ -25,7 +27,7 @@ class DelayProxy:
         self.port = self.server.sockets[0].getsockname()[1]
         return self.port
 
-    async def _pipe(self, reader, writer, not_before):
+    async def _pipe(self, reader, writer, not_before, rewrite=None):
         """Copies reader to writer, each chunk `delay` after it came (and not before
         `not_before`), keeping the order."""
         queue = asyncio.Queue()
@@ -33,6 +35,8 @@ class DelayProxy:
         async def receive():
             while True:
                 data = await reader.read(65536)
+                if rewrite:
+                    data = data.replace(*rewrite)
                 queue.put_nowait((max(time.monotonic(), not_before) + self.delay, data))
                 if not data:
                     return
@@ -66,7 +70,9 @@ class DelayProxy:
             client_writer.close()
             return
         try:
-            await asyncio.gather(self._pipe(client_reader, server_writer, handshake_done),
+            host = (f"Host: 127.0.0.1:{self.port}\r\n".encode(),
+                    f"Host: {self.target[0]}:{self.target[1]}\r\n".encode())
+            await asyncio.gather(self._pipe(client_reader, server_writer, handshake_done, host),
                                  self._pipe(server_reader, client_writer, 0))
         except (ConnectionError, OSError):
             pass
