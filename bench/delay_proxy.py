@@ -21,6 +21,7 @@ class DelayProxy:
         self.target = (target_host, target_port)
         self.delay = delay
         self.connections = 0
+        self.tasks = set()  # asyncio keeps only weak references to running tasks
 
     async def start(self, port=0):
         self.server = await asyncio.start_server(self._serve, "127.0.0.1", port)
@@ -61,6 +62,14 @@ class DelayProxy:
             receiving.cancel()
 
     async def _serve(self, client_reader, client_writer):
+        task = asyncio.current_task()
+        self.tasks.add(task)
+        try:
+            await self._relay(client_reader, client_writer)
+        finally:
+            self.tasks.discard(task)
+
+    async def _relay(self, client_reader, client_writer):
         self.connections += 1
         # The handshake over the line: one round trip before the request can leave.
         handshake_done = time.monotonic() + 2 * self.delay

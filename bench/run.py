@@ -327,7 +327,7 @@ def press_load():
     """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
     window shows: Tab to Load and press it."""
     if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                                             capture_output=True).returncode == 0, 20):
+                                             capture_output=True).returncode == 0, 60):
         raise RuntimeError("the main window did not appear")
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                          capture_output=True, text=True).stdout.split()[0]
