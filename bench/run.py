@@ -323,12 +323,19 @@ def wait_until(cond, seconds):
     return cond()
 
 
-def press_load():
+def press_load(p=None):
     """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
     window shows: Tab to Load and press it."""
-    if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                                             capture_output=True).returncode == 0, 60):
-        raise RuntimeError("the main window did not appear")
+    if not wait_until(lambda: (p is not None and p.poll() is not None) or
+                      subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                                     capture_output=True).returncode == 0, 60):
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                               text=True).stdout.split()
+        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                 for w in shown]
+        raise RuntimeError(f"the main window did not appear; windows shown: {names}")
+    if p is not None and p.poll() is not None:
+        raise RuntimeError(f"the program ended before its main window appeared (exit {p.returncode})")
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
@@ -350,7 +357,7 @@ def memory_ours(program, env, service, vid, play_seconds):
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        press_load()
+        press_load(p)
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("the program did not request the movie after Load")
         time.sleep(play_seconds)
@@ -458,7 +465,7 @@ def play_ours(program, env, service, vid, seconds):
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        press_load()
+        press_load(p)
         # The title lookup answered: the Player loads the movie at once.
         rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
                                    "the program")
