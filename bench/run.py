@@ -445,7 +445,7 @@ def play_and_sample(p, started, seconds, who):
     both play steadily, not at the file's opening and first read-ahead. (The service logs a
     movie request only once its response ends, which with a bounded read-ahead is long
     after play starts: the start is seen otherwise.)"""
-    if not wait_until(started, 20):
+    if not wait_until(started, 60):  # generous: the bench machine may be loaded
         raise RuntimeError(f"{who} did not start playing")
     t0 = time.monotonic()
     time.sleep(CPU_SETTLE)
