@@ -197,12 +197,17 @@ def load_to_first_frame(build, env, ids, rounds):
 def mpv_ytdl_times(urls, env):
     """mpv with its own yt-dlp hook, idle, told to load each watch URL over its IPC socket;
     each timed from the loadfile command to its file-loaded event."""
+    return mpv_load_times(urls, env, [f"--script-opts=ytdl_hook-ytdl_path={shutil.which('yt-dlp')}"])
+
+
+def mpv_load_times(urls, env, options):
+    """mpv, idle, told to load each URL over its IPC socket; each timed from the loadfile
+    command to its file-loaded event (the first is a warm-up)."""
     with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
         sock_path = os.path.join(tmp, "ipc")
         p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
                               "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                              f"--input-ipc-server={sock_path}",
-                              f"--script-opts=ytdl_hook-ytdl_path={shutil.which('yt-dlp')}"],
+                              f"--input-ipc-server={sock_path}"] + options,
                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
         try:
@@ -257,6 +262,51 @@ def load_through_bridge(build, env, site, ids, rounds):
         f"{f:.0f} ms (mpv + yt-dlp)", o / f, "≤ 1.1", judge(o / f, 1.1))
 
 
+# ---------------------------------------------------------------- a slow line
+# The movie control's read-ahead (src/player/MovieEngine.cpp); mpv gets the same where the
+# amount read ahead changes the work measured.
+SAME_READ_AHEAD = ["--cache=yes", "--cache-secs=30", "--demuxer-max-bytes=12MiB", "--demuxer-max-back-bytes=4MiB"]
+
+
+class DelayProxy:
+    """bench/delay_proxy.py in front of `port`: every byte `delay_ms` late each way."""
+
+    def __init__(self, port, delay_ms):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "delay_proxy.py")
+        self.proc = subprocess.Popen([sys.executable, script, str(port), str(delay_ms)], stdout=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, text=True)
+        first = self.proc.stdout.readline().strip()
+        if not first.isdigit():
+            raise RuntimeError(f"the delaying proxy did not start (exit {self.proc.poll()})")
+        self.origin = f"http://127.0.0.1:{first}"
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def slow_line(build, env, service, ids, rounds, delay_ms=100):
+    """Load to first frame with `delay_ms` added each way between the program and the service
+    (the title lookup and the movie both cross it), against mpv loading the same movie URL
+    through the same proxy."""
+    harness = os.path.join(build, "bench", "load_harness")
+    proxy = DelayProxy(service.port, delay_ms)
+    try:
+        senv = dict(env, ZEMBRIN_FEED_ORIGIN=proxy.origin, ZEMBRIN_PLAYER_ORIGIN=proxy.origin)
+        urls = [f"{proxy.origin}/v/{i}?version=3&rel=0&autoplay=1&loop=1" for i in ids]  # the program's movie URL
+        ours_t, floor_t = [], []
+        for _ in range(rounds):
+            ours_t += load_times([harness] + ids, senv)[0]
+            # No yt-dlp hook: these are plain media URLs, as the program plays them.
+            floor_t += mpv_load_times(urls, env, ["--ytdl=no"] + SAME_READ_AHEAD)
+    finally:
+        proxy.stop()
+    o, f = statistics.median(ours_t), statistics.median(floor_t)
+    log(f"slow line load ms ours {sorted(round(x) for x in ours_t)} mpv {sorted(round(x) for x in floor_t)}")
+    row(f"Load to playback, {delay_ms} ms each way (median of {len(ours_t)})", f"{o:.0f} ms", f"{f:.0f} ms (mpv)",
+        o / f, "≤ 1.1", judge(o / f, 1.1))
+
+
 # ---------------------------------------------------------------- memory
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as f:
@@ -275,12 +325,19 @@ def wait_until(cond, seconds):
     return cond()
 
 
-def press_load():
+def press_load(p=None):
     """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
     window shows: Tab to Load and press it."""
-    if not wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
-                                             capture_output=True).returncode == 0, 20):
-        raise RuntimeError("the main window did not appear")
+    if not wait_until(lambda: (p is not None and p.poll() is not None) or
+                      subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
+                                     capture_output=True).returncode == 0, 60):
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True,
+                               text=True).stdout.split()
+        names = [subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                 for w in shown]
+        raise RuntimeError(f"the main window did not appear; windows shown: {names}")
+    if p is not None and p.poll() is not None:
+        raise RuntimeError(f"the program ended before its main window appeared (exit {p.returncode})")
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
@@ -302,7 +359,7 @@ def memory_ours(program, env, service, vid, play_seconds):
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        press_load()
+        press_load(p)
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("the program did not request the movie after Load")
         time.sleep(play_seconds)
@@ -380,17 +437,27 @@ def window_size(pid, name, tries=100):
     return None
 
 
+CPU_SETTLE = 3  # seconds of play before CPU is counted: both players past their start
+
+
 def play_and_sample(p, started, seconds, who):
-    """Waits until `started()`, then samples CPU time over `seconds` and VmRSS at the end.
-    (The service logs a movie request only once its response ends, which with a bounded
-    read-ahead is long after play starts: the start is seen otherwise.)"""
-    if not wait_until(started, 20):
+    """Waits until `started()`, takes VmRSS `seconds` later and CPU time over `seconds` from
+    CPU_SETTLE after the start. The start is seen differently for each player (ours when the
+    title lookup answers, mpv when its window appears), so the CPU count starts only once
+    both play steadily, not at the file's opening and first read-ahead. (The service logs a
+    movie request only once its response ends, which with a bounded read-ahead is long
+    after play starts: the start is seen otherwise.)"""
+    if not wait_until(started, 60):  # generous: the bench machine may be loaded
         raise RuntimeError(f"{who} did not start playing")
+    t0 = time.monotonic()
+    time.sleep(CPU_SETTLE)
     c0 = cpu_seconds(p.pid)
-    time.sleep(seconds)
+    time.sleep(max(0.0, t0 + seconds - time.monotonic()))
+    rss = rss_kib(p.pid)
+    time.sleep(max(0.0, t0 + CPU_SETTLE + seconds - time.monotonic()))
     if p.poll() is not None:
         raise RuntimeError(f"{who} ended while playing")
-    return rss_kib(p.pid), cpu_seconds(p.pid) - c0
+    return rss, cpu_seconds(p.pid) - c0
 
 
 def play_ours(program, env, service, vid, seconds):
@@ -400,7 +467,7 @@ def play_ours(program, env, service, vid, seconds):
     p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        press_load()
+        press_load(p)
         # The title lookup answered: the Player loads the movie at once.
         rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
                                    "the program")
@@ -409,12 +476,12 @@ def play_ours(program, env, service, vid, seconds):
         close_program(p)
 
 
-def play_mpv(url, env, service, vid, seconds, size=None):
+def play_mpv(url, env, service, vid, seconds, size=None, options=()):
     """mpv with its default options (no config, no audio out, as the memory row), its window
-    `size` when given: (VmRSS KiB, CPU s)."""
+    `size` and any other `options` when given: (VmRSS KiB, CPU s)."""
     geometry = [f"--geometry={size[0]}x{size[1]}"] if size else []
     p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
-                          "--loop-file=inf", "--really-quiet"] + geometry + [url],
+                          "--loop-file=inf", "--really-quiet"] + geometry + list(options) + [url],
                          env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # mpv opens its window once the video is configured.
@@ -440,7 +507,9 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
         ours_rss.append(rss)
         ours_cpu.append(cpu)
         mpv_rss.append(play_mpv(url, env, service, LONG_ID, seconds)[0])
-        mpv_cpu.append(play_mpv(url, env, service, LONG_ID, seconds, size)[1])
+        # CPU at equal terms: the Player's size and the control's read-ahead (with mpv's default
+        # 150 MiB it reads the whole stream at full speed early on, which is not decoding work).
+        mpv_cpu.append(play_mpv(url, env, service, LONG_ID, seconds, size, SAME_READ_AHEAD)[1])
         short_rss.append(play_ours(short_program, env, service, short_url_id, seconds)[0])
     log(f"long stream: VmRSS KiB ours {ours_rss} mpv {mpv_rss} ours-short {short_rss}; "
         f"CPU s ours {[round(c, 2) for c in ours_cpu]} mpv {[round(c, 2) for c in mpv_cpu]} at {size}")
@@ -451,7 +520,7 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
         "≤ +40 MiB", "yes" if o - sh <= 40 else "NO")
     oc, mc = statistics.median(ours_cpu), statistics.median(mpv_cpu)
     w, h = size if size else ("?", "?")
-    row(f"CPU time over {seconds} s of the same stream, mpv's window {w}x{h} (median of {rounds})",
+    row(f"CPU time over {seconds} s of the same stream, mpv's window {w}x{h}, same read-ahead (median of {rounds})",
         f"{oc:.2f} s", f"{mc:.2f} s (mpv)", oc / mc, "≤ 1.1", judge(oc / mc, 1.1))
 
 
@@ -497,7 +566,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, memory, long")
+    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -519,6 +588,7 @@ def main():
                 "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2),
                 "bridge": lambda: load_through_bridge(build, env, service, ids[:4] if quick else ids,
                                                       1 if quick else 2),
+                "slow": lambda: slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
                 "memory": lambda: memory(program, env, service, ids[0], 1 if quick else 3, 5),
                 "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
             }
