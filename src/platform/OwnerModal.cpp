@@ -64,7 +64,9 @@ public:
         if (!top) return false;
         for (qsizetype i = runs().size() - 1; i >= 0; --i) {
             const Run &run = runs().at(i);
-            if (run.owner != top) continue;
+            // A dialog that has closed frees its owner at once, before its run has unwound:
+            // a shutdown closes the box, then the owner, in one go.
+            if (run.owner != top || !run.dialog || !run.dialog->isVisible()) continue;
             if (e->type() == QEvent::MouseButtonPress && run.dialog) {
                 // A click on the disabled owner brings its dialog forward.
                 run.dialog->raise();

@@ -99,12 +99,13 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         int exitCode = 0;
+        // -len: all of it; xprop reads only the first part of a long property by default.
         const QString wid = QString::number(d.winId());
         QList<int> sizes;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 const QString out = QString::fromLatin1(
-                    runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), wid, QStringLiteral("_NET_WM_ICON")}, &exitCode));
+                    runTool(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("1000000"), QStringLiteral("-id"), wid, QStringLiteral("_NET_WM_ICON")}, &exitCode));
                 sizes.clear();
                 static const QRegularExpression icon(QStringLiteral(R"(Icon \((\d+) x (\d+)\))"));
                 for (auto m = icon.globalMatch(out); m.hasNext();) {

@@ -39,7 +39,7 @@ QStringList visibleWindowsOf(qint64 pid) {
 
 QString newWindowOf(qint64 pid, const QStringList &before) {
     QString found;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (const QString &wid : visibleWindowsOf(pid))
                 if (!before.contains(wid)) found = wid;

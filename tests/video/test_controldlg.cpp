@@ -68,7 +68,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty box") << QString() << kFormatMessage;
         QTest::newRow("ten characters") << QStringLiteral("AbCdEfGhIj") << kFormatMessage;
-        QTest::newRow("secure scheme") << QStringLiteral("https://h/watch?v=AbCdEfGhIjK") << kFormatMessage;
+        QTest::newRow("other scheme") << QStringLiteral("ftp://h/watch?v=AbCdEfGhIjK") << kFormatMessage;
         QTest::newRow("unknown to the feed") << QStringLiteral("ZZZZZZZZZZZ") << kFetchMessage;
     }
     void badInputChangesNothing() {
@@ -255,7 +255,7 @@ private slots:
             xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), playerWid});
             xdo({QStringLiteral("key"), QStringLiteral("space")});
             paused = QTest::qWaitFor([&] { return state.paused; }, 20000);
-            QTest::qWaitFor([&] { return list->currentItem() == second; }, 10000);
+            (void)QTest::qWaitFor([&] { return list->currentItem() == second; }, 10000);
             picked = list->currentItem();
             boxTextAfter = p.box()->text();
             box->button(QMessageBox::Ok)->click();
