@@ -5,7 +5,10 @@
 #include <QEvent>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -81,6 +84,17 @@ public:
     }
 };
 
+// Qt names a parentless dialog's owner to the X window manager as the program's client leader:
+// name the real owner once the dialog is mapped, so it stacks and groups with that window.
+void nameOwnerToX(QDialog &dialog, QWidget *owner) {
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    const xcb_window_t window = xcb_window_t(dialog.winId());
+    const xcb_window_t ownerWindow = xcb_window_t(owner->winId());
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+    xcb_flush(x11->connection());
+}
 }  // namespace
 
 int ExecOwnerModal(QDialog &dialog, QWidget *owner) {
@@ -100,6 +114,10 @@ int ExecOwnerModal(QDialog &dialog, QWidget *owner) {
         qApp->installEventFilter(filter);
     }
     runs().append({owner, &dialog});
+    QPointer<QWidget> ownerAlive(owner);
+    QTimer::singleShot(0, &dialog, [&dialog, ownerAlive] {
+        if (ownerAlive) nameOwnerToX(dialog, ownerAlive);
+    });
     const int result = dialog.exec();
     for (qsizetype i = runs().size() - 1; i >= 0; --i) {
         if (runs().at(i).dialog == &dialog) {
