@@ -36,12 +36,13 @@ void InstallShutdownHandling() {
     bridge = new SignalBridge({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, QCoreApplication::instance());
     QObject::connect(bridge, &SignalBridge::signalled, bridge, [](int signo) { ConsoleCtrlHandler(signo); });
     // A lookup blocks the event loop for up to its time-out; a shutdown ends it at once.
-    GetLookupOptions().abortRequested = [] { return SignalBridge::Caught(SIGTERM); };
+    GetLookupOptions().abortRequested = [] { return SignalBridge::Caught(SIGTERM) || SignalBridge::Caught(SIGINT); };
 }
 
 bool ConsoleCtrlHandler(int signalNumber) {
     QWidget *mainWnd = theApp.m_pMainWnd;
-    if (signalNumber == SIGTERM && mainWnd) {
+    // Ctrl+C in the starting terminal ends the program as a system shutdown does.
+    if ((signalNumber == SIGTERM || signalNumber == SIGINT) && mainWnd) {
         closeModalWindows(mainWnd);
         mainWnd->close();
     }

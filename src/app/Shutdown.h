@@ -3,9 +3,9 @@
 // settings and the history are saved on the way out (see CZembrinDlg::DestroyWindow).
 
 // Routes SIGTERM, SIGINT, SIGQUIT and SIGHUP to ConsoleCtrlHandler on the UI thread, and lets a
-// running title lookup end early once SIGTERM has arrived. Installing twice does nothing.
+// running title lookup end early once SIGTERM or SIGINT has arrived. Installing twice does nothing.
 void InstallShutdownHandling();
 
-// SIGTERM closes the modal windows on top of the main window (theApp.m_pMainWnd), then the main
-// window itself; SIGINT, SIGQUIT, SIGHUP are ignored. Returns true: every signal counts as handled.
+// SIGTERM and SIGINT close the modal windows on top of the main window (theApp.m_pMainWnd),
+// then the main window itself; SIGQUIT and SIGHUP are ignored. Returns true: every signal counts as handled.
 bool ConsoleCtrlHandler(int signalNumber);

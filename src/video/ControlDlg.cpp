@@ -8,6 +8,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "res/Templates.h"
+#include "player/Shockwaveflash1.h"
+#include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
 #include "res/Resource.h"
@@ -40,6 +42,7 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.m_pControl = this;
     m_historyDlg.Create(nullptr);
     m_historyDlg.hide();
+    if (m_playerDlg.Flash()) m_resume = new ResumeKeeper(m_playerDlg.Flash()->Engine(), m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
@@ -88,6 +91,7 @@ void CControlDlg::OnLoad() {
         return;
     }
     const QString title = ExtractTitle(text);
+    if (m_resume) m_resume->Starting(id);
     m_playerDlg.PlayVideo(id);
     m_historyDlg.AddHistoryItem(HistoryItem{id, title});
     m_strInput = id;
@@ -103,6 +107,7 @@ void CControlDlg::OnHistory() {
 }
 
 void CControlDlg::PlayFromHistory(HistoryItem item) {
+    if (m_resume) m_resume->Starting(item.VideoID);
     m_playerDlg.PlayVideo(item.VideoID);
     m_strInput = item.VideoID;
     setCurrentId(item.VideoID);
@@ -118,6 +123,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
+    if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();
