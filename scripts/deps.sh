@@ -14,7 +14,7 @@ pkgs=(
   libbenchmark-dev mpv
   yt-dlp nlohmann-json3-dev
   dpkg-dev lintian file
-  mutter dbus weston qt6-wayland playerctl python3-dbus
+  mutter dbus weston qt6-wayland playerctl
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # The profile module's comparison with the Windows functions: a Windows program built
   # with mingw-w64, run by Wine under a ja_JP locale made from the locales package.

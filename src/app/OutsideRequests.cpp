@@ -5,7 +5,8 @@
 #include "app/ZembrinDlg.h"
 
 void LoadFromOutside(CZembrinDlg &main, const QString &target) {
-    if (target.isEmpty()) return;
+    // Nothing loads into a window that is closing.
+    if (target.isEmpty() || !main.isVisible()) return;
     CControlDlg &panel = main.m_controlDlg;
     panel.m_strInput = target;
     panel.UpdateData(false);

@@ -41,11 +41,9 @@ StartOptions ParseStartOptions(const QStringList &args) {
         } else if (kQtOptionsWithValue.contains(a)) {
             if (++i >= args.size()) return failure(QStringLiteral("option %1 needs a value").arg(a));
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o.action = StartOptions::Help;
-            return o;
+            return StartOptions{StartOptions::Help, {}, {}};
         } else if (a == QLatin1String("--version")) {
-            o.action = StartOptions::Version;
-            return o;
+            return StartOptions{StartOptions::Version, {}, {}};
         } else {
             return failure(QStringLiteral("unknown option \"%1\"").arg(a));
         }

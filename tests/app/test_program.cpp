@@ -52,9 +52,9 @@ void TestProgram::startupLines_data() {
     QTest::addColumn<int>("switches");
     QTest::addColumn<bool>("viaSymlink");
     QTest::newRow("no switch") << QStringList{} << 0 << false;
-    QTest::newRow("lower-case switch") << QStringList{"-q472", "Q472"} << 0 << false;
+    QTest::newRow("switch without its dash is an ID") << QStringList{"Q472"} << 0 << false;
     QTest::newRow("switch") << QStringList{"-Q472"} << 1 << false;
-    QTest::newRow("switch twice among others") << QStringList{"a", "-Q472", "b", "-Q472"} << 2 << false;
+    QTest::newRow("switch twice around an ID") << QStringList{"-Q472", "a", "-Q472"} << 2 << false;
     QTest::newRow("started through a symlink") << QStringList{"-Q472"} << 1 << true;
 }
 
