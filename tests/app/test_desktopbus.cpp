@@ -66,6 +66,20 @@ class TestDesktopBus : public QObject {
         program.setWorkingDirectory(QDir::tempPath());
         program.start(copy.path, args);
     }
+    // Where the top-level window wid (decimal) stands among the root's children, bottom first;
+    // -1 when it is not there.
+    static int stackPosition(const QString &wid) {
+        const QByteArray hex = "0x" + QByteArray::number(wid.toULongLong(), 16) + ' ';
+        const QList<QByteArray> lines =
+            runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}).split('\n');
+        QList<QByteArray> children;
+        for (const QByteArray &line : lines)
+            if (line.trimmed().startsWith("0x")) children << line.trimmed();
+        // xwininfo lists the top of the stack first.
+        for (int i = 0; i < children.size(); ++i)
+            if (children[i].startsWith(hex)) return int(children.size() - 1 - i);
+        return -1;
+    }
     // POSITION of the history section that holds id, -1 when none.
     static int savedPosition(const QString &history, const QString &id) {
         ProfileFile f(history);
@@ -121,7 +135,9 @@ private slots:
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("長い動画"));
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
                  m_service->origin() + QStringLiteral("/watch?v=") + kLong);
-        QVERIFY(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).endsWith(kLong));
+        const QString track = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")});
+        // playerctl prints an object path quoted.
+        QCOMPARE(track, QStringLiteral("'/com/kestwick/Zembrin/track/") + kLong + QLatin1Char('\''));
         const double length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).toDouble();
         QVERIFY2(qAbs(length - 200e6) < 1e6, qPrintable(QString::number(length)));
         QCOMPARE(bus.interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.zembrin")).value(), true);
@@ -143,12 +159,13 @@ private slots:
         playerctl({QStringLiteral("volume"), QStringLiteral("0.4")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).toDouble(), 0.4, 20000);
 
-        // Raise: the main window takes the focus from the Player.
+        // Raise: the main window comes up over the Player. (Without a window manager the X
+        // server keeps the stacking order itself; focus needs a manager's time stamps.)
         const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
         const QString player = windowIds(QStringLiteral("Player")).value(0);
         QVERIFY(!main.isEmpty() && !player.isEmpty());
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), player});
-        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(), player.toUtf8());
+        xdo({QStringLiteral("windowraise"), player});
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(player) > stackPosition(main), 10000);
         QProcess raise;
         raise.setProcessEnvironment(env());
         raise.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
@@ -157,8 +174,7 @@ private slots:
                                                   QStringLiteral("org.mpris.MediaPlayer2.Raise")});
         QVERIFY(raise.waitForFinished(20000));
         QCOMPARE(raise.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(),
-                                  main.toUtf8(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(main) > stackPosition(player), 10000);
 
         // OpenUri loads as Load does; a movie that fails lets the screen saver go.
         playerctl({QStringLiteral("open"), kBroken});
