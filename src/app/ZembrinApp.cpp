@@ -1,6 +1,7 @@
 #include "app/ZembrinApp.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -9,9 +10,11 @@
 #include "app/Mpris.h"
 #include "app/OutsideRequests.h"
 #include "app/SingleInstance.h"
+#include "app/WindowPlacement.h"
 #include "app/StartOptions.h"
 #include "app/ZembrinDlg.h"
 #include "platform/AppContext.h"
+#include "platform/Profile.h"
 #include "player/ScreenSaverInhibitor.h"
 #include "player/Shockwaveflash1.h"
 #include "res/ProgramIcon.h"
@@ -52,7 +55,11 @@ bool CZembrinApp::InitInstance() {
     // The desktop's player controls and the screen saver follow the Player once it exists.
     std::unique_ptr<Mpris> mpris;
     std::unique_ptr<ScreenSaverInhibitor> screenSaver;
+    WindowPlacement placement;
     QTimer::singleShot(0, &*dlg, [&] {
+        CControlDlg &panel = dlg->m_controlDlg;
+        placement.Load(ProfileFile(AppFilePath(QStringLiteral("Zembrin.ini"))));
+        PlaceWindows(placement, &*dlg, &panel.m_playerDlg, &panel.m_historyDlg);
         CShockwaveflash1 *flash = dlg->m_controlDlg.m_playerDlg.Flash();
         if (!flash) return;
         screenSaver = std::make_unique<ScreenSaverInhibitor>(flash->Engine());
@@ -66,6 +73,16 @@ bool CZembrinApp::InitInstance() {
     // The screen saver may blank the screen again once the program has closed.
     screenSaver.reset();
     mpris.reset();
+    if (!GetAppContext().CurrentDir.isEmpty()) {
+        CControlDlg &panel = dlg->m_controlDlg;
+        ProfileFile settings;
+        // A file that cannot be read is not written over.
+        if (settings.Load(AppFilePathForSave(QStringLiteral("Zembrin.ini")))) {
+            CaptureWindows(placement, &panel.m_playerDlg, &panel.m_historyDlg).Save(settings);
+            if (!settings.Save())
+                qWarning().noquote() << "Cannot save the window places to" << settings.Path() << "-" << settings.ErrorString();
+        }
+    }
 
     DeleteAppContext();
 
