@@ -16,7 +16,7 @@ pkgs=(
   # Zembrin's own resolver: a virtual environment pip fills (its tests build wheels offline).
   python3-venv python3-pip
   dpkg-dev lintian file
-  mutter dbus weston qt6-wayland
+  mutter dbus weston qt6-wayland playerctl
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # The profile module's comparison with the Windows functions: a Windows program built
   # with mingw-w64, run by Wine under a ja_JP locale made from the locales package.

@@ -38,9 +38,10 @@ void InstallShutdownHandling() {
 
 bool ConsoleCtrlHandler(int signalNumber) {
     QWidget *mainWnd = theApp.m_pMainWnd;
-    // A running lookup waits in an event loop of its own, so this runs at once; closing the
-    // main window abandons the lookup (CZembrinDlg::done), as Esc and the close box do.
-    if (signalNumber == SIGTERM && mainWnd) {
+    // Ctrl+C in the starting terminal ends the program as a system shutdown does. A running
+    // lookup waits in an event loop of its own, so this runs at once; closing the main
+    // window abandons the lookup (CZembrinDlg::done), as Esc and the close box do.
+    if ((signalNumber == SIGTERM || signalNumber == SIGINT) && mainWnd) {
         closeModalWindows(mainWnd);
         mainWnd->close();
     }

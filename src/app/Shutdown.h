@@ -6,6 +6,6 @@
 // Installing twice does nothing.
 void InstallShutdownHandling();
 
-// SIGTERM closes the modal windows on top of the main window (theApp.m_pMainWnd), then the main
-// window itself; SIGINT, SIGQUIT, SIGHUP are ignored. Returns true: every signal counts as handled.
+// SIGTERM and SIGINT close the modal windows on top of the main window (theApp.m_pMainWnd),
+// then the main window itself; SIGQUIT and SIGHUP are ignored. Returns true: every signal counts as handled.
 bool ConsoleCtrlHandler(int signalNumber);

@@ -1,15 +1,24 @@
 #include "app/ZembrinApp.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QTimer>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
 #include "app/ResolverDlg.h"
+#include "app/Mpris.h"
+#include "app/OutsideRequests.h"
+#include "app/SingleInstance.h"
+#include "app/WindowPlacement.h"
+#include "app/StartOptions.h"
 #include "app/ZembrinDlg.h"
 #include "platform/AppContext.h"
+#include "player/ScreenSaverInhibitor.h"
+#include "player/Shockwaveflash1.h"
 #include "res/ProgramIcon.h"
+#include "res/SettingsFile.h"
 
 CZembrinApp theApp;
 
@@ -23,6 +32,13 @@ bool CZembrinApp::InitInstance() {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
     // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).
     QApplication::setWindowIcon(ProgramIcon());
+
+    // A Zembrin already running takes the command line over, and this one ends.
+    const QString target = StartTarget();
+    if (SingleInstance::HandOver(target)) return false;
+    SingleInstance instance;
+    // Two starts at once: the one that lost the name hands over to the winner.
+    if (!instance.Claim() && SingleInstance::HandOver(target)) return false;
 
     std::optional<CZembrinDlg> dlg(std::in_place);
     m_pMainWnd = &*dlg;
@@ -40,7 +56,39 @@ bool CZembrinApp::InitInstance() {
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))
         QTimer::singleShot(0, &*dlg, [&dlg] { dlg->close(); });
 
+    // The bus call returns at once; the load runs from the event loop.
+    QObject::connect(&instance, &SingleInstance::activated, &*dlg, [&dlg](const QString &t) {
+        BringToFront(&*dlg);
+        QTimer::singleShot(0, &*dlg, [&dlg, t] { LoadFromOutside(*dlg, t); });
+    });
+    // The desktop's player controls and the screen saver follow the Player once it exists.
+    std::unique_ptr<Mpris> mpris;
+    std::unique_ptr<ScreenSaverInhibitor> screenSaver;
+    WindowPlacement placement;
+    QTimer::singleShot(0, &*dlg, [&] {
+        CControlDlg &panel = dlg->m_controlDlg;
+        placement.Load(SettingsFile::Program());
+        PlaceWindows(placement, &*dlg, &panel.m_playerDlg, &panel.m_historyDlg);
+        CShockwaveflash1 *flash = dlg->m_controlDlg.m_playerDlg.Flash();
+        if (!flash) return;
+        screenSaver = std::make_unique<ScreenSaverInhibitor>(flash->Engine());
+        mpris = std::make_unique<Mpris>(*dlg);
+        mpris->Start();
+    });
+    // The command line's ID loads once the windows are up.
+    if (!target.isEmpty()) QTimer::singleShot(0, &*dlg, [&dlg, target] { LoadFromOutside(*dlg, target); });
+
     dlg->DoModal();
+    // The screen saver may blank the screen again once the program has closed.
+    screenSaver.reset();
+    mpris.reset();
+    if (!GetAppContext().CurrentDir.isEmpty()) {
+        CControlDlg &panel = dlg->m_controlDlg;
+        SettingsFile &settings = SettingsFile::Program();
+        CaptureWindows(placement, &panel.m_playerDlg, &panel.m_historyDlg).Save(settings);
+        // The end of the run: a failure goes to standard error only.
+        settings.Save(SettingsFile::Report::LogOnly);
+    }
 
     DeleteAppContext();
 

@@ -2,11 +2,16 @@
 #include <clocale>
 
 #include "app/CommandLine.h"
+#include "app/StartOptions.h"
 #include "app/ZembrinApp.h"
 
 int main(int argc, char **argv) {
     // Kept before Qt removes the options it knows.
     SetProcessArguments(argc, argv);
+    // Help, version and a line we cannot read need no display.
+    const StartOptions options = ParseStartOptions(ProcessArguments());
+    if (const int code = ReportStartOptions(options); code >= 0) return code;
+    SetStartTarget(options.target);
     QApplication app(argc, argv);
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");

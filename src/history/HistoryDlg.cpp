@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "history/CharacterReferences.h"
+#include "history/ResumePosition.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
 #include "res/ProgramFiles.h"
@@ -16,6 +17,12 @@
 
 namespace {
 
+// The title, then where playback stopped.
+QString rowTitle(const HistoryItem &item) {
+    const QString title = DecodeCharacterReferences(item.Title);
+    if (item.Position <= 0) return title;
+    return title + QStringLiteral("  ") + PositionText(item.Position);
+}
 QString historyPath() { return AppFilePath(HistoryFileName()); }
 }  // namespace
 
@@ -59,6 +66,20 @@ void CHistoryDlg::LoadHistory() { m_items.Load(historyPath()); }
 
 void CHistoryDlg::SaveHistory() { m_items.Save(AppFilePathForSave(HistoryFileName())); }
 
+void CHistoryDlg::SetPosition(const QString &videoId, int seconds) {
+    const int i = m_items.IndexOf(videoId);
+    if (i < 0 || m_items.at(i).Position == seconds) return;
+    m_items.SetPosition(i, seconds);
+    if (m_listCtrl && i < m_listCtrl->topLevelItemCount())
+        m_listCtrl->topLevelItem(i)->setText(1, rowTitle(m_items.at(i)));
+    if (IsCreated()) SaveHistory();
+}
+
+int CHistoryDlg::PositionOf(const QString &videoId) const {
+    const int i = m_items.IndexOf(videoId);
+    return i < 0 ? -1 : m_items.at(i).Position;
+}
+
 void CHistoryDlg::saveAsYouGo() {
     // Only a history that was read may be written over.
     if (!IsCreated()) return;
@@ -77,7 +98,7 @@ void CHistoryDlg::RefreshHistoryList() {
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_items.size());
     for (const HistoryItem &item : m_items.Items())
-        rows.append(new QTreeWidgetItem({item.VideoID, DecodeCharacterReferences(item.Title)}));
+        rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item)}));
     m_listCtrl->addTopLevelItems(rows);
     if (hadMark) {
         for (int i = 0; i < rows.size(); ++i) {

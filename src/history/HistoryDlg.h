@@ -24,6 +24,11 @@ public:
     void SaveHistory();
     // Refills the rows from m_items, keeping the selected video selected and in view.
     void RefreshHistoryList();
+    // Records where videoId's playback stopped, shows it in its row and saves the history
+    // (a failure goes to standard error only: this runs every few seconds).
+    void SetPosition(const QString &videoId, int seconds);
+    // videoId's saved position in whole seconds, -1 when none.
+    int PositionOf(const QString &videoId) const;
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
 

@@ -5,6 +5,7 @@
 struct HistoryItem {
     QString VideoID;
     QString Title;
+    int Position = -1;  // whole seconds where playback stopped; -1 when not known
 
     friend bool operator==(const HistoryItem &, const HistoryItem &) = default;
 };

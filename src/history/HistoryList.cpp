@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "history/ResumePosition.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -14,6 +15,12 @@ bool HistoryList::Add(const HistoryItem &item) {
     m_items.prepend(item);
     if (m_items.size() > MaxItems) m_items.removeLast();
     return true;
+}
+
+int HistoryList::IndexOf(const QString &videoId) const {
+    for (int i = 0; i < size(); ++i)
+        if (m_items[i].VideoID == videoId) return i;
+    return -1;
 }
 
 bool HistoryList::Load(const QString &path) {
@@ -36,6 +43,9 @@ bool HistoryList::Load(const QString &path) {
         HistoryItem item;
         item.VideoID = file.GetString(section, u"VIDEOID", QString(), MaxValueLength);
         item.Title = file.GetString(section, u"TITLE", QString(), MaxValueLength);
+        item.Position = ParseResumePosition(file.GetString(section, u"POSITION", QString(), MaxValueLength),
+                                            file.GetString(section, u"POSITIONID", QString(), MaxValueLength),
+                                            item.VideoID);
         m_items.append(item);
     }
     return true;
@@ -50,6 +60,15 @@ bool HistoryList::Save(const QString &path) const {
             const QString section = itemSection(i);
             file.SetString(section, u"VIDEOID", m_items[i].VideoID);
             file.SetString(section, u"TITLE", m_items[i].Title);
+            // A section without a position gets none, but a stale one is cleared.
+            const QString none = QStringLiteral("\x01");
+            if (m_items[i].Position >= 0) {
+                file.SetInt(section, u"POSITION", m_items[i].Position);
+                file.SetString(section, u"POSITIONID", m_items[i].VideoID);
+            } else if (file.GetString(section, u"POSITION", none) != none) {
+                file.SetString(section, u"POSITION", QString());
+                file.SetString(section, u"POSITIONID", QString());
+            }
         }
         ok = file.Save();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The play history, newest first, and its file: section SYSTEM with COUNT, then one
-// section "ITEM%d" per entry with VIDEOID and TITLE.
+// section "ITEM%d" per entry with VIDEOID and TITLE, and where playback stopped as POSITION with
+// the ID it belongs to as POSITIONID.
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,9 @@ public:
     const HistoryItem &at(int i) const { return m_items.at(i); }
     void RemoveAt(int i) { m_items.removeAt(i); }
     void SetTitle(int i, const QString &title) { m_items[i].Title = title; }
+    void SetPosition(int i, int seconds) { m_items[i].Position = seconds; }
+    // The index of videoId's entry, -1 when none.
+    int IndexOf(const QString &videoId) const;
     const QList<HistoryItem> &Items() const { return m_items; }
 
 private:

@@ -19,6 +19,13 @@ namespace SettingsKeys {
 inline const SettingsKey VideoId{QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID")};  // the last Load
 inline const SettingsKey Volume{QStringLiteral("SYSTEM"), QStringLiteral("VOLUME")};    // 0..100
 inline const SettingsKey Mute{QStringLiteral("SYSTEM"), QStringLiteral("MUTE")};        // 0 or 1
+// Where the Player (frame position, client size) and the history window (frame position) were left.
+inline const SettingsKey PlayerX{QStringLiteral("SYSTEM"), QStringLiteral("PLAYERX")};
+inline const SettingsKey PlayerY{QStringLiteral("SYSTEM"), QStringLiteral("PLAYERY")};
+inline const SettingsKey PlayerW{QStringLiteral("SYSTEM"), QStringLiteral("PLAYERW")};
+inline const SettingsKey PlayerH{QStringLiteral("SYSTEM"), QStringLiteral("PLAYERH")};
+inline const SettingsKey HistoryX{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYX")};
+inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYY")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -7,6 +7,8 @@
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
 #include "res/Templates.h"
+#include "player/Shockwaveflash1.h"
+#include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
 #include "res/Resource.h"
@@ -36,6 +38,7 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.m_pControl = this;
     m_historyDlg.Create(nullptr);
     m_historyDlg.hide();
+    if (m_playerDlg.Flash()) m_resume = new ResumeKeeper(m_playerDlg.Flash()->Engine(), m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
@@ -87,6 +90,7 @@ void CControlDlg::OnLoad() {
         return;
     }
     const QString title = ExtractTitle(text);
+    if (m_resume) m_resume->Starting(id);
     m_playerDlg.PlayVideo(id);
     m_historyDlg.AddHistoryItem(HistoryItem{id, title});
     m_strInput = id;
@@ -102,6 +106,7 @@ void CControlDlg::OnHistory() {
 }
 
 void CControlDlg::PlayFromHistory(HistoryItem item) {
+    if (m_resume) m_resume->Starting(item.VideoID);
     m_playerDlg.PlayVideo(item.VideoID);
     m_strInput = item.VideoID;
     setCurrentId(item.VideoID);
@@ -117,6 +122,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
+    if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();

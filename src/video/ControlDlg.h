@@ -6,6 +6,8 @@
 #include "player/PlayerDlg.h"
 #include "platform/DialogWindow.h"
 
+class ResumeKeeper;
+
 class CControlDlg : public DialogWindow, public HistoryHost {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     CPlayerDlg m_playerDlg;
     QString m_strCurrentId;
     QString m_strInput;
+    ResumeKeeper *m_resume = nullptr;  // with a movie control only
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs

@@ -112,6 +112,7 @@ void TestMainWindow::enterNeverClosesButTheseDo_data() {
     QTest::newRow("close request from the window system") << "wm-close";
     QTest::newRow("window menu Close") << "menu-close";
     QTest::newRow("SIGTERM") << "sigterm";
+    QTest::newRow("SIGINT (Ctrl+C)") << "sigint";
 }
 
 void TestMainWindow::enterNeverClosesButTheseDo() {
@@ -131,7 +132,6 @@ void TestMainWindow::enterNeverClosesButTheseDo() {
             QTest::keyClick(link, Qt::Key_Return);
         }
         dlg.accept();  // the OK command itself
-        ConsoleCtrlHandler(SIGINT);
         ConsoleCtrlHandler(SIGQUIT);
         ConsoleCtrlHandler(SIGHUP);
         openAfterEnter = dlg.isVisible() && dlg.IsCreated() && edit;
@@ -142,6 +142,7 @@ void TestMainWindow::enterNeverClosesButTheseDo() {
         else if (how == "wm-close") requestWindowClose(&dlg);
         else if (how == "menu-close") dlg.OnSysCommand(SC_CLOSE, 0);
         else if (how == "sigterm") ConsoleCtrlHandler(SIGTERM);
+        else if (how == "sigint") ConsoleCtrlHandler(SIGINT);
     });
     // Guards against a hang only; the checks below fail if it fires.
     QTimer::singleShot(10000, &dlg, [&] {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,9 +152,12 @@ private slots:
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process.exitCode(), 0);
 
-        QCOMPARE(readFile(program.file(QStringLiteral("Zembrin.ini"))), QByteArray("[SYSTEM]\nVIDEOID=") + kClip.toUtf8() + "\n");
-        QCOMPARE(readFile(program.file(QStringLiteral("History.ini"))),
-                 "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n[ITEM1]\nVIDEOID=\nTITLE=\n");
+        // Beside them, where the windows were left and where the clip stopped.
+        QVERIFY(readFile(program.file(QStringLiteral("Zembrin.ini"))).startsWith(QByteArray("[SYSTEM]\nVIDEOID=") + kClip.toUtf8() + "\nPLAYERX="));
+        const QByteArray historyText = readFile(program.file(QStringLiteral("History.ini")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\[SYSTEM\\]\nCOUNT=2\n\\[ITEM0\\]\nVIDEOID=%1\nTITLE=t0\n"
+                                                   "(POSITION=\\d+\nPOSITIONID=%1\n)?\\[ITEM1\\]\nVIDEOID=\nTITLE=\n$").arg(kClip))
+                     .match(QString::fromUtf8(historyText)).hasMatch(), historyText);
 
         // The service logs a request once the program has gone from it; a dropped second one
         // would show as a second line within the drip's second.

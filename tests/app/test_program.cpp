@@ -52,9 +52,9 @@ void TestProgram::startupLines_data() {
     QTest::addColumn<int>("switches");
     QTest::addColumn<bool>("viaSymlink");
     QTest::newRow("no switch") << QStringList{} << 0 << false;
-    QTest::newRow("lower-case switch") << QStringList{"-q472", "Q472"} << 0 << false;
+    QTest::newRow("switch without its dash is an ID") << QStringList{"Q472"} << 0 << false;
     QTest::newRow("switch") << QStringList{"-Q472"} << 1 << false;
-    QTest::newRow("switch twice among others") << QStringList{"a", "-Q472", "b", "-Q472"} << 2 << false;
+    QTest::newRow("switch twice around an ID") << QStringList{"-Q472", "a", "-Q472"} << 2 << false;
     QTest::newRow("started through a symlink") << QStringList{"-Q472"} << 1 << true;
 }
 
@@ -148,12 +148,15 @@ void TestProgram::installedCopyKeepsItsFilesInTheConfigFolder() {
 
 void TestProgram::signalsEndTheRunNormally_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("normal mode") << QStringList{};
-    QTest::newRow("debug mode") << QStringList{"-Q472"};
+    QTest::addColumn<int>("ender");
+    QTest::newRow("normal mode, SIGTERM") << QStringList{} << int(SIGTERM);
+    QTest::newRow("debug mode, SIGTERM") << QStringList{"-Q472"} << int(SIGTERM);
+    QTest::newRow("normal mode, SIGINT") << QStringList{} << int(SIGINT);
 }
 
 void TestProgram::signalsEndTheRunNormally() {
     QFETCH(QStringList, args);
+    QFETCH(int, ender);
     ProgramCopy copy;
     QVERIFY(copy.ok);
     QProcess p;
@@ -165,14 +168,15 @@ void TestProgram::signalsEndTheRunNormally() {
                                  catches(pid, SIGHUP),
                              20000);
 
-    // Unhandled, any of the first three would end the process by the signal.
-    for (int signo : {SIGHUP, SIGINT, SIGQUIT}) QCOMPARE(::kill(pid, signo), 0);
+    // Unhandled, either would end the process by the signal.
+    for (int signo : {SIGHUP, SIGQUIT}) QCOMPARE(::kill(pid, signo), 0);
     // Give a wrongly handled signal the chance to end the run.
     p.waitForFinished(500);
     QCOMPARE(p.state(), QProcess::Running);
 
-    QCOMPARE(::kill(pid, SIGTERM), 0);
-    QVERIFY2(p.waitForFinished(30000), "SIGTERM did not end the program");
+    // SIGTERM and Ctrl+C close through the main window, so both files are written.
+    QCOMPARE(::kill(pid, ender), 0);
+    QVERIFY2(p.waitForFinished(30000), "the signal did not end the program");
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
 }

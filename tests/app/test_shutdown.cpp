@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,7 +105,13 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
-        QCOMPARE(readFile(settings), QByteArray("[SYSTEM]\nVIDEOID=StoredId001\n"));
+        // The ID as it was, then where the windows were left (the history window's place once
+        // it has been shown).
+        const QString places = state == QLatin1String("history") ? QStringLiteral("HISTORYX=-?\\d+\nHISTORYY=-?\\d+\n")
+                                                                  : QString();
+        const QRegularExpression expected(QStringLiteral("^\\[SYSTEM\\]\nVIDEOID=StoredId001\nPLAYERX=-?\\d+\n"
+                                                         "PLAYERY=-?\\d+\nPLAYERW=\\d+\nPLAYERH=\\d+\n") + places + u'$');
+        QVERIFY2(expected.match(QString::fromUtf8(readFile(settings))).hasMatch(), readFile(settings));
         QCOMPARE(readFile(history), QByteArray("[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"
                                                "[ITEM1]\nVIDEOID=\nTITLE=\n"));
         if (state == QLatin1String("load")) {

@@ -376,6 +376,21 @@ private slots:
         QVERIFY(!m_host.played.isEmpty() || !m_host.lookedUp.isEmpty() || rows(dlg.m_listCtrl) != before);
     }
 
+    // Where an entry stopped follows its title in the row and goes to the file at once.
+    void positionShownAndSaved() {
+        CHistoryDlg &dlg = open(3, false);
+        dlg.SetPosition(QStringLiteral("v1"), 754);
+        dlg.SetPosition(QStringLiteral("v2"), 0);
+        dlg.SetPosition(QStringLiteral("unknown"), 99);
+        QCOMPARE(rows(dlg.m_listCtrl), (QStringList{"v0|t0", "v1|t1  12:34", "v2|t2"}));
+        QCOMPARE(dlg.PositionOf(QStringLiteral("v1")), 754);
+        QCOMPARE(dlg.PositionOf(QStringLiteral("unknown")), -1);
+        const ProfileFile saved(historyFile());
+        QCOMPARE(saved.GetString(u"ITEM1", u"POSITION"), QStringLiteral("754"));
+        QCOMPARE(saved.GetString(u"ITEM1", u"POSITIONID"), QStringLiteral("v1"));
+        QCOMPARE(saved.GetString(u"ITEM2", u"POSITION"), QStringLiteral("0"));
+    }
+
     void destroyWindowSaves() {
         CHistoryDlg &dlg = open(10);
         for (int i = 0; i < 6; ++i) {

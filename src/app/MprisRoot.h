@@ -1,0 +1,35 @@
+#pragma once
+// org.mpris.MediaPlayer2: who we are, and Raise.
+#include <QDBusAbstractAdaptor>
+#include <QStringList>
+
+class Mpris;
+
+class MprisRoot : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ CanQuit)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+public:
+    explicit MprisRoot(Mpris *owner);
+
+    bool CanQuit() const { return true; }
+    bool CanRaise() const { return true; }
+    bool HasTrackList() const { return false; }
+    QString Identity() const { return QStringLiteral("Zembrin"); }
+    QString DesktopEntry() const { return QStringLiteral("com.kestwick.Zembrin"); }
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("http"), QStringLiteral("https")}; }
+    QStringList SupportedMimeTypes() const { return {}; }
+
+public slots:
+    void Raise();
+    void Quit();
+
+private:
+    Mpris *m_owner;
+};

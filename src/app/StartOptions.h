@@ -1,0 +1,28 @@
+#pragma once
+// What the command line asks for: run (perhaps with an ID or URL to load), print the help or
+// the version, or refuse a line it cannot read. Read before the windows exist, so --help
+// works without a display.
+#include <QString>
+#include <QStringList>
+
+struct StartOptions {
+    enum Action { Run, Help, Version, Error };
+    Action action = Run;
+    QString target;  // ID or URL to load once the windows are up; empty for none
+    QString error;   // for Error: one line saying what is wrong
+};
+
+// args[0] is the program path. "-Q472" may stand anywhere and is left to the start-up step;
+// Qt's own options (-platform NAME, -display NAME, ...) pass through; "--" ends the options.
+StartOptions ParseStartOptions(const QStringList &args);
+
+// The --help text, ending in a newline.
+QString UsageText();
+
+// Prints what a Help, Version or Error asks for and returns the process's exit code
+// (0, or 2 for an error); returns -1 for Run, printing nothing.
+int ReportStartOptions(const StartOptions &options);
+
+// The target of the command line this process was started with (set by main).
+void SetStartTarget(const QString &target);
+QString StartTarget();

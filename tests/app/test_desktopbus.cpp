@@ -1,0 +1,270 @@
+// The program as the desktop sees it over a session bus of the test's own: the media-player
+// interface through playerctl, the screen saver held off while a movie plays, a second start
+// handing its argument over, and where a video stopped kept across a SIGKILL.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "platform/Profile.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
+#include "support/PrivateBus.h"
+#include "support/ProgramCopy.h"
+#include "support/TestFiles.h"
+#include "support/XWindows.h"
+
+namespace {
+const QString kLong = QStringLiteral("LongVid0001");    // 200 s
+const QString kShort = QStringLiteral("ShortVid001");   // 20 s
+const QString kBroken = QStringLiteral("NoMovie0001");  // a title, but no movie
+
+// The screen saver as a desktop offers it, recording what it is asked.
+class ScreenSaverStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList calls;
+public slots:
+    Q_SCRIPTABLE uint Inhibit(const QString &application, const QString &) {
+        calls << QStringLiteral("Inhibit %1 %2").arg(++m_cookies).arg(application);
+        return m_cookies;
+    }
+    Q_SCRIPTABLE void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit %1").arg(cookie); }
+
+private:
+    uint m_cookies = 0;
+};
+}  // namespace
+
+class TestDesktopBus : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_catalog;
+    std::unique_ptr<LocalService> m_service;
+    std::unique_ptr<PrivateBus> m_bus;
+
+    QProcessEnvironment env() const {
+        return m_bus->on(ProgramCopy::environment(m_service->origin(), m_service->origin()));
+    }
+    // playerctl against our player on the private bus; its output without the line end.
+    QString playerctl(const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env());
+        p.setWorkingDirectory(m_catalog.path());  // nothing there is named like an ID
+        p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), QStringLiteral("zembrin")} + args);
+        if (!p.waitForFinished(20000)) return QStringLiteral("<hung>");
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    double playedTo() { return playerctl({QStringLiteral("position")}).toDouble(); }
+    void start(QProcess &program, const ProgramCopy &copy, const QStringList &args) {
+        program.setProcessEnvironment(env());
+        program.setWorkingDirectory(QDir::tempPath());
+        program.start(copy.path, args);
+    }
+    // Where the top-level window wid (decimal) stands among the root's children, bottom first;
+    // -1 when it is not there.
+    static int stackPosition(const QString &wid) {
+        const QByteArray hex = "0x" + QByteArray::number(wid.toULongLong(), 16) + ' ';
+        const QList<QByteArray> lines =
+            runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}).split('\n');
+        QList<QByteArray> children;
+        for (const QByteArray &line : lines)
+            if (line.trimmed().startsWith("0x")) children << line.trimmed();
+        // xwininfo lists the top of the stack first.
+        for (int i = 0; i < children.size(); ++i)
+            if (children[i].startsWith(hex)) return int(children.size() - 1 - i);
+        return -1;
+    }
+    // POSITION of the history section that holds id, -1 when none.
+    static int savedPosition(const QString &history, const QString &id) {
+        ProfileFile f(history);
+        for (int i = 0; i < 50; ++i) {
+            const QString section = QStringLiteral("ITEM%1").arg(i);
+            if (f.GetString(section, u"VIDEOID") == id) {
+                bool ok = false;
+                const int p = f.GetString(section, u"POSITION").toInt(&ok);
+                return ok ? p : -1;
+            }
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("No X display: the program needs one.");
+        for (const char *tool : {"playerctl", "dbus-daemon", "ffmpeg", "xdotool"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+        // Small and slow-moving, so they encode quickly and play cheaply.
+        QVERIFY(MakeClip(m_catalog.filePath(kLong + QStringLiteral(".mp4")), 200, QStringLiteral("64x48")));
+        QVERIFY(MakeClip(m_catalog.filePath(kShort + QStringLiteral(".mp4")), 20, QStringLiteral("64x48")));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kLong, QStringLiteral("長い動画")));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kShort, QStringLiteral("短い")));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kBroken, QStringLiteral("壊れた")));
+        m_service = std::make_unique<LocalService>(m_catalog.path());
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+        m_bus = std::make_unique<PrivateBus>();
+        QVERIFY2(!m_bus->address.isEmpty(), "dbus-daemon did not start");
+    }
+    void cleanupTestCase() {
+        m_service.reset();
+        m_bus.reset();
+    }
+
+    void playerControlsScreenSaverAndHandOver() {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address, QStringLiteral("test"));
+        QVERIFY(bus.isConnected());
+        ScreenSaverStandIn saver;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                   QDBusConnection::ExportScriptableSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        QProcess program;
+        start(program, copy, {kLong});
+        QVERIFY(program.waitForStarted());
+
+        // The command line's ID plays, and the desktop sees it.
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls, QStringList{QStringLiteral("Inhibit 1 Zembrin")}, 20000);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("長い動画"));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                 m_service->origin() + QStringLiteral("/watch?v=") + kLong);
+        const QString track = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")});
+        // playerctl prints an object path quoted.
+        QCOMPARE(track, QStringLiteral("'/com/kestwick/Zembrin/track/") + kLong + QLatin1Char('\''));
+        const double length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).toDouble();
+        QVERIFY2(qAbs(length - 200e6) < 1e6, qPrintable(QString::number(length)));
+        QCOMPARE(bus.interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.zembrin")).value(), true);
+
+        // A seek, then pause and play again: the screen saver follows.
+        playerctl({QStringLiteral("position"), QStringLiteral("100")});
+        QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= 100 && playedTo() < 110, 20000);
+        playerctl({QStringLiteral("play-pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(1), QStringLiteral("UnInhibit 1"), 20000);
+        // The pause saved where it stopped.
+        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 100, 10000);
+        playerctl({QStringLiteral("play-pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(2), QStringLiteral("Inhibit 2 Zembrin"), 20000);
+
+        // The Player's volume.
+        playerctl({QStringLiteral("volume"), QStringLiteral("0.4")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).toDouble(), 0.4, 20000);
+
+        // Raise: the main window comes up over the Player. (Without a window manager the X
+        // server keeps the stacking order itself; focus needs a manager's time stamps.)
+        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
+        const QString player = windowIds(QStringLiteral("Player")).value(0);
+        QVERIFY(!main.isEmpty() && !player.isEmpty());
+        xdo({QStringLiteral("windowraise"), player});
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(player) > stackPosition(main), 10000);
+        QProcess raise;
+        raise.setProcessEnvironment(env());
+        raise.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                  QStringLiteral("--dest=org.mpris.MediaPlayer2.zembrin"),
+                                                  QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                  QStringLiteral("org.mpris.MediaPlayer2.Raise")});
+        QVERIFY(raise.waitForFinished(20000));
+        QCOMPARE(raise.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(main) > stackPosition(player), 10000);
+
+        // OpenUri loads as Load does; a movie that fails lets the screen saver go.
+        playerctl({QStringLiteral("open"), kBroken});
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(3), QStringLiteral("UnInhibit 2"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"), 30000);
+        QCOMPARE(saver.calls.size(), 4);
+
+        // A second start hands its ID to this one and ends.
+        QProcess second;
+        start(second, copy, {kShort});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+                                  QStringLiteral("短い"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(4), QStringLiteral("Inhibit 3 Zembrin"), 30000);
+        QCOMPARE(windowIds(QStringLiteral("Zembrin"), false).size(), 1);
+
+        // Leaving gives the screen saver back, and the volume is kept as the Player keeps it.
+        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(5), QStringLiteral("UnInhibit 3"), 10000);
+        QCOMPARE(saver.calls.size(), 6);
+        QCOMPARE(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
+                 QStringLiteral("40"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+    }
+
+    // Killed mid-movie, it starts again where it stopped, to within the 5 s between saves.
+    void resumesAfterSigkill() {
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        QProcess first;
+        start(first, copy, {kLong});
+        QVERIFY(first.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        playerctl({QStringLiteral("position"), QStringLiteral("120")});
+        QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 120, 30000);
+        const int saved = savedPosition(history, kLong);
+        first.kill();
+        QVERIFY(first.waitForFinished(20000));
+
+        QProcess again;
+        start(again, copy, {kLong});
+        QVERIFY(again.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= saved, 20000);
+        QVERIFY2(playedTo() < saved + 15, qPrintable(QString::number(playedTo())));
+        again.terminate();
+        QVERIFY(again.waitForFinished(30000));
+        QCOMPARE(again.exitCode(), 0);
+    }
+
+    // A position that does not apply starts at 0, and nothing else in the file is lost.
+    void startsAtZero_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("short movie") << kShort << QByteArray("12");
+        QTest::newRow("text") << kLong << QByteArray("abc");
+        QTest::newRow("negative") << kLong << QByteArray("-50");
+        QTest::newRow("past the end") << kLong << QByteArray("5000");
+        QTest::newRow("another video's") << kLong << QByteArray("60\nPOSITIONID=SomeOther01");
+    }
+    void startsAtZero() {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, saved);
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        const QByteArray other = "[ITEM1]\nVIDEOID=Other000001\nTITLE=other\nPOSITION=42\nPOSITIONID=Other000001\n";
+        QByteArray text = "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + id.toUtf8() + "\nTITLE=t\nPOSITION=" + saved;
+        if (!saved.contains("POSITIONID")) text += "\nPOSITIONID=" + id.toUtf8();
+        QVERIFY(writeFile(history, text + "\n" + other));
+
+        QProcess program;
+        start(program, copy, {id});
+        QVERIFY(program.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedTo() > 0, 20000);
+        QVERIFY2(playedTo() < 8, qPrintable(QString::number(playedTo())));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(readFile(history).endsWith(other), readFile(history));
+        QCOMPARE(ProfileFile(history).GetString(u"ITEM0", u"TITLE"), QStringLiteral("t"));
+    }
+};
+
+QTEST_MAIN(TestDesktopBus)
+#include "test_desktopbus.moc"

@@ -1,0 +1,91 @@
+// The command line: what each line asks for, and what the program prints and returns for the
+// lines it answers without opening a window.
+#include <QProcess>
+#include <QTest>
+
+#include "app/StartOptions.h"
+#include "support/ProgramCopy.h"
+
+Q_DECLARE_METATYPE(StartOptions::Action)
+
+class TestStartOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<StartOptions::Action>("action");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("error");
+        const auto run = StartOptions::Run, help = StartOptions::Help, version = StartOptions::Version,
+                   error = StartOptions::Error;
+        QTest::newRow("nothing") << QStringList{} << run << "" << "";
+        QTest::newRow("an ID") << QStringList{"abcdefghijk"} << run << "abcdefghijk" << "";
+        QTest::newRow("a URL") << QStringList{"https://www.youtube.com/watch?v=abcdefghijk"} << run
+                               << "https://www.youtube.com/watch?v=abcdefghijk" << "";
+        QTest::newRow("debug switch first") << QStringList{"-Q472", "abc"} << run << "abc" << "";
+        QTest::newRow("debug switch last") << QStringList{"abc", "-Q472"} << run << "abc" << "";
+        QTest::newRow("Qt's platform option and its value") << QStringList{"-platform", "xcb", "abc"} << run << "abc" << "";
+        QTest::newRow("an ID that starts with a dash, after --") << QStringList{"--", "-abcdefghij"} << run
+                                                                   << "-abcdefghij" << "";
+        QTest::newRow("a lone dash is an argument") << QStringList{"-"} << run << "-" << "";
+        QTest::newRow("--help") << QStringList{"abc", "--help"} << help << "" << "";
+        QTest::newRow("-h") << QStringList{"-h"} << help << "" << "";
+        QTest::newRow("--version") << QStringList{"-Q472", "--version"} << version << "" << "";
+        QTest::newRow("unknown long option") << QStringList{"--fullscreen"} << error << ""
+                                             << "unknown option \"--fullscreen\"";
+        QTest::newRow("debug switch in the wrong case") << QStringList{"-q472"} << error << ""
+                                                        << "unknown option \"-q472\"";
+        QTest::newRow("two IDs") << QStringList{"abc", "def"} << error << ""
+                                 << "only one video ID or URL may be given, not \"def\" as well";
+        QTest::newRow("Qt option without its value") << QStringList{"-display"} << error << ""
+                                                      << "option -display needs a value";
+    }
+    void parse() {
+        QFETCH(QStringList, args);
+        QFETCH(StartOptions::Action, action);
+        QFETCH(QString, target);
+        QFETCH(QString, error);
+        const StartOptions o = ParseStartOptions(QStringList{QStringLiteral("/usr/bin/zembrin")} + args);
+        QCOMPARE(o.action, action);
+        QCOMPARE(o.target, target);
+        QCOMPARE(o.error, error);
+    }
+
+    // Answered before any window: no display is needed for them.
+    void programAnswers_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: zembrin [-Q472] [ID or URL]\n")
+                                << QByteArray();
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("Zembrin 1.0.1.104\n") << QByteArray();
+        QTest::newRow("unknown option") << QStringList{"-Q472", "--bogus"} << 2 << QByteArray()
+                                        << QByteArray("zembrin: unknown option \"--bogus\"\n");
+    }
+    void programAnswers() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(copy.path, args);
+        QVERIFY2(p.waitForFinished(60000), "the program did not end");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), code);
+        const QByteArray stdOut = p.readAllStandardOutput(), stdErr = p.readAllStandardError();
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut);
+        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), stdErr);
+        // Nothing was written beside the program.
+        QVERIFY(!QFile::exists(copy.filePath(QStringLiteral("Zembrin.ini"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartOptions)
+#include "test_startoptions.moc"
