@@ -152,8 +152,10 @@ launch daily-waits PATH="$sys_path" PIP_FIND_LINKS="$scratch/w1"
 grep -q "updating yt-dlp in the background" "$scratch/daily-waits.err" && fail "updated twice in a day"
 touch -d '2 days ago' "$own/checked"
 python3 "$index" wheels "$scratch/w6" 2026.01.01
+before="$(readlink "$own/current")"
 launch daily PATH="$sys_path" PIP_FIND_LINKS="$scratch/w6"
 grep -q "updating yt-dlp in the background" "$scratch/daily.err" || fail "no daily update started"
-for _ in $(seq 1800); do [ "$(installed)" = 2026.01.01 ] && break; sleep 0.1; done
+# The switch is a new link; asking the resolver itself on every turn would load a busy machine more.
+for _ in $(seq 6000); do [ "$(readlink "$own/current")" != "$before" ] && break; sleep 0.1; done
 [ "$(installed)" = 2026.01.01 ] || fail "the daily update did not install 2026.01.01: $(tail -5 "$XDG_STATE_HOME/zembrin/resolver-update.log")"
 echo "resolver checked"
