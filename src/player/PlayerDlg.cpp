@@ -22,8 +22,17 @@ QString MovieUrl(const QString &videoId) {
 CPlayerDlg::CPlayerDlg() : DialogWindow(PlayerTemplate()) {}
 
 CPlayerDlg::~CPlayerDlg() {
-    // A change not yet saved is saved now; at the end, a failure goes to standard error only.
+    // A Player dropped without DestroyWindow: still save, but only where the program folder is
+    // still known (the end of a run forgets it before the windows go).
+    if (m_soundSave && m_soundSave->isActive() && !GetAppContext().CurrentDir.isEmpty())
+        saveSound(SettingsFile::Report::LogOnly);
+}
+
+bool CPlayerDlg::DestroyWindow() {
+    // A change not yet saved is saved now, while the program folder is still known; at the
+    // end, a failure goes to standard error only.
     if (m_soundSave && m_soundSave->isActive()) saveSound(SettingsFile::Report::LogOnly);
+    return DialogWindow::DestroyWindow();
 }
 
 QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {

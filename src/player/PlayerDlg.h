@@ -18,6 +18,9 @@ public:
     CPlayerDlg();
     ~CPlayerDlg() override;
 
+    // Saves a volume or mute change still waiting for its moment, then hides the window.
+    bool DestroyWindow() override;
+
     void PlayVideo(QString videoId);
     CShockwaveflash1 *Flash() const { return m_flash; }
 

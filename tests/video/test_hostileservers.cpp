@@ -233,7 +233,12 @@ private slots:
         QCOMPARE(file.GetString(u"ITEM1", u"TITLE"), kTitle);
         QVERIFY(!file.HasSection(u"ITEM2"));
         // Every line is a section header or a key: nothing a title held became a line.
-        const QStringList lines = file.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList lines = file.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // Where each entry stopped playing sits beside it, two keys at most.
+        const qsizetype positions = lines.removeIf([](const QString &l) {
+            return l.startsWith(QStringLiteral("POSITION=")) || l.startsWith(QStringLiteral("POSITIONID="));
+        });
+        QVERIFY(positions <= 2 * 2);
         QCOMPARE(lines.size(), 1 + 1 + 2 * 3);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\["))),
                  (QStringList{QStringLiteral("[SYSTEM]"), QStringLiteral("[ITEM0]"), QStringLiteral("[ITEM1]")}));
