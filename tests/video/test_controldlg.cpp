@@ -243,7 +243,9 @@ private slots:
             if (!box || !box->isVisible()) return;
             poll.stop();
             boxText = box->text();
-            // The owner: a click into the VideoID box and a key typed there change nothing.
+            // The owner: a click into the VideoID box and a key typed there change nothing. The
+            // box is its focus widget, so a key that got through would land in it.
+            p.box()->setFocus();
             clickControl(host, ControlPanelTemplate(), IDC_VIDEOID);
             xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), host});
             xdo({QStringLiteral("key"), QStringLiteral("a")});
