@@ -19,6 +19,8 @@ namespace SettingsKeys {
 inline const SettingsKey VideoId{QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID")};  // the last Load
 inline const SettingsKey Volume{QStringLiteral("SYSTEM"), QStringLiteral("VOLUME")};    // 0..100
 inline const SettingsKey Mute{QStringLiteral("SYSTEM"), QStringLiteral("MUTE")};        // 0 or 1
+// 1 (the default): the title lookup runs for the ID in the box before Load; 0: only at Load.
+inline const SettingsKey PreLookup{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -1,6 +1,7 @@
 #include "video/ControlDlg.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/LongCommand.h"
@@ -14,11 +15,12 @@
 namespace {
 constexpr int kValueLimit = 260;
 
-// The lookup on a worker thread; the windows stay alive meanwhile.
-int fetchWhileWindowsLive(const QString &videoId, QString *text) {
+// The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
+// the lookup made before Load stands in for the request.
+int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr) {
     int result = 3;
     QString fetched;
-    LongCommand::Wait([&] { result = FetchVideoInfo(videoId, &fetched); });
+    LongCommand::Wait([&] { result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched); });
     *text = fetched;
     return result;
 }
@@ -38,6 +40,7 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.hide();
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
+    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_preLookup, &PreLookup::TextEdited);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
@@ -50,6 +53,7 @@ void CControlDlg::LoadSettings() {
     settings.Load();
     m_strInput = settings.GetString(SettingsKeys::VideoId, m_strInput, kValueLimit);
     m_strCurrentId = m_strInput;
+    m_preLookup.SetEnabled(settings.GetInt(SettingsKeys::PreLookup, 0, 1, 1) == 1);
 }
 
 bool CControlDlg::SaveSettings() {
@@ -79,7 +83,7 @@ void CControlDlg::OnLoad() {
         return;
     }
     QString text;
-    const int result = fetchWhileWindowsLive(id, &text);
+    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
     // The program is closing: the Load ends here, without a box nobody is left to answer.
     if (LongCommand::Abandoned()) return;
     if (result != 0) {
@@ -117,6 +121,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
+    m_preLookup.Shutdown();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();
     SaveSettings();

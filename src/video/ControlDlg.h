@@ -5,6 +5,7 @@
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
 #include "platform/DialogWindow.h"
+#include "video/PreLookup.h"
 
 class CControlDlg : public DialogWindow, public HistoryHost {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     CPlayerDlg m_playerDlg;
     QString m_strCurrentId;
     QString m_strInput;
+    PreLookup m_preLookup;  // the lookup for the box's ID, made before Load
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
