@@ -18,48 +18,7 @@ namespace {
 const QString kId = QStringLiteral("WarmClip001");
 const QString kTitle = QStringLiteral("温かい");
 
-// What the resolver script does with its arguments; the worker calls parse_options and
-// YoutubeDL the same way. The title names the process that answered.
-const QByteArray kStandIn = R"PY(import json, os, signal, subprocess, sys, time
-
-def parse_options(argv):
-    return None, None, [a for a in argv if a.startswith("http")], {"argv": argv}
-
-class YoutubeDL:
-    def __init__(self, opts):
-        self.opts = opts
-    def __enter__(self):
-        return self
-    def __exit__(self, *args):
-        return False
-    def download(self, urls):
-        vid = urls[0].rsplit("=", 1)[1]
-        if vid.startswith("Hang"):
-            child = subprocess.Popen(["sleep", "600"])
-            open(os.path.join(os.path.dirname(__file__), "..", "..", "child.pid"), "w").write("%d\n" % child.pid)
-            time.sleep(600)
-        if vid.startswith("Crash"):
-            os.kill(os.getpid(), signal.SIGSEGV)
-        if vid.startswith("Quiet"):
-            os._exit(0)
-        if vid.startswith("Garbage"):
-            print("this is not JSON")
-            return 0
-        if vid.startswith("Gone"):
-            sys.stderr.write("ERROR: [stand-in] Video unavailable\n")
-            return 1
-        print(json.dumps({"title": "pid %d" % os.getpid(), "url": "http://127.0.0.1:9/" + vid}))
-        return 0
-
-def main():
-    if "--version" in sys.argv:
-        print("2023.01.01")
-        return 0
-    _, _, urls, opts = parse_options(sys.argv[1:])
-    with YoutubeDL(opts) as ydl:
-        return ydl.download(urls)
-)PY";
-
+// The stand-in yt_dlp package (warm_standin.py) is copied beside a Python resolver script.
 const QByteArray kScript = "#!/usr/bin/python3\nimport sys\nfrom yt_dlp import main\nsys.exit(main())\n";
 
 QString writeScript(const QString &path, const QByteArray &text) {
@@ -128,7 +87,9 @@ private slots:
         QVERIFY(QFile::exists(QStringLiteral("/usr/bin/python3")));
         QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty());
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("standin/yt_dlp")));
-        writeFile(m_dir.filePath(QStringLiteral("standin/yt_dlp/__init__.py")), kStandIn);
+        const QByteArray standIn = readFile(QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service/warm_standin.py"));
+        QVERIFY(!standIn.isEmpty());
+        writeFile(m_dir.filePath(QStringLiteral("standin/yt_dlp/__init__.py")), standIn);
         m_standIn = writeScript(m_dir.filePath(QStringLiteral("standin/yt-dlp")), kScript);
         QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2));
         QVERIFY(LocalService::writeTitle(m_catalog.path(), kId, kTitle));
