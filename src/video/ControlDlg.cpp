@@ -82,6 +82,7 @@ void CControlDlg::OnLoad() {
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
+    m_preLookup.LoadStarting(id);
     QString text;
     const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
     // The program is closing: the Load ends here, without a box nobody is left to answer.

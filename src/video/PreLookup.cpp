@@ -91,6 +91,14 @@ void PreLookup::threadEnded() {
     if (!next.isEmpty() && next == ExtractVideoId(m_text)) start(next);
 }
 
+void PreLookup::LoadStarting(const QString &id) {
+    m_quiet.stop();
+    m_waitingId.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_current && m_current->id != id) m_current->abandoned = true;
+    m_done.notify_all();
+}
+
 bool PreLookup::Take(const QString &id, QString *text) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::shared_ptr<Lookup> lookup = m_current;

@@ -30,6 +30,10 @@ public:
     // paste, a drop) starts the lookup without the wait.
     void TextEdited(const QString &text);
 
+    // A Load of id begins: nothing more is started for the box as it stands (Load asks itself),
+    // and a lookup of another ID is abandoned.
+    void LoadStarting(const QString &id);
+
     // For a Load of id, from the Load's worker thread: the lookup's text when one for id has
     // succeeded less than kKeepMs ago, waiting for one still under way (ended early by
     // LongCommand::Abandon). False: Load asks the feed itself.

@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
     }
 
+    // Load pressed as the last key lands: one request in all, Load's own, and none after it.
+    void loadAtOnceAsksOnce() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        const int before = settledCount(*m_service, kFeeds);
+        QTest::keyClicks(p.box(), kId);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QTest::qWait(3 * PreLookup::kQuietMs + 1000);  // past the typing's pause
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+    }
+
     // An answer older than the keep time is asked again by Load.
     void staleAnswerIsAskedAgain() {
         Panel p;
