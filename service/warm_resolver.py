@@ -28,6 +28,16 @@ def resolve(yt_dlp, argv):
         return ydl.download(urls)
 
 
+def prepare():
+    # The first resolve would otherwise compile every extractor's URL pattern (about 0.4 s).
+    try:
+        from yt_dlp.extractor import gen_extractor_classes
+        for extractor in gen_extractor_classes():
+            extractor.suitable("https://127.0.0.1/watch?v=x")
+    except Exception:  # an older or smaller yt_dlp: the first resolve pays it instead
+        pass
+
+
 def main():
     answers = os.fdopen(os.dup(1), "w", encoding="ascii")
     os.dup2(2, 1)  # a stray print must not land among the answers
@@ -40,6 +50,7 @@ def main():
     except BaseException as e:  # noqa: B036 - anything here means: run it once per resolve
         reply(answers, {"ready": False, "error": clean("%s: %s" % (type(e).__name__, e))})
         return 1
+    prepare()
     reply(answers, {"ready": True})
     for line in sys.stdin:
         argv = json.loads(line)["argv"]
