@@ -16,6 +16,7 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
 #include "video/PreLookup.h"
+#include "video/TitleLookup.h"
 
 namespace {
 const QString kId = QStringLiteral("PreLookup01");
@@ -119,6 +120,13 @@ private slots:
         LocalService slow(dir.path(), QStringLiteral("slow"));
         QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
         slow.useAsOrigins();
+        // Longer than any wait below: only the abandonment can end the request.
+        const LookupOptions saved = GetLookupOptions();
+        GetLookupOptions().timeoutMs = 600000;
+        struct Restore {
+            LookupOptions saved;
+            ~Restore() { GetLookupOptions() = saved; }
+        } restore{saved};
         Panel p;
         QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
         QTest::keyClicks(p.box(), kId);
@@ -126,7 +134,7 @@ private slots:
         QCOMPARE(ended.count(), 0);
         QTest::keyClick(p.box(), Qt::Key_Backspace);
         // The entry would take minutes to drip: ending now means it was dropped.
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.wait(60000));
         QString text;
         QVERIFY(!p.dlg.m_preLookup.Take(kId, &text));
         QTRY_VERIFY_WITH_TIMEOUT(!connectedTo(slow.port()), 30000);
