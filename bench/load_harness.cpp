@@ -1,7 +1,10 @@
 // Load to first frame through the program's own Load flow: the control panel in a host
 // window, the ID typed into its box, OnLoad (title lookup, play, history), timed to the
 // movie control's movieStarted. Usage: load_harness ID... (origins from the environment).
+// BENCH_TYPE_AHEAD_MS=N: the ID is typed key by key N ms before Load (the lookup made before
+// Load has its chance); without it the box is filled and Load pressed at once.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <clocale>
@@ -29,9 +32,20 @@ int main(int argc, char **argv) {
 
     auto *box = control.Item<QLineEdit>(IDC_VIDEOID);
     const QStringList ids = loadIds();
+    const int typeAheadMs = qEnvironmentVariableIntValue("BENCH_TYPE_AHEAD_MS");
     for (int i = 0; i < ids.size(); ++i) {
         idle(300);
-        box->setText(ids[i]);
+        if (typeAheadMs > 0) {
+            box->clear();
+            box->setFocus();
+            for (const QChar c : ids[i]) {  // as keys: each one an edit of the user's
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(box, &press);
+            }
+            idle(typeAheadMs);
+        } else {
+            box->setText(ids[i]);
+        }
         qint64 t0 = 0;
         const qint64 t1 = stampOf(flash, &CShockwaveflash1::movieStarted, 20000, [&] {
             t0 = monotonicNs();

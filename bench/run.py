@@ -15,6 +15,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service"))
 from handshake import read_port  # noqa: E402
@@ -236,30 +237,69 @@ def mpv_load_times(urls, env, options):
             p.wait(15)
 
 
+def wait_warm(bridge, seconds=90):
+    """Resolves made-up IDs until one is answered by a warm resolver (as a bridge started long
+    before the Load would have it); the bridge's lines of these resolves are dropped."""
+    end = time.monotonic() + seconds
+    n = 0
+    while time.monotonic() < end:
+        n += 1
+        vid = f"WarmUp{n:05d}"
+        try:
+            urllib.request.build_opener(urllib.request.ProxyHandler({})).open(
+                f"{bridge.origin}/feeds/api/videos/{vid}", timeout=60).read()
+        except OSError:
+            pass  # unknown to the site: 404
+        with bridge.lock:
+            warm = any(l.startswith(f"RESOLVE {vid} ") and l.endswith(" warm") for l in bridge.lines)
+        if warm:
+            with bridge.lock:
+                bridge.lines = [l for l in bridge.lines if "WarmUp" not in l]
+            return
+        time.sleep(0.2)
+    raise RuntimeError("the bridge's resolver never became warm")
+
+
+TYPE_AHEAD_MS = 1000  # the ID typed this long before Load
+
+
 def load_through_bridge(build, env, site, ids, rounds):
     """Load to first frame with the program behind the bridge against mpv with its yt-dlp hook,
     both on the same local watch site; every Load pays one resolve (a fresh bridge each round,
-    so nothing is kept from the last)."""
+    so nothing is kept from the last), through the bridge's warm resolver. Two ways: Load
+    pressed as the ID lands in the box (the warm resolver alone), and the ID typed a second
+    before Load (the title lookup made before Load, the bridge keeping that resolve)."""
     harness = os.path.join(build, "bench", "load_harness")
     watch = f"{site.origin}/watch?v={{id}}"
-    ours_t, floor_t = [], []
+    ours = {0: [], TYPE_AHEAD_MS: []}
+    floor_t = []
     for _ in range(rounds):
-        bridge = Service(os.path.join(build, "zembrin-service"), ["--bridge", "--watch-url", watch])
-        try:
-            benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
-            ours_t += load_times([harness] + ids, benv)[0]
-            with bridge.lock:
-                resolves = [l.split()[3] for l in bridge.lines if l.startswith("RESOLVE ")]
-            if len(resolves) != len(ids):
-                raise RuntimeError(f"{len(resolves)} resolves for {len(ids)} loads")
-            log(f"bridge resolves took {' '.join(resolves)}")
-        finally:
-            bridge.stop()
+        for ahead in ours:
+            bridge = Service(os.path.join(build, "zembrin-service"), ["--bridge", "--watch-url", watch])
+            try:
+                wait_warm(bridge)
+                benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+                if ahead:
+                    benv["BENCH_TYPE_AHEAD_MS"] = str(ahead)
+                ours[ahead] += load_times([harness] + ids, benv)[0]
+                with bridge.lock:
+                    resolves = [l.split()[3] + (" warm" if l.endswith(" warm") else "")
+                                for l in bridge.lines if l.startswith("RESOLVE ")]
+                if len(resolves) != len(ids):
+                    raise RuntimeError(f"{len(resolves)} resolves for {len(ids)} loads")
+                log(f"bridge resolves (typed {ahead} ms ahead) took {', '.join(resolves)}")
+            finally:
+                bridge.stop()
         floor_t += mpv_ytdl_times([watch.replace("{id}", i) for i in ids], env)
-    o, f = statistics.median(ours_t), statistics.median(floor_t)
-    log(f"bridge load ms ours {sorted(round(x) for x in ours_t)} mpv+yt-dlp {sorted(round(x) for x in floor_t)}")
-    row(f"Load to playback through the bridge (median of {len(ours_t)})", f"{o:.0f} ms",
-        f"{f:.0f} ms (mpv + yt-dlp)", o / f, "≤ 1.1", judge(o / f, 1.1))
+    f = statistics.median(floor_t)
+    log(f"bridge load ms at once {sorted(round(x) for x in ours[0])} typed ahead "
+        f"{sorted(round(x) for x in ours[TYPE_AHEAD_MS])} mpv+yt-dlp {sorted(round(x) for x in floor_t)}")
+    o = statistics.median(ours[0])
+    row(f"Load to playback through the bridge, Load at once (median of {len(ours[0])})", f"{o:.0f} ms",
+        f"{f:.0f} ms (mpv + yt-dlp)", o / f, "≤ 0.6", judge(o / f, 0.6))
+    o = statistics.median(ours[TYPE_AHEAD_MS])
+    row(f"  same, the ID typed {TYPE_AHEAD_MS / 1000:g} s before Load (median of {len(ours[TYPE_AHEAD_MS])})",
+        f"{o:.0f} ms", f"{f:.0f} ms (mpv + yt-dlp)", o / f, "≤ 0.25", judge(o / f, 0.25))
 
 
 # ---------------------------------------------------------------- a slow line
@@ -294,17 +334,22 @@ def slow_line(build, env, service, ids, rounds, delay_ms=100):
     try:
         senv = dict(env, ZEMBRIN_FEED_ORIGIN=proxy.origin, ZEMBRIN_PLAYER_ORIGIN=proxy.origin)
         urls = [f"{proxy.origin}/v/{i}?version=3&rel=0&autoplay=1&loop=1" for i in ids]  # the program's movie URL
-        ours_t, floor_t = [], []
+        ours_t, ahead_t, floor_t = [], [], []
         for _ in range(rounds):
             ours_t += load_times([harness] + ids, senv)[0]
+            ahead_t += load_times([harness] + ids, dict(senv, BENCH_TYPE_AHEAD_MS=str(TYPE_AHEAD_MS)))[0]
             # No yt-dlp hook: these are plain media URLs, as the program plays them.
             floor_t += mpv_load_times(urls, env, ["--ytdl=no"] + SAME_READ_AHEAD)
     finally:
         proxy.stop()
     o, f = statistics.median(ours_t), statistics.median(floor_t)
-    log(f"slow line load ms ours {sorted(round(x) for x in ours_t)} mpv {sorted(round(x) for x in floor_t)}")
-    row(f"Load to playback, {delay_ms} ms each way (median of {len(ours_t)})", f"{o:.0f} ms", f"{f:.0f} ms (mpv)",
-        o / f, "≤ 1.1", judge(o / f, 1.1))
+    a = statistics.median(ahead_t)
+    log(f"slow line load ms ours {sorted(round(x) for x in ours_t)} typed ahead {sorted(round(x) for x in ahead_t)} "
+        f"mpv {sorted(round(x) for x in floor_t)}")
+    row(f"Load to playback, {delay_ms} ms each way, Load at once (median of {len(ours_t)})", f"{o:.0f} ms",
+        f"{f:.0f} ms (mpv)", o / f, "≤ 1.1", judge(o / f, 1.1))
+    row(f"  same, the ID typed {TYPE_AHEAD_MS / 1000:g} s before Load (median of {len(ahead_t)})", f"{a:.0f} ms",
+        f"{f:.0f} ms (mpv)", a / f, "≤ 1.1", judge(a / f, 1.1))
 
 
 # ---------------------------------------------------------------- memory

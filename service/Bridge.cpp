@@ -10,8 +10,9 @@ void answerFailure(const Resolved &r, httplib::Response &res) {
 }  // namespace
 
 Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions,
-               const Stop &stop)
-    : m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop),
+               const Stop &stop, WarmResolver::Limits warmLimits)
+    : m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
+      m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, &m_warm),
       m_cache([this](const std::string &id) { return m_resolver.Resolve(id); }),
       m_relay(stop) {}
 

@@ -14,7 +14,8 @@
 class Bridge {
 public:
     // resolverOptions go to every resolve (its cache, its JavaScript runtime).
-    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, const Stop &stop);
+    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, const Stop &stop,
+           WarmResolver::Limits warmLimits = {});
 
     void AddRoutes(httplib::Server &server);
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for
@@ -24,6 +25,7 @@ public:
 private:
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
 
+    WarmResolver m_warm;
     Resolver m_resolver;
     ResolveCache m_cache;
     Relay m_relay;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
-       zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM]
+       zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--warm-uses N]
 
 Answers the video service's two routes on 127.0.0.1:N (0 picks a free port):
   GET /feeds/api/videos/<ID>   the video's feed entry (UTF-8 Atom, the title XML-escaped)
@@ -38,7 +38,11 @@ when its host wants request headers of its own; a kept URL that the host refuses
 once more. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
 or printed what was not expected (or the media host failed), 503 too many resolves at once,
 504 the resolver ran past 25 s. Each resolve adds a log line:
-  RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>]
+  RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>][ warm]
+When PROGRAM is a Python script that imports yt_dlp, the bridge keeps up to four of its
+interpreters running with yt_dlp loaded (warm_resolver.py, built in) and resolves through them
+("warm"), each replaced after N resolves (--warm-uses, default 200) or 512 MiB; with none free, or
+for any other PROGRAM, it runs PROGRAM once per resolve.
 )";
 
 namespace {
@@ -91,6 +95,10 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
         } else if (arg == "--resolver") {
             o.resolver = value;
             bridgeOnly = true;
+        } else if (arg == "--warm-uses") {
+            o.warmUses = std::atoi(value.c_str());
+            if (o.warmUses < 1) return fail("--warm-uses needs a count of at least 1");
+            bridgeOnly = true;
         } else {
             return fail("unknown option " + arg);
         }
@@ -99,7 +107,7 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
     if (o.bridge == !o.catalogDir.empty())
         return fail("give either --catalog DIR or --bridge");
     if (o.bridge && modeGiven) return fail("--mode is for catalog mode");
-    if (!o.bridge && bridgeOnly) return fail("--watch-url and --resolver are for bridge mode");
+    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver and --warm-uses are for bridge mode");
     if (o.bridge && o.watchUrl.find("{id}") == std::string::npos)
         return fail("the watch URL needs {id} where the ID goes");
     if (o.bridge && o.watchUrl.rfind("http://", 0) != 0 && o.watchUrl.rfind("https://", 0) != 0)

@@ -18,6 +18,7 @@ struct Options {
     bool bridge = false;
     std::string watchUrl = "https://www.youtube.com/watch?v={id}";
     std::string resolver = "yt-dlp";
+    int warmUses = 200;  // resolves before a warm resolver is replaced
 };
 
 // The options, or nothing after printing why to stderr.

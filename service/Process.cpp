@@ -51,6 +51,53 @@ std::string FindProgram(const std::string &program) {
     return {};
 }
 
+namespace {
+// Its own group, so a kill reaches its children too; the service's blocked and ignored
+// signals are not passed on.
+void ownGroup(posix_spawnattr_t *attr) {
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
+    posix_spawnattr_setpgroup(attr, 0);
+    posix_spawnattr_setsigmask(attr, &none);
+    posix_spawnattr_setsigdefault(attr, &defaults);
+    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+}  // namespace
+
+int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error) {
+    Pipe in, out;
+    if (!in.open() || !out.open()) {
+        *error = std::strerror(errno);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    ownGroup(&attr);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        *error = std::strerror(rc);
+        return -1;
+    }
+    *toChild = in.fd[1];
+    *fromChild = out.fd[0];
+    in.fd[1] = out.fd[0] = -1;  // ours now
+    return pid;
+}
+
 ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
                          const Stop &stop) {
     ProcessResult result;
@@ -67,16 +114,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no listening socket leaks into it
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // Its own group, so a time-out reaches its children too; the service's blocked and ignored
-    // signals are not passed on.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ownGroup(&attr);
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
                          const Stop &stop);
 
+// Starts argv (argv[0] its path) in a process group of its own with its standard input and
+// output on pipes (*toChild, *fromChild: our ends, close-on-exec) and its standard error on
+// /dev/null. The process ID, or -1 with *error set.
+int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error);
+
 // The path of program: as given when it holds a slash, else the first executable of that name
 // on PATH; empty when there is none.
 std::string FindProgram(const std::string &program);

@@ -114,8 +114,10 @@ Resolved Resolver::FromJson(const std::string &out) {
     return r;
 }
 
-Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop)
-    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop) {}
+Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+                   WarmResolver *warm)
+    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
+      m_warm(warm) {}
 
 std::vector<std::string> Resolver::Arguments(const std::string &id) const {
     std::string url = m_watchUrl;
@@ -128,7 +130,10 @@ std::vector<std::string> Resolver::Arguments(const std::string &id) const {
 
 Resolved Resolver::Resolve(const std::string &id) const {
     const auto started = std::chrono::steady_clock::now();
-    const ProcessResult p = RunProcess(Arguments(id), kLimit, kOutputCap, m_stop);
+    const std::vector<std::string> argv = Arguments(id);
+    std::optional<ProcessResult> warm;
+    if (m_warm) warm = m_warm->Run({argv.begin() + 1, argv.end()}, kLimit, kOutputCap);
+    const ProcessResult p = warm ? std::move(*warm) : RunProcess(argv, kLimit, kOutputCap, m_stop);
     Resolved r;
     switch (p.ending) {
     case ProcessResult::Ending::NotStarted: r = Resolved::Failure(502, "cannot run " + m_path + ": " + p.startError); break;
@@ -156,6 +161,7 @@ Resolved Resolver::Resolve(const std::string &id) const {
         const bool itFailed = p.ending == ProcessResult::Ending::Exited && p.exitCode != 0 && !p.err.empty();
         log += " error=" + (itFailed ? LastErrorLine(p.err) : r.reason);
     }
+    if (warm) log += " warm";
     LogLine(log);
     return r;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Stop.h"
+#include "WarmResolver.h"
 
 struct Resolved {
     int status = 0;          // 200, or the status to answer
@@ -23,8 +24,10 @@ class Resolver {
 public:
     static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
 
-    // options come after --ignore-config on every run (see ResolverOptions).
-    Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop);
+    // options come after --ignore-config on every run (see ResolverOptions). A resolve goes to
+    // warm when it has a worker free, else runs the resolver once.
+    Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+             WarmResolver *warm = nullptr);
 
     // The resolver's whole command line for id, its path first.
     std::vector<std::string> Arguments(const std::string &id) const;
@@ -39,6 +42,7 @@ private:
     const std::string m_watchUrl;
     const std::vector<std::string> m_options;
     const Stop &m_stop;
+    WarmResolver *const m_warm;
 };
 
 // The line of the resolver's errors that says most: its last "ERROR:" line, else its last line.

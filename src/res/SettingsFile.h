@@ -26,6 +26,8 @@ inline const SettingsKey PlayerW{QStringLiteral("SYSTEM"), QStringLiteral("PLAYE
 inline const SettingsKey PlayerH{QStringLiteral("SYSTEM"), QStringLiteral("PLAYERH")};
 inline const SettingsKey HistoryX{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYX")};
 inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYY")};
+// 1 (the default): the title lookup runs for the ID in the box before Load; 0: only at Load.
+inline const SettingsKey PreLookup{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

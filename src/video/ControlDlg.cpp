@@ -1,6 +1,7 @@
 #include "video/ControlDlg.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/LongCommand.h"
@@ -16,11 +17,12 @@
 namespace {
 constexpr int kValueLimit = 260;
 
-// The lookup on a worker thread; the windows stay alive meanwhile.
-int fetchWhileWindowsLive(const QString &videoId, QString *text) {
+// The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
+// the lookup made before Load stands in for the request.
+int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr) {
     int result = 3;
     QString fetched;
-    LongCommand::Wait([&] { result = FetchVideoInfo(videoId, &fetched); });
+    LongCommand::Wait([&] { result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched); });
     *text = fetched;
     return result;
 }
@@ -41,6 +43,7 @@ bool CControlDlg::OnInitDialog() {
     if (m_playerDlg.Flash()) m_resume = new ResumeKeeper(m_playerDlg.Flash()->Engine(), m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
+    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_preLookup, &PreLookup::TextEdited);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
@@ -53,6 +56,7 @@ void CControlDlg::LoadSettings() {
     settings.Load();
     m_strInput = settings.GetString(SettingsKeys::VideoId, m_strInput, kValueLimit);
     m_strCurrentId = m_strInput;
+    m_preLookup.SetEnabled(settings.GetInt(SettingsKeys::PreLookup, 0, 1, 1) == 1);
 }
 
 bool CControlDlg::SaveSettings() {
@@ -81,8 +85,9 @@ void CControlDlg::OnLoad() {
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
+    m_preLookup.LoadStarting(id);
     QString text;
-    const int result = fetchWhileWindowsLive(id, &text);
+    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
     // The program is closing: the Load ends here, without a box nobody is left to answer.
     if (LongCommand::Abandoned()) return;
     if (result != 0) {
@@ -122,6 +127,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
+    m_preLookup.Shutdown();
     if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();

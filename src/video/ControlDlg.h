@@ -5,6 +5,7 @@
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
 #include "platform/DialogWindow.h"
+#include "video/PreLookup.h"
 
 class ResumeKeeper;
 
@@ -29,6 +30,7 @@ public:
     QString m_strCurrentId;
     QString m_strInput;
     ResumeKeeper *m_resume = nullptr;  // with a movie control only
+    PreLookup m_preLookup;  // the lookup for the box's ID, made before Load
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs

@@ -28,10 +28,11 @@ LookupOptions &GetLookupOptions() {
     return options;
 }
 
-int FetchVideoInfo(QString videoId, QString *text) {
+int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned, bool quiet) {
     if (!text) return 2;
     text->clear();
-    if (LongCommand::Abandoned()) return 3;
+    const auto abandon = [&abandoned] { return LongCommand::Abandoned() || (abandoned && abandoned()); };
+    if (abandon()) return 3;
 
     // Nothing is escaped: the ID goes into the path as it is.
     const QByteArray url = (FeedOrigin() + QStringLiteral("/feeds/api/videos/") + videoId).toUtf8();
@@ -42,7 +43,7 @@ int FetchVideoInfo(QString videoId, QString *text) {
     options.timeoutMs = lookup.timeoutMs;
     options.maxBodyBytes = lookup.maxBodyBytes;
     // The program closing ends the request at once, whoever waits on it.
-    options.abortRequested = [] { return LongCommand::Abandoned(); };
+    options.abortRequested = abandon;
 
     QByteArray body;
     const HttpResult r = HttpGet(url, options, [&body](const char *data, std::size_t size) {
@@ -51,7 +52,7 @@ int FetchVideoInfo(QString videoId, QString *text) {
         return true;
     });
     if (r.failed) {
-        reportFailure(r);
+        if (!quiet) reportFailure(r);
         return 3;
     }
     if (r.status != 200) return 1;

@@ -2,6 +2,8 @@
 // The title of a video, from the entry that the video service's feed gives for it.
 #include <QString>
 
+#include <functional>
+
 // How a lookup talks to the feed. Tests shorten the limits; the program keeps the defaults.
 // Closing the program (LongCommand::Abandon) ends a running lookup at once.
 struct LookupOptions {
@@ -15,7 +17,10 @@ LookupOptions &GetLookupOptions();
 // worker thread (LongCommand::Wait), and ended at once by LongCommand::Abandon.
 // 0: read; 1: status other than 200 (text empty); 2: text is null (nothing sent);
 // 3: the request failed (unreachable, reset, time-out, bad URL, body too long; text empty).
-int FetchVideoInfo(QString videoId, QString *text);
+// abandoned, when given, ends the request early too; quiet leaves out the debug report (a
+// lookup made before Load shows nothing of its own).
+int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned = nullptr,
+                   bool quiet = false);
 
 // What stands between the first "<title...>" and the first "</title>"; empty when there is none.
 QString ExtractTitle(QString text);

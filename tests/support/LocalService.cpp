@@ -25,6 +25,7 @@ LocalService::LocalService(const Bridge &bridge) {
     QStringList args{QStringLiteral("--bridge")};
     if (!bridge.watchUrl.isEmpty()) args << QStringLiteral("--watch-url") << bridge.watchUrl;
     if (!bridge.resolver.isEmpty()) args << QStringLiteral("--resolver") << bridge.resolver;
+    args << bridge.extra;
     start(args);
 }
 

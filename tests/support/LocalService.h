@@ -27,6 +27,7 @@ public:
     struct Bridge {
         QString watchUrl;
         QString resolver;  // empty: yt-dlp from PATH
+        QStringList extra; // more options, e.g. --warm-uses 2
     };
     explicit LocalService(const Bridge &bridge);
     // Stops the service (SIGTERM, then SIGKILL if it lingers).

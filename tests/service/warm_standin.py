@@ -1,0 +1,41 @@
+# A stand-in for the yt_dlp package (tests/service/test_warmresolver.cpp): the calls the warm
+# resolver makes, misbehaving on request by the ID's first word. The title names the process
+# that answered.
+import json, os, signal, subprocess, sys, time
+
+def parse_options(argv):
+    return None, None, [a for a in argv if a.startswith("http")], {"argv": argv}
+
+class YoutubeDL:
+    def __init__(self, opts):
+        self.opts = opts
+    def __enter__(self):
+        return self
+    def __exit__(self, *args):
+        return False
+    def download(self, urls):
+        vid = urls[0].rsplit("=", 1)[1]
+        if vid.startswith("Hang"):
+            child = subprocess.Popen(["sleep", "600"])
+            open(os.path.join(os.path.dirname(__file__), "..", "..", "child.pid"), "w").write("%d\n" % child.pid)
+            time.sleep(600)
+        if vid.startswith("Crash"):
+            os.kill(os.getpid(), signal.SIGSEGV)
+        if vid.startswith("Quiet"):
+            os._exit(0)
+        if vid.startswith("Garbage"):
+            print("this is not JSON")
+            return 0
+        if vid.startswith("Gone"):
+            sys.stderr.write("ERROR: [stand-in] Video unavailable\n")
+            return 1
+        print(json.dumps({"title": "pid %d" % os.getpid(), "url": "http://127.0.0.1:9/" + vid}))
+        return 0
+
+def main():
+    if "--version" in sys.argv:
+        print("2023.01.01")
+        return 0
+    _, _, urls, opts = parse_options(sys.argv[1:])
+    with YoutubeDL(opts) as ydl:
+        return ydl.download(urls)

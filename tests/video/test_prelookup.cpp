@@ -1,0 +1,177 @@
+// The title lookup made before Load, through the real control panel against the local video
+// service and real libmpv: typing an ID and waiting looks it up once, Load then plays it with
+// no request of its own.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "support/Clip.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/PanelFixture.h"
+#include "video/PreLookup.h"
+#include "video/TitleLookup.h"
+
+namespace {
+const QString kId = QStringLiteral("PreLookup01");
+const QString kTitle = QStringLiteral("先に調べる & 題");
+const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
+const QString kFeeds = QStringLiteral("GET /feeds/");
+
+// Requests are logged once answered: count once nothing more has come for a while.
+int settledCount(LocalService &service, const QString &prefix) {
+    int last = -1, now = service.countRequests(prefix);
+    while (now != last) {
+        last = now;
+        QTest::qWait(200);
+        now = service.countRequests(prefix);
+    }
+    return now;
+}
+}  // namespace
+
+class TestPreLookup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_catalog;
+    std::unique_ptr<LocalService> m_service;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(MakeClip(m_catalog.filePath(kId + QStringLiteral(".mp4")), 2));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kId, kTitle));
+        m_service = std::make_unique<LocalService>(m_catalog.path());
+        QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+    }
+    void init() { m_service->useAsOrigins(); }
+
+    // Typed, or pasted as a browser link: one feed request before Load, none at Load, and Load's
+    // effects as ever.
+    void lookupBeforeLoadServesTheLoad_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("paste");
+        QTest::newRow("typed ID") << kId << false;
+        QTest::newRow("pasted link") << QStringLiteral("https://www.youtube.com/watch?v=") + kId + QStringLiteral("&t=3")
+                                     << true;
+    }
+    void lookupBeforeLoadServesTheLoad() {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        const int before = settledCount(*m_service, kFeeds);
+        if (paste) {
+            QApplication::clipboard()->setText(text);
+            p.box()->paste();
+        } else {
+            QTest::keyClicks(p.box(), text);
+        }
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
+        QCOMPARE(p.box()->text(), kId);
+        QVERIFY(started.wait(20000) || started.count() > 0);
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+    }
+
+    // Load pressed as the last key lands: one request in all, Load's own, and none after it.
+    void loadAtOnceAsksOnce() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        const int before = settledCount(*m_service, kFeeds);
+        QTest::keyClicks(p.box(), kId);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QTest::qWait(3 * PreLookup::kQuietMs + 1000);  // past the typing's pause
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+    }
+
+    // An answer older than the keep time is asked again by Load.
+    void staleAnswerIsAskedAgain() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        const int before = settledCount(*m_service, kFeeds);
+        QTest::keyClicks(p.box(), kId);
+        QVERIFY(ended.wait(30000));
+        p.dlg.m_preLookup.SetKeepMs(0);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 2);
+    }
+
+    // A lookup under way (the slow service drips its entry) ends when the box changes.
+    void editingTheBoxAbandonsTheLookup() {
+        QTemporaryDir dir;
+        QVERIFY(LocalService::writeTitle(dir.path(), kId, kTitle));
+        LocalService slow(dir.path(), QStringLiteral("slow"));
+        QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
+        slow.useAsOrigins();
+        // Longer than any wait below: only the abandonment can end the request.
+        const LookupOptions saved = GetLookupOptions();
+        GetLookupOptions().timeoutMs = 600000;
+        struct Restore {
+            LookupOptions saved;
+            ~Restore() { GetLookupOptions() = saved; }
+        } restore{saved};
+        Panel p;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        QTest::keyClicks(p.box(), kId);
+        QTRY_VERIFY_WITH_TIMEOUT(connectedTo(slow.port()), 30000);
+        QCOMPARE(ended.count(), 0);
+        QTest::keyClick(p.box(), Qt::Key_Backspace);
+        // The entry would take minutes to drip: ending now means it was dropped.
+        QVERIFY(ended.wait(60000));
+        QString text;
+        QVERIFY(!p.dlg.m_preLookup.Take(kId, &text));
+        QTRY_VERIFY_WITH_TIMEOUT(!connectedTo(slow.port()), 30000);
+    }
+
+    // A failure found early shows nothing; Load asks again and shows its own box.
+    void failureShowsOnlyAtLoad() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        const int before = settledCount(*m_service, kFeeds);
+        QTest::keyClicks(p.box(), QStringLiteral("NotInFeed01"));
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(boxes.take(), QStringList());
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kFetchMessage});
+        QCOMPARE(p.recorded(), 0);
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 2);
+    }
+
+    // PRELOOKUP=0: the ID stays here until Load, which asks as it always did.
+    void switchTurnsItOff() {
+        Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
+        MessageBoxCatcher boxes;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        const int before = settledCount(*m_service, kFeeds);
+        QTest::keyClicks(p.box(), kId);
+        QTest::qWait(3 * PreLookup::kQuietMs + 1000);  // what the absence of a lookup needs
+        QCOMPARE(settledCount(*m_service, kFeeds), before);
+        QCOMPARE(ended.count(), 0);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+    }
+};
+
+QTEST_MAIN(TestPreLookup)
+#include "test_prelookup.moc"
