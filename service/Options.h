@@ -18,6 +18,7 @@ struct Options {
     bool bridge = false;
     std::string watchUrl = "https://www.youtube.com/watch?v={id}";
     std::string resolver = "yt-dlp";
+    int maxHeight = 1080;  // the picture's lines at most
 };
 
 // The options, or nothing after printing why to stderr.

@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
         for (const auto &o : resolverOptions) shown += " " + o;
         std::fprintf(stderr, "zembrin-service: bridge to %s through %s %s (with%s)\n", options->watchUrl.c_str(),
                      resolver.c_str(), version->c_str(), shown.c_str());
-        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, stop);
+        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, options->maxHeight, stop);
         bridge->AddRoutes(server);
         server.new_task_queue = [] { return new httplib::ThreadPool(Bridge::kThreads); };
     } else {
