@@ -3,8 +3,8 @@
 addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
 
     media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
-                                  "GET <path> <status>"; MODE "ok" or "refuse" (403 to every
-                                  media request)
+                                  "GET <path> <status>"; MODE "ok", "refuse" (403 to every
+                                  media request) or "first" (tokens after the first are refused)
     GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
                                   answer under way is cut off when its token expires
@@ -70,7 +70,7 @@ def serve(folder, life, mode):
                 return self.refuse(404)
             token, name = m.groups()
             path = os.path.join(folder, name)
-            if mode == "refuse" or self.expired(token):
+            if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token):
                 return self.refuse(403)
             if not os.path.isfile(path):
                 return self.refuse(404)

@@ -191,6 +191,38 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
     }
 
+    // Expired while paused, and the fresh address refused too: the Player shows why and stops,
+    // whatever its loop says, and neither the host nor the bridge is asked again and again.
+    void freshAddressRefusedTooEndsTheMovie() {
+        constexpr int kLife = 6;
+        Setup s = start(kLife, QStringLiteral("first"), QStringLiteral("split"));
+        QVERIFY(s.site->port);
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+        Panel p;  // the Player loops by default
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(e.State().loop);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        e.SeekToFraction(0.8);
+        e.SetPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
+        QVERIFY(!e.ErrorText().isEmpty());
+        const int asked = s.bridge->countRequests(QStringLiteral("GET /v/"));
+        QTest::qWait(3000);  // a loop that opened the movie again would ask at once, and often
+        // Lines are logged as requests end: the picture's and the sound's under way may follow.
+        QVERIFY2(s.bridge->countRequests(QStringLiteral("GET /v/")) <= asked + 2,
+                 qPrintable(s.bridge->requestLines().join('\n')));
+        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QCOMPARE(e.Phase(), LoadPhase::Failed);
+        boxes.take();
+    }
+
     // A host that refuses every media request: the Load fails with its reason, the host is asked
     // a bounded number of times, and the program's end waits for nothing.
     void refusingHostFailsOnceAndQuietly() {
