@@ -3,7 +3,7 @@
 addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
 
     media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
-                                  "GET <path> <status>"; MODE "ok", "refuse" (403 to every
+                                  "GET <path> <status> <seconds since start>"; MODE "ok", "refuse" (403 to every
                                   media request) or "first" (tokens after the first are refused)
     GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
@@ -26,6 +26,7 @@ CHUNK = 16 * 1024
 
 
 def serve(folder, life, mode):
+    started = time.monotonic()
     tokens = {}
     lock = threading.Lock()
     counter = [0]
@@ -38,7 +39,7 @@ def serve(folder, life, mode):
 
         def note(self, status):
             with lock:
-                print("GET %s %d" % (self.path, status), flush=True)
+                print("GET %s %d %.3f" % (self.path, status, time.monotonic() - started), flush=True)
 
         def expired(self, token):
             with lock:

@@ -65,7 +65,13 @@ struct MediaSite {
         return lines;
     }
     int count(const QString &part) { return requests().filter(part).size(); }
-    int refused() { return count(QStringLiteral(" 403")); }
+    int refused() { return count(QStringLiteral(" 403 ")); }
+    // Seconds since the site started, of each refused request.
+    QList<double> refusedAt() {
+        QList<double> out;
+        for (const QString &line : requests().filter(QStringLiteral(" 403 "))) out << line.section(QLatin1Char(' '), 3).toDouble();
+        return out;
+    }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 };
 
@@ -240,6 +246,11 @@ private slots:
         QTest::qWait(3000);
         QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
         QCOMPARE(s.site->requests().size(), s.site->refused());
+        // The kept address, then one fresh one, and no more; a second between failed requests.
+        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 403 ")) <= 2, qPrintable(s.site->requests().join('\n')));
+        const QList<double> at = s.site->refusedAt();
+        for (qsizetype i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(s.site->requests().join('\n')));
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("gave up")).size() > 0);
         QElapsedTimer closing;
         closing.start();
