@@ -44,7 +44,7 @@ void Bridge::headMovie(const std::string &id, const httplib::Request &req, httpl
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
         if (auto it = m_health.find(id); it != m_health.end()) {
-            failedBefore = it->second.failures > 0;
+            failedBefore = it->second.gaveUp;
             m_health.erase(it);
         }
     }
@@ -94,16 +94,21 @@ std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, c
     }
     if (giveUp) {
         LogLine(line + " gave up");
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        m_health[id].gaveUp = true;
         return std::nullopt;
     }
     LogLine(line);
     // The kept answer no longer holds: resolve afresh (once, for picture and sound together).
     m_cache.Forget(id, failed.generation);
     const Resolved r = m_cache.Lookup(id);
-    if (r.status != 200 || (audio && r.audioUrl.empty())) return std::nullopt;
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
         Health &h = m_health[id];
+        if (r.status != 200 || (audio && r.audioUrl.empty())) {
+            h.gaveUp = true;
+            return std::nullopt;
+        }
         if (r.generation != failed.generation) h.fresh = r.generation;
     }
     if (!pace(id)) return std::nullopt;

@@ -38,6 +38,7 @@ private:
         int failures = 0;
         Clock::time_point lastFailure{};
         unsigned fresh = 0;  // the resolve made after a failure, 0 when none
+        bool gaveUp = false;  // the last failure was not got over
     };
 
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);

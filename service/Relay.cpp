@@ -215,8 +215,9 @@ void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const
             failure.status = okStatus(status) ? 0 : status;
             failure.at = stream->received;
             failure.gotBytes = gotBytes;
-            // An expired URL is refused (403, 404, 410) or, once it worked, cut off.
-            failure.retryable = !misplaced && (status == 403 || status == 404 || status == 410 || okStatus(status));
+            // An expired URL is refused (403, 404, 410, or another 4xx; not 429, too many
+            // requests, which another request only makes worse) or, once it worked, cut off.
+            failure.retryable = !misplaced && ((status >= 400 && status < 500 && status != 429) || okStatus(status));
         }
         const auto next = reopen(source, failure);
         if (!next) {

@@ -94,7 +94,8 @@ bool codecNone(const nlohmann::json &format, const char *key) {
 std::string Resolver::FormatSelector(int maxHeight) {
     // Plain http(s) only, never DASH manifests: the bridge relays each stream byte for byte.
     const std::string plain = "[protocol^=http][protocol!*=dash]";
-    const std::string cap = "[height<=" + std::to_string(maxHeight) + "]";
+    // "<=?": a format whose height is not known passes too.
+    const std::string cap = "[height<=?" + std::to_string(maxHeight) + "]";
     return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
 }
 

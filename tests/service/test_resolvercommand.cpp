@@ -169,9 +169,9 @@ void TestResolverCommand::heightCap() {
     const QString selector = QString::fromStdString(*(f + 1));
     QCOMPARE(selector, QString::fromStdString(Resolver::FormatSelector(720)));
     // The capped picture plus the sound, else one capped format, else HLS; never DASH.
-    QVERIFY(selector.startsWith("bv*[height<=720]"));
+    QVERIFY(selector.startsWith("bv*[height<=?720]"));
     QVERIFY(selector.contains("+ba["));
-    QVERIFY(selector.contains("/b[height<=720]"));
+    QVERIFY(selector.contains("/b[height<=?720]"));
     QVERIFY(selector.endsWith("/b[protocol^=m3u8]"));
     QCOMPARE(selector.count("[protocol!*=dash]"), 3);
 }
