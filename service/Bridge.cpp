@@ -121,6 +121,8 @@ void Bridge::serveMovie(const std::string &id, const httplib::Request &req, http
     if (r.status != 200) return answerFailure(r, res);
     if (audio && r.audioUrl.empty())
         return answerFailure(Resolved::Failure(404, "this movie's sound is not a stream of its own"), res);
+    // A live stream's playlist names its segments relative to itself: the player goes there.
+    if (r.hls) return res.set_redirect(r.mediaUrl);
     if (!pace(id))
         return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
                                                         " times; a new Load tries afresh"),

@@ -128,6 +128,8 @@ Resolved Resolver::FromJson(const std::string &out) {
         if (!why.empty()) return Resolved::Failure(502, why);
     } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
         return Resolved::Failure(502, why);
+    } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
+        r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;
     }
     r.status = 200;
     r.title = title->get<std::string>();

@@ -24,6 +24,7 @@ private slots:
     void answerShapes_data();
     void answerShapes();
     void heightCap();
+    void liveStreamIsHls();
 };
 
 void TestResolverCommand::options_data() {
@@ -174,6 +175,13 @@ void TestResolverCommand::heightCap() {
     QVERIFY(selector.contains("/b[height<=?720]"));
     QVERIFY(selector.endsWith("/b[protocol^=m3u8]"));
     QCOMPARE(selector.count("[protocol!*=dash]"), 3);
+}
+
+// A live stream comes as an HLS playlist, which the bridge sends the player to; a file is relayed.
+void TestResolverCommand::liveStreamIsHls() {
+    QVERIFY(Resolver::FromJson(R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})").hls);
+    QVERIFY(!Resolver::FromJson(R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})").hls);
+    QVERIFY(!Resolver::FromJson(R"({"title": "t", "url": "https://h/v.mp4"})").hls);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)
