@@ -179,9 +179,12 @@ void TestResolverCommand::heightCap() {
 
 // A live stream comes as an HLS playlist, which the bridge sends the player to; a file is relayed.
 void TestResolverCommand::liveStreamIsHls() {
-    QVERIFY(Resolver::FromJson(R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})").hls);
-    QVERIFY(!Resolver::FromJson(R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})").hls);
-    QVERIFY(!Resolver::FromJson(R"({"title": "t", "url": "https://h/v.mp4"})").hls);
+    const std::string live = R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})";
+    const std::string file = R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})";
+    const std::string unsaid = R"({"title": "t", "url": "https://h/v.mp4"})";
+    QVERIFY(Resolver::FromJson(live).hls);
+    QVERIFY(!Resolver::FromJson(file).hls);
+    QVERIFY(!Resolver::FromJson(unsaid).hls);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)
