@@ -585,6 +585,94 @@ def long_stream_rows(build, env, tmp, short_id, quick):
         service.stop()
 
 
+# ---------------------------------------------------------------- picture and sound apart
+SITE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "service", "media_site.py")
+
+
+class MediaSite:
+    """tests/service/media_site.py serving video.mp4 and audio.m4a of a folder, with a stand-in
+    resolver that prints the live service's JSON of the two apart."""
+
+    def __init__(self, folder, tmp):
+        self.proc = subprocess.Popen([sys.executable, SITE, folder, "0", "ok"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+        self.origin = f"http://127.0.0.1:{int(self.proc.stdout.readline())}"
+        threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
+        self.resolver = os.path.join(tmp, f"standin-{os.path.basename(folder)}")
+        with open(self.resolver, "w") as f:
+            f.write(f"#!/bin/bash\nexec {sys.executable} '{SITE}' --resolve '{self.origin}' split 'ベンチ' \"$@\"\n")
+        os.chmod(self.resolver, 0o755)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def split_media(source, folder):
+    """The source's picture and sound as two files, as the live service serves HD."""
+    os.makedirs(folder)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-an", "-c", "copy", "-movflags", "+faststart",
+                    os.path.join(folder, "video.mp4")], check=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-vn", "-c", "copy", "-movflags", "+faststart",
+                    os.path.join(folder, "audio.m4a")], check=True)
+
+
+def load_split(build, env, tmp, ids, rounds):
+    """Load to first frame of a video whose picture and sound come apart: the program through the
+    bridge against mpv given the same resolver answer through its own hook."""
+    split_media(os.path.join(tmp, "catalog", ids[0] + ".mp4"), os.path.join(tmp, "split"))
+    site = MediaSite(os.path.join(tmp, "split"), tmp)
+    harness = os.path.join(build, "bench", "load_harness")
+    watch = f"{site.origin}/watch?v={{id}}"
+    ours_t, floor_t = [], []
+    try:
+        for _ in range(rounds):
+            bridge = Service(os.path.join(build, "zembrin-service"),
+                             ["--bridge", "--watch-url", watch, "--resolver", site.resolver])
+            try:
+                benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+                ours_t += load_times([harness] + ids, benv)[0]
+                if bridge.count("zembrin-stream=audio") == 0:
+                    raise RuntimeError("the program never asked for the sound")
+            finally:
+                bridge.stop()
+            floor_t += mpv_load_times([watch.replace("{id}", i) for i in ids], env,
+                                      [f"--script-opts=ytdl_hook-ytdl_path={site.resolver}"])
+    finally:
+        site.stop()
+    o, f = statistics.median(ours_t), statistics.median(floor_t)
+    log(f"split load ms ours {sorted(round(x) for x in ours_t)} mpv {sorted(round(x) for x in floor_t)}")
+    row(f"Load to playback, picture and sound apart, through the bridge (median of {len(ours_t)})", f"{o:.0f} ms",
+        f"{f:.0f} ms (mpv + its hook)", o / f, "≤ 1.1", judge(o / f, 1.1))
+
+
+def memory_split(build, env, tmp, quick, seconds=20):
+    """Resident memory on the long HD stream as picture and sound apart: the program through the
+    bridge against mpv through its hook, both on the same answer."""
+    catalog = os.path.join(tmp, "catalog-long-split")
+    os.makedirs(catalog)
+    make_long_clip(catalog)
+    split_media(os.path.join(catalog, LONG_ID + ".mp4"), os.path.join(tmp, "long-split"))
+    site = MediaSite(os.path.join(tmp, "long-split"), tmp)
+    bridge = Service(os.path.join(build, "zembrin-service"),
+                     ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+    ours, floor = [], []
+    try:
+        benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+        program = write_portable(os.path.join(tmp, "portable-split"), os.path.join(build, "zembrin"), LONG_ID)
+        for _ in range(1 if quick else 3):
+            ours.append(play_ours(program, benv, bridge, LONG_ID, seconds)[0])
+            floor.append(play_mpv(f"{site.origin}/watch?v={LONG_ID}", env, None, LONG_ID, seconds,
+                                  options=[f"--script-opts=ytdl_hook-ytdl_path={site.resolver}", "--ytdl=yes"])[0])
+    finally:
+        bridge.stop()
+        site.stop()
+    o, f = statistics.median(ours), statistics.median(floor)
+    log(f"split long VmRSS KiB ours {ours} mpv {floor}")
+    row(f"Resident memory, long HD stream apart, after {seconds} s (median of {len(ours)})", f"{o / 1024:.0f} MiB",
+        f"{f / 1024:.0f} MiB (mpv + its hook)", o / f, "≤ 0.75", judge(o / f, 0.75))
+
+
 def stamp():
     """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -611,7 +699,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long")
+    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, split, splitmemory")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -636,6 +724,8 @@ def main():
                 "slow": lambda: slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
                 "memory": lambda: memory(program, env, service, ids[0], 1 if quick else 3, 5),
                 "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
+                "split": lambda: load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 2),
+                "splitmemory": lambda: memory_split(build, env, tmp, quick),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")

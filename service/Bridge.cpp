@@ -1,18 +1,29 @@
 #include "Bridge.h"
 
+#include <thread>
+
 #include "Feed.h"
+#include "Log.h"
 
 namespace {
 void answerFailure(const Resolved &r, httplib::Response &res) {
     res.status = r.status;
     res.set_content(r.reason + "\n", "text/plain");
 }
+
+Relay::Source sourceOf(const Resolved &r, bool audio) {
+    return audio ? Relay::Source{r.audioUrl, r.audioHeaders, r.generation}
+                 : Relay::Source{r.mediaUrl, r.headers, r.generation};
+}
+
+constexpr size_t kMaxHealthEntries = 256;
 }  // namespace
 
 Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions,
-               const Stop &stop, WarmResolver::Limits warmLimits)
-    : m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
-      m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, &m_warm),
+               int maxHeight, const Stop &stop, WarmResolver::Limits warmLimits)
+    : m_stop(stop),
+      m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
+      m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
       m_cache([this](const std::string &id) { return m_resolver.Resolve(id); }),
       m_relay(stop) {}
 
@@ -22,24 +33,107 @@ void Bridge::AddRoutes(httplib::Server &server) {
         if (r.status != 200) return answerFailure(r, res);
         res.set_content(FeedEntry(req.matches[1], r.title), kFeedType);
     });
+    // httplib answers a HEAD through the GET handlers.
     server.Get(R"(/v/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+        if (req.method == "HEAD") return headMovie(req.matches[1], req, res);
         serveMovie(req.matches[1], req, res);
     });
 }
 
-void Bridge::serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const Resolved r = m_cache.Lookup(id);
-        if (r.status != 200) return answerFailure(r, res);
-        if (r.headers.empty()) return res.set_redirect(r.mediaUrl);
-        const int host = m_relay.Serve(r.mediaUrl, r.headers, req, res);
-        if (host == 200 || host == 206) return;
-        // A kept media URL that the host now refuses (hosts answer an expired one with 403,
-        // 404, 410 or the like): resolve once more.
-        if (attempt == 0 && host >= 400 && host < 500) {
-            m_cache.Forget(id);
-            continue;
+void Bridge::headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    bool failedBefore = false;
+    {
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        if (auto it = m_health.find(id); it != m_health.end()) {
+            failedBefore = it->second.gaveUp;
+            m_health.erase(it);
         }
-        return answerFailure(Resolved::Failure(502, "the media host answered " + std::to_string(host)), res);
     }
+    if (failedBefore) m_cache.Forget(id);  // a new Load does not start from an answer that failed
+    const Resolved r = m_cache.Lookup(id);
+    if (r.status != 200) return answerFailure(r, res);
+    if (!r.audioUrl.empty()) {
+        // The same path and query, so the sound is relayed under the same terms as the picture.
+        std::string target = req.target.empty() ? req.path : req.target;
+        target += target.find('?') == std::string::npos ? "?" : "&";
+        res.set_header("Zembrin-Audio", target + kStreamParam + "=audio");
+    }
+    res.status = 200;
+}
+
+bool Bridge::pace(const std::string &id) {
+    while (!m_stop.Requested()) {
+        Clock::time_point until;
+        {
+            std::lock_guard<std::mutex> lock(m_healthMutex);
+            const auto it = m_health.find(id);
+            if (it == m_health.end()) return true;
+            if (it->second.failures >= kMaxFailures) return false;
+            until = it->second.lastFailure + kFailurePause;
+        }
+        const auto now = Clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(200)));
+    }
+    return false;
+}
+
+std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, const Relay::Source &failed,
+                                            const Relay::Failure &failure) {
+    std::string line = "RETRY " + PercentEncode(id) + (audio ? " audio " : " video ") +
+                       std::to_string(failure.status) + " at=" + std::to_string(failure.at);
+    bool giveUp;
+    {
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        if (m_health.size() >= kMaxHealthEntries && !m_health.count(id)) m_health.clear();
+        Health &h = m_health[id];
+        ++h.failures;
+        h.lastFailure = Clock::now();
+        line += " failures=" + std::to_string(h.failures);
+        // A fresh URL that is refused outright will not do better the next time.
+        giveUp = !failure.retryable || h.failures >= kMaxFailures || (failed.generation == h.fresh && !failure.gotBytes);
+    }
+    if (giveUp) {
+        LogLine(line + " gave up");
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        m_health[id].gaveUp = true;
+        return std::nullopt;
+    }
+    LogLine(line);
+    // The kept answer no longer holds: resolve afresh (once, for picture and sound together).
+    m_cache.Forget(id, failed.generation);
+    const Resolved r = m_cache.Lookup(id);
+    {
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        Health &h = m_health[id];
+        if (r.status != 200 || (audio && r.audioUrl.empty())) {
+            h.gaveUp = true;
+            return std::nullopt;
+        }
+        if (r.generation != failed.generation) h.fresh = r.generation;
+    }
+    if (!pace(id)) return std::nullopt;
+    return sourceOf(r, audio);
+}
+
+void Bridge::serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    const bool audio = req.has_param(kStreamParam) && req.get_param_value(kStreamParam) == "audio";
+    const Resolved r = m_cache.Lookup(id);
+    if (r.status != 200) return answerFailure(r, res);
+    if (audio && r.audioUrl.empty())
+        return answerFailure(Resolved::Failure(404, "this movie's sound is not a stream of its own"), res);
+    // A live stream's playlist names its segments relative to itself: the player goes there.
+    if (r.hls) return res.set_redirect(r.mediaUrl);
+    if (!pace(id))
+        return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
+                                                        " times; a new Load tries afresh"),
+                             res);
+    const int host = m_relay.Serve(
+        sourceOf(r, audio),
+        [this, id, audio](const Relay::Source &failed, const Relay::Failure &failure) {
+            return reopen(id, audio, failed, failure);
+        },
+        req, res);
+    if (host != 200 && host != 206)
+        answerFailure(Resolved::Failure(502, "the media host answered " + std::to_string(host)), res);
 }

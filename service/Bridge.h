@@ -1,9 +1,12 @@
 #pragma once
-// Bridge mode's routes: the feed route answers the resolved title, the movie route redirects to
-// the resolved media URL, or relays the media when the host wants request headers of its own.
-// Who resolves (Resolver) and what is kept (ResolveCache) live apart from the routes.
+// Bridge mode's routes: the feed route answers the resolved title, the movie route relays the
+// resolved media (picture and sound apart when the resolve names them apart). Who resolves
+// (Resolver) and what is kept (ResolveCache) live apart from the routes; so does the relay.
 #include <httplib.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "Relay.h"
@@ -13,20 +16,47 @@
 
 class Bridge {
 public:
-    // resolverOptions go to every resolve (its cache, its JavaScript runtime).
-    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, const Stop &stop,
-           WarmResolver::Limits warmLimits = {});
+    // resolverOptions go to every resolve (its cache, its JavaScript runtime); maxHeight caps
+    // the picture's lines.
+    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, int maxHeight,
+           const Stop &stop, WarmResolver::Limits warmLimits = {});
 
     void AddRoutes(httplib::Server &server);
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for
     // the movie route.
     static constexpr int kThreads = 4 * ResolveCache::kMaxResolves;
+    // Failed requests to the media host per ID and Load, and the least time between them.
+    static constexpr int kMaxFailures = 5;
+    static constexpr std::chrono::seconds kFailurePause{1};
+    // The query parameter that asks the movie route for the sound.
+    static constexpr char kStreamParam[] = "zembrin-stream";
 
 private:
-    void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    using Clock = std::chrono::steady_clock;
+    // How the media host has done for an ID since its Load began.
+    struct Health {
+        int failures = 0;
+        Clock::time_point lastFailure{};
+        unsigned fresh = 0;  // the resolve made after a failure, 0 when none
+        bool gaveUp = false;  // the last failure was not got over
+    };
 
+    void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // A HEAD of the movie route: a Load begins. Names the sound's address when it has one.
+    void headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // After a failed request to the media host: counts it, logs it, waits out the pause and
+    // resolves afresh when that may help; the source to go on from, or none.
+    std::optional<Relay::Source> reopen(const std::string &id, bool audio, const Relay::Source &failed,
+                                        const Relay::Failure &failure);
+    // Waits until the pause after the ID's last failure is over; false when the ID has used up
+    // its failures or the service stops.
+    bool pace(const std::string &id);
+
+    const Stop &m_stop;
     WarmResolver m_warm;
     Resolver m_resolver;
     ResolveCache m_cache;
     Relay m_relay;
+    std::mutex m_healthMutex;
+    std::map<std::string, Health> m_health;
 };

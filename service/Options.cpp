@@ -5,7 +5,8 @@
 #include <cstring>
 
 const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
-       zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--warm-uses N]
+       zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--max-height LINES]
+                       [--warm-uses N]
 
 Answers the video service's two routes on 127.0.0.1:N (0 picks a free port):
   GET /feeds/api/videos/<ID>   the video's feed entry (UTF-8 Atom, the title XML-escaped)
@@ -32,10 +33,18 @@ Bridge mode answers both routes from the live video service. The feed route runs
 (default yt-dlp from PATH; its cache in ${XDG_CACHE_HOME:-~/.cache}/zembrin/resolver and, from
 release 2025.11.12 on, the JavaScript runtime found: deno beside it or on PATH, else node 20+)
 on TEMPLATE with {id} replaced by the percent-encoded ID (default
-https://www.youtube.com/watch?v={id}) and answers the title; the movie route redirects to the
-media URL of that same resolve, kept for a few minutes, or relays the media (Range passed on)
-when its host wants request headers of its own; a kept URL that the host refuses is resolved
-once more. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
+https://www.youtube.com/watch?v={id}) and answers the title; the movie route relays the media
+of that same resolve (kept for a few minutes; Range and the resolver's request headers passed
+on). The resolver is asked for the best picture up to LINES lines (default 1080) plus the best
+sound, else one format holding both, else HLS. When picture and sound come apart, the movie
+route serves the picture and, with &zembrin-stream=audio added, the sound; a HEAD of the movie
+route names the sound's address in a Zembrin-Audio header. When the host refuses a media URL
+(403, 404, 410) or cuts its answer short, the bridge resolves once more and goes on from the
+byte it reached; after a failure it asks a media host at most once a second, and at most five
+failed requests per ID and resolve (a HEAD of the movie route, as the program sends at each
+Load, starts the count afresh). Each retry adds a log line:
+  RETRY <ID, percent-encoded> <video|audio> STATUS at=BYTE failures=N[ gave up]
+where STATUS 0 is an answer cut short or a host that could not be reached. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
 or printed what was not expected (or the media host failed), 503 too many resolves at once,
 504 the resolver ran past 25 s. Each resolve adds a log line:
   RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>][ warm]
@@ -99,6 +108,13 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.warmUses = std::atoi(value.c_str());
             if (o.warmUses < 1) return fail("--warm-uses needs a count of at least 1");
             bridgeOnly = true;
+        } else if (arg == "--max-height") {
+            char *end = nullptr;
+            const long lines = std::strtol(value.c_str(), &end, 10);
+            if (*end || value.empty() || lines < 100 || lines > 10000)
+                return fail("--max-height takes a number of lines from 100 to 10000");
+            o.maxHeight = int(lines);
+            bridgeOnly = true;
         } else {
             return fail("unknown option " + arg);
         }
@@ -107,7 +123,7 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
     if (o.bridge == !o.catalogDir.empty())
         return fail("give either --catalog DIR or --bridge");
     if (o.bridge && modeGiven) return fail("--mode is for catalog mode");
-    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver and --warm-uses are for bridge mode");
+    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver, --max-height and --warm-uses are for bridge mode");
     if (o.bridge && o.watchUrl.find("{id}") == std::string::npos)
         return fail("the watch URL needs {id} where the ID goes");
     if (o.bridge && o.watchUrl.rfind("http://", 0) != 0 && o.watchUrl.rfind("https://", 0) != 0)

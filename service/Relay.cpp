@@ -23,7 +23,10 @@ struct Relay::Stream {
     std::deque<std::string> chunks;
     size_t queued = 0;
     size_t position = 0;  // where the next chunk starts in the whole file
+    size_t received = 0;  // where the next byte from the host goes in the whole file
+    long long end = -1;   // where the answer ends in the whole file, -1 when not known
     bool headersIn = false, finished = false, cancelled = false;
+    bool failed = false;  // the host's answer ended before its end, for good
     int status = 0;
     httplib::Headers headers;
     httplib::Client *client = nullptr;  // while the reader runs; stopped on cancel
@@ -60,6 +63,13 @@ std::string headerOf(const httplib::Headers &headers, const char *name, const ch
     return it == headers.end() ? otherwise : it->second;
 }
 
+long long parseTotal(const httplib::Headers &headers) {
+    size_t first = 0;
+    long long total = -1;
+    parseContentRange(headerOf(headers, "Content-Range", ""), first, total);
+    return total;
+}
+
 enum class Passed { Some, Ended, Failed };
 
 // Hands the player what it asked for (from offset) out of the host's stream.
@@ -71,7 +81,7 @@ Passed pass(Stream &s, const Stop &stop, size_t offset, size_t length, httplib::
                            [&] { return !s.chunks.empty() || s.finished || s.cancelled || stop.Requested(); });
         if (s.cancelled || stop.Requested()) return Passed::Failed;
         if (s.chunks.empty() && !s.finished) continue;
-        if (s.chunks.empty()) return Passed::Ended;
+        if (s.chunks.empty()) return s.failed ? Passed::Failed : Passed::Ended;
         std::string chunk = std::move(s.chunks.front());
         s.chunks.pop_front();
         s.queued -= chunk.size();
@@ -110,51 +120,124 @@ void Relay::reap() {
     }
 }
 
-int Relay::Serve(const std::string &url, const httplib::Headers &headers, const httplib::Request &req,
-                 httplib::Response &res) {
-    const size_t slash = url.find('/', url.find("://") + 3);
-    const std::string base = url.substr(0, slash);
-    std::string path = slash == std::string::npos ? "/" : url.substr(slash);
-    if (const size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
-    httplib::Headers upHeaders = headers;
-    if (req.has_header("Range")) upHeaders.emplace("Range", req.get_header_value("Range"));
+namespace {
+bool okStatus(int status) { return status == 200 || status == 206; }
 
-    auto stream = std::make_shared<Stream>();
-    auto reader = [stream, base, path, upHeaders, &stop = m_stop] {
+// Reads the host into the stream, from source and then from what reopen gives after each
+// failure, until the answer is whole, the player has gone or reopen gives up.
+void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const Relay::Reopen &reopen,
+              const std::string &clientRange, const Stop &stop) {
+    while (true) {
+        const size_t slash = source.url.find('/', source.url.find("://") + 3);
+        const std::string base = source.url.substr(0, slash);
+        std::string path = slash == std::string::npos ? "/" : source.url.substr(slash);
+        if (const size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
         httplib::Client client(base);
+        httplib::Headers up = source.headers;
         {
             std::lock_guard<std::mutex> lock(stream->mutex);
-            if (stream->cancelled) return void(stream->finished = true);
+            if (stream->cancelled) break;
             stream->client = &client;
+            if (!stream->headersIn) {
+                if (!clientRange.empty()) up.emplace("Range", clientRange);
+            } else {  // going on where the last answer broke off
+                up.emplace("Range", "bytes=" + std::to_string(stream->received) + "-" +
+                                        (stream->end > 0 ? std::to_string(stream->end - 1) : ""));
+            }
         }
         client.set_connection_timeout(10);
         client.set_read_timeout(30);
         client.set_follow_location(true);
         client.set_decompress(false);
-        client.Get(
-            path, upHeaders,
-            [stream](const httplib::Response &r) {
+        int status = 0;
+        size_t at = 0;  // where the next byte of this answer lies in the whole file
+        bool gotBytes = false, misplaced = false;
+        const auto result = client.Get(
+            path, up,
+            [&](const httplib::Response &r) {
+                status = r.status;
+                if (!okStatus(r.status)) return false;
+                size_t first = 0;
+                long long total = -1;
+                if (r.status == 206) {
+                    if (!parseContentRange(headerOf(r.headers, "Content-Range", ""), first, total)) {
+                        misplaced = true;
+                        return false;
+                    }
+                } else if (r.headers.count("Content-Length")) {
+                    total = std::atoll(headerOf(r.headers, "Content-Length", "-1").c_str());
+                }
+                at = first;
                 std::lock_guard<std::mutex> lock(stream->mutex);
-                stream->status = r.status;
-                stream->headers = r.headers;
-                stream->headersIn = true;
-                stream->changed.notify_all();
-                return (r.status == 200 || r.status == 206) && !stream->cancelled;
+                if (!stream->headersIn) {
+                    stream->status = r.status;
+                    stream->headers = r.headers;
+                    stream->headersIn = true;
+                    stream->position = stream->received = first;
+                    if (r.status == 206) {
+                        unsigned long long a = 0, b = 0;
+                        if (std::sscanf(headerOf(r.headers, "Content-Range", "").c_str(), "bytes %llu-%llu", &a, &b) == 2)
+                            stream->end = static_cast<long long>(b) + 1;
+                    } else {
+                        stream->end = total;
+                    }
+                    stream->changed.notify_all();
+                } else if (first > stream->received) {
+                    misplaced = true;  // a gap the player would never get
+                    return false;
+                }
+                return !stream->cancelled;
             },
-            [stream, &stop](const char *data, size_t size) {
+            [&](const char *data, size_t size) {
                 std::unique_lock<std::mutex> lock(stream->mutex);
                 stream->changed.wait(lock, [&] { return stream->queued < kQueueCap || stream->cancelled; });
                 if (stream->cancelled || stop.Requested()) return false;
-                stream->chunks.emplace_back(data, size);
-                stream->queued += size;
-                stream->changed.notify_all();
+                // What the player already has is skipped (a host that ignored the Range).
+                const size_t skip = stream->received > at ? std::min(size, stream->received - at) : 0;
+                at += size;
+                if (skip < size) {
+                    stream->chunks.emplace_back(data + skip, size - skip);
+                    stream->queued += size - skip;
+                    stream->received += size - skip;
+                    gotBytes = true;
+                    stream->changed.notify_all();
+                }
                 return true;
             });
-        std::lock_guard<std::mutex> lock(stream->mutex);
-        stream->client = nullptr;
-        stream->finished = true;
-        stream->changed.notify_all();
-    };
+        Relay::Failure failure;
+        {
+            std::lock_guard<std::mutex> lock(stream->mutex);
+            stream->client = nullptr;
+            if (stream->cancelled || stop.Requested()) break;
+            const bool whole = stream->end < 0 || stream->received >= size_t(stream->end);
+            if (result && okStatus(status) && whole) break;
+            if (!stream->headersIn) stream->status = status;
+            failure.status = okStatus(status) ? 0 : status;
+            failure.at = stream->received;
+            failure.gotBytes = gotBytes;
+            // An expired URL is refused (403, 404, 410, or another 4xx; not 429, too many
+            // requests, which another request only makes worse) or, once it worked, cut off.
+            failure.retryable = !misplaced && ((status >= 400 && status < 500 && status != 429) || okStatus(status));
+        }
+        const auto next = reopen(source, failure);
+        if (!next) {
+            std::lock_guard<std::mutex> lock(stream->mutex);
+            stream->failed = true;
+            break;
+        }
+        source = *next;
+    }
+    std::lock_guard<std::mutex> lock(stream->mutex);
+    stream->client = nullptr;
+    stream->finished = true;
+    stream->changed.notify_all();
+}
+}  // namespace
+
+int Relay::Serve(const Source &source, const Reopen &reopen, const httplib::Request &req, httplib::Response &res) {
+    auto stream = std::make_shared<Stream>();
+    const std::string range = req.has_header("Range") ? req.get_header_value("Range") : "";
+    auto reader = [stream, source, reopen, range, &stop = m_stop] { readHost(stream, source, reopen, range, stop); };
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         reap();
@@ -162,26 +245,17 @@ int Relay::Serve(const std::string &url, const httplib::Headers &headers, const 
     }
 
     std::unique_lock<std::mutex> lock(stream->mutex);
-    stream->changed.wait_for(lock, std::chrono::seconds(40), [&] { return stream->headersIn || stream->finished; });
-    const int status = stream->headersIn ? stream->status : 0;
-    if (status != 200 && status != 206) {
+    // The reader always ends: each request and each fresh resolve has a time limit of its own.
+    while (!stream->headersIn && !stream->finished && !m_stop.Requested())
+        stream->changed.wait_for(lock, std::chrono::seconds(1));
+    const int status = stream->headersIn ? stream->status : stream->status > 0 ? stream->status : 0;
+    if (!stream->headersIn) {
         stream->cancelled = true;
         if (stream->client) stream->client->stop();
         stream->changed.notify_all();
-        return status;
+        return status == 200 || status == 206 ? 0 : status;
     }
-    long long total = -1;
-    if (status == 206) {
-        if (!parseContentRange(headerOf(stream->headers, "Content-Range", ""),
-                               stream->position, total)) {
-            stream->cancelled = true;
-            if (stream->client) stream->client->stop();
-            stream->changed.notify_all();
-            return 0;
-        }
-    } else if (stream->headers.count("Content-Length")) {
-        total = std::atoll(headerOf(stream->headers, "Content-Length", "-1").c_str());
-    }
+    const long long total = stream->status == 206 ? (parseTotal(stream->headers)) : stream->end;
     const std::string type = headerOf(stream->headers, "Content-Type", "application/octet-stream");
     lock.unlock();
     auto release = [stream](bool) { stream->cancel(); };

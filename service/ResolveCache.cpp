@@ -58,19 +58,23 @@ Resolved ResolveCache::Lookup(const std::string &id) {
     lock.unlock();
 
     Resolved r = m_resolve(id);
+    r.generation = generation;
     promise.set_value(r);
 
     lock.lock();
     --m_running;
     if (auto it = m_entries.find(id); it != m_entries.end() && it->second.generation == generation) {
-        if (r.status == 200) it->second.expires = Clock::now() + KeepFor(r.mediaUrl, std::time(nullptr));
+        if (r.status == 200)
+            it->second.expires = Clock::now() + std::min(KeepFor(r.mediaUrl, std::time(nullptr)),
+                                                          KeepFor(r.audioUrl, std::time(nullptr)));
         else m_entries.erase(it);  // a failure is tried afresh by the next Load
     }
     return r;
 }
 
-void ResolveCache::Forget(const std::string &id) {
+void ResolveCache::Forget(const std::string &id, unsigned generation) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max())
+    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max() &&
+                                      (generation == 0 || it->second.generation == generation))
         m_entries.erase(it);
 }

@@ -25,8 +25,9 @@ public:
 
     // The resolve of id: a kept one, one under way, or a new one.
     Resolved Lookup(const std::string &id);
-    // Drops a kept resolve of id (its media URL no longer holds); one under way stays.
-    void Forget(const std::string &id);
+    // Drops a kept resolve of id (its media URL no longer holds); one under way stays. With a
+    // generation, only that resolve: a fresher one that another request got stays.
+    void Forget(const std::string &id, unsigned generation = 0);
 
     // How long a good answer for url is kept, counted from unixNow: kKeep, or half what is left
     // of the URL's own life when it names one ("expire=<unix time>").

@@ -7,19 +7,7 @@
 #include "Process.h"
 
 namespace {
-// One format holding both video and audio (yt-dlp's "b"), fetched over plain http(s) so
-// libmpv's demuxers open it from a redirect; HLS where nothing else is offered (live streams).
-// DASH manifests are left out: they split video and audio.
-constexpr char kFormat[] = "b[protocol^=http][protocol!*=dash]/b[protocol^=m3u8]";
 constexpr size_t kOutputCap = size_t(32) << 20;  // a watch page's JSON with every format is a few MiB
-
-// Headers yt-dlp lists for every request it makes; a player may send its own instead. Any other
-// (an origin, a token) has to travel with the media request: then the bridge relays the media.
-bool optionalHeader(std::string name) {
-    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return name == "user-agent" || name == "accept" || name == "accept-language" || name == "sec-fetch-mode" ||
-           name == "referer";
-}
 
 bool startsWithNoCase(const std::string &text, const std::string &prefix) {
     if (text.size() < prefix.size()) return false;
@@ -77,6 +65,40 @@ Resolved Resolved::Failure(int status, std::string reason) {
     return r;
 }
 
+namespace {
+// One stream of the answer: its URL and the headers to send with it (the bridge relays them).
+std::string readStream(const nlohmann::json &info, std::string &url, httplib::Headers &headers) {
+    const auto u = info.find("url");
+    if (u == info.end() || !u->is_string()) return "the resolver's JSON has no media URL";
+    if (!plainUrl(u->get<std::string>())) return "the media URL is not a plain http or https URL";
+    if (const auto h = info.find("http_headers"); h != info.end() && h->is_object()) {
+        for (const auto &[name, value] : h->items()) {
+            if (!value.is_string()) continue;
+            const std::string text = value.get<std::string>();
+            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+                text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos)
+                return "the resolver's JSON has a malformed request header";
+            headers.emplace(name, text);
+        }
+    }
+    url = u->get<std::string>();
+    return {};
+}
+
+bool codecNone(const nlohmann::json &format, const char *key) {
+    const auto c = format.find(key);
+    return c != format.end() && c->is_string() && c->get<std::string>() == "none";
+}
+}  // namespace
+
+std::string Resolver::FormatSelector(int maxHeight) {
+    // Plain http(s) only, never DASH manifests: the bridge relays each stream byte for byte.
+    const std::string plain = "[protocol^=http][protocol!*=dash]";
+    // "<=?": a format whose height is not known passes too.
+    const std::string cap = "[height<=?" + std::to_string(maxHeight) + "]";
+    return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
+}
+
 Resolved Resolver::FromJson(const std::string &out) {
     const auto info = nlohmann::json::parse(out, nullptr, false);
     if (info.is_discarded()) return Resolved::Failure(502, "the resolver printed no JSON");
@@ -85,46 +107,46 @@ Resolved Resolver::FromJson(const std::string &out) {
     const auto title = info.find("title");
     if (title == info.end() || !title->is_string() || title->get<std::string>().empty())
         return Resolved::Failure(502, "the resolver's JSON has no title");
-    if (info.contains("requested_formats"))
-        return Resolved::Failure(502, "the resolver chose separate video and audio streams");
-    const auto url = info.find("url");
-    if (url == info.end() || !url->is_string()) return Resolved::Failure(502, "the resolver's JSON has no media URL");
-    if (!plainUrl(url->get<std::string>())) return Resolved::Failure(502, "the media URL is not a plain http or https URL");
-    Resolved r;
-    if (const auto headers = info.find("http_headers"); headers != info.end() && headers->is_object()) {
-        bool needed = false;
-        for (const auto &[name, value] : headers->items()) {
-            if (!value.is_string()) continue;
-            const std::string text = value.get<std::string>();
-            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
-                text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos)
-                return Resolved::Failure(502, "the resolver's JSON has a malformed request header");
-            r.headers.emplace(name, text);
-            needed = needed || !optionalHeader(name);
-        }
-        if (!needed) r.headers.clear();
-    }
     // Cookies come with a domain and a lifetime of their own; passing them on is not worth the risk.
     if (const auto cookies = info.find("cookies"); cookies != info.end() && cookies->is_string() &&
                                                    !cookies->get<std::string>().empty())
         return Resolved::Failure(502, "the media needs cookies");
+    Resolved r;
+    if (const auto split = info.find("requested_formats"); split != info.end()) {
+        // Picture and sound apart: exactly one stream with a picture and one with sound only.
+        const nlohmann::json *video = nullptr, *audio = nullptr;
+        if (split->is_array() && split->size() == 2) {
+            for (const auto &f : *split) {
+                if (!f.is_object()) continue;
+                if (!codecNone(f, "vcodec")) video = video ? nullptr : &f;
+                else if (!codecNone(f, "acodec")) audio = &f;
+            }
+        }
+        if (!video || !audio) return Resolved::Failure(502, "the resolver's separate streams are not one picture and one sound");
+        std::string why = readStream(*video, r.mediaUrl, r.headers);
+        if (why.empty()) why = readStream(*audio, r.audioUrl, r.audioHeaders);
+        if (!why.empty()) return Resolved::Failure(502, why);
+    } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
+        return Resolved::Failure(502, why);
+    } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
+        r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;
+    }
     r.status = 200;
     r.title = title->get<std::string>();
-    r.mediaUrl = url->get<std::string>();
     return r;
 }
 
 Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
-                   WarmResolver *warm)
+                   int maxHeight, WarmResolver *warm)
     : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
-      m_warm(warm) {}
+      m_maxHeight(maxHeight), m_warm(warm) {}
 
 std::vector<std::string> Resolver::Arguments(const std::string &id) const {
     std::string url = m_watchUrl;
     url.replace(url.find("{id}"), 4, PercentEncode(id));
     std::vector<std::string> argv{m_path, "--ignore-config"};
     argv.insert(argv.end(), m_options.begin(), m_options.end());
-    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", kFormat, "--", url});
+    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight), "--", url});
     return argv;
 }
 

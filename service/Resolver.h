@@ -13,9 +13,14 @@
 struct Resolved {
     int status = 0;          // 200, or the status to answer
     std::string title;       // UTF-8, as the resolver gave it
-    std::string mediaUrl;    // http or https
-    httplib::Headers headers;  // to send with it; empty when a redirect will do
+    std::string mediaUrl;    // http or https: the movie, or its picture when audioUrl is set
+    httplib::Headers headers;  // to send with it
+    std::string audioUrl;    // the sound as a stream of its own; empty when mediaUrl has both
+    httplib::Headers audioHeaders;
+    bool hls = false;        // mediaUrl is an HLS playlist (a live stream): its segments are
+                             // named relative to it, so the player is sent there
     std::string reason;      // why not 200, for the log and the answer's body
+    unsigned generation = 0;  // which resolve of the ID this is (set by the cache)
 
     static Resolved Failure(int status, std::string reason);
 };
@@ -23,11 +28,17 @@ struct Resolved {
 class Resolver {
 public:
     static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
+    static constexpr int kDefaultMaxHeight = 1080;
 
-    // options come after --ignore-config on every run (see ResolverOptions). A resolve goes to
-    // warm when it has a worker free, else runs the resolver once.
+    // options come after --ignore-config on every run (see ResolverOptions); maxHeight caps
+    // the picture's lines. A resolve goes to warm when it has a worker free, else runs the
+    // resolver once.
     Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
-             WarmResolver *warm = nullptr);
+             int maxHeight = kDefaultMaxHeight, WarmResolver *warm = nullptr);
+
+    // What the resolver is asked for: the best picture up to maxHeight lines plus the best sound,
+    // else one format holding both, else HLS (live streams).
+    static std::string FormatSelector(int maxHeight);
 
     // The resolver's whole command line for id, its path first.
     std::vector<std::string> Arguments(const std::string &id) const;
@@ -42,6 +53,7 @@ private:
     const std::string m_watchUrl;
     const std::vector<std::string> m_options;
     const Stop &m_stop;
+    const int m_maxHeight;
     WarmResolver *const m_warm;
 };
 

@@ -23,6 +23,7 @@ struct Transfer {
     bool callerStopped = false;
     qint64 received = 0;
     std::string pending;          // body bytes not yet handed on as a full chunk
+    std::string captured;         // the captured header's value in the block being read
 };
 
 bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
@@ -42,8 +43,15 @@ bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
 size_t onHeader(char *data, size_t size, size_t count, void *user) {
     auto *t = static_cast<Transfer *>(user);
     const size_t n = size * count;
+    const std::string capture = t->options->captureHeader.toStdString() + ":";
     if (startsWithNoCase(data, n, "http/")) {
         t->sawLocation = false;
+        t->captured.clear();
+    } else if (capture.size() > 1 && startsWithNoCase(data, n, capture.c_str())) {
+        std::string value(data + capture.size(), n - capture.size());
+        const size_t first = value.find_first_not_of(" \t");
+        const size_t last = value.find_last_not_of(" \t\r\n");
+        t->captured = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
     } else if (startsWithNoCase(data, n, "location:")) {
         t->sawLocation = true;
     } else if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
@@ -149,6 +157,7 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (options.headOnly) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!options.userAgent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.constData());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -167,6 +176,7 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
         code = CURLE_WRITE_ERROR;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    if (!t.statusRejected) result.headerValue = QByteArray::fromStdString(t.captured);
     if (t.statusRejected) {
         // Our own stop on the status: not a failure of the transfer.
     } else if (code != CURLE_OK) {

@@ -16,6 +16,8 @@ struct HttpOptions {
     // Asked while the request runs (after each piece of data, and about once a second while
     // the line is quiet); true ends it as failed, with CURLE_ABORTED_BY_CALLBACK.
     std::function<bool()> abortRequested;
+    bool headOnly = false;      // a HEAD: the status and headers, no body
+    QByteArray captureHeader;   // a header of the final response to report, lower case ("etag")
 };
 
 struct HttpResult {
@@ -23,6 +25,7 @@ struct HttpResult {
     bool failed = false;      // the transfer itself failed (error and errorText tell why)
     int error = 0;            // libcurl's error number (CURLcode), 0 when none
     QString errorText;        // libcurl's text for it
+    QByteArray headerValue;   // captureHeader's value in the final response; empty when absent
 };
 
 // Called with the body in chunks of kHttpChunkSize bytes (the last one may be shorter);
@@ -30,7 +33,7 @@ struct HttpResult {
 using HttpChunkFn = std::function<bool(const char *data, std::size_t size)>;
 constexpr std::size_t kHttpChunkSize = 1024;
 
-// Sends a GET for url. The body is handed to onChunk only when the final response (after
+// Sends a GET (or a HEAD) for url. The body is handed to onChunk only when the final response (after
 // redirects) has status 200; any other status ends the transfer as soon as its headers
 // are in, unread, and is reported with failed == false.
 HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const HttpChunkFn &onChunk);

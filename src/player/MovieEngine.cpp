@@ -7,7 +7,11 @@
 #include <clocale>
 #include <cmath>
 
+#include <QPromise>
+#include <QThreadPool>
+
 #include "player/MpvApi.h"
+#include "player/SeparateSound.h"
 
 namespace {
 bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
@@ -19,6 +23,15 @@ double asDouble(const mpv_event_property &p) {
     return p.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p.data) : -1;
 }
 bool asFlag(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG && *static_cast<int *>(p.data); }
+
+// A read of the movie or its sound that failed for good (the words of libavformat's http).
+// Once the movie has opened, libmpv takes such a failure for the movie's end, and its loop
+// would open the movie again at once, for ever.
+bool brokenRead(const QByteArray &prefix, const QByteArray &text) {
+    if (!prefix.startsWith("ffmpeg") && !prefix.startsWith("stream") && !prefix.startsWith("lavf")) return false;
+    return text.contains("HTTP error") || text.contains("Stream ends prematurely") ||
+           text.contains("Connection refused") || text.contains("Connection reset");
+}
 }  // namespace
 
 MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
@@ -28,6 +41,7 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
 }
 
 MovieEngine::~MovieEngine() {
+    if (m_askAbandoned) *m_askAbandoned = true;  // the program's end waits for no server
     // No callback may run into a half-destroyed object: unhook first (the setter waits for
     // a callback in progress). The renderer must be gone already: it needs its GL context.
     if (m_mpv) m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -227,6 +241,10 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // Complaints about opening the movie explain a failed load; they may arrive
         // after the end-of-file event, so a shown error picks them up late.
         const QByteArray prefix(m->prefix);
+        if (m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended) {
+            if (brokenRead(prefix, QByteArray(m->text))) failPlaying(QString::fromUtf8(m->text).trimmed());
+            break;
+        }
         if (PlaybackStarted() || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
             break;
         m_complaints.append(QString::fromUtf8(m->text).trimmed());
@@ -333,6 +351,42 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
 }
 
 void MovieEngine::startLoad(const QString &url) {
+    const quint64 serial = ++m_loadSerial;
+    m_soundUrl.clear();
+    if (m_askAbandoned) *m_askAbandoned = true;
+    m_askAbandoned = std::make_shared<std::atomic_bool>(false);
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return loadIntoCore(url, {});
+    // Ask the movie's server first whether the sound comes apart; the answer is quick, since
+    // the server resolves once per Load either way.
+    setPhase(LoadPhase::Loading);
+    auto *asking = new QFutureWatcher<QString>(this);
+    connect(asking, &QFutureWatcherBase::finished, this, [this, asking, url, serial] {
+        asking->deleteLater();
+        if (serial != m_loadSerial || !m_mpv) return;  // a later load took over
+        loadIntoCore(url, asking->result());
+    });
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    asking->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, url, abandoned = m_askAbandoned] {
+        promise->addResult(AskSeparateSound(url, [abandoned] { return abandoned->load(); }));
+        promise->finish();
+    });
+}
+
+void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
+    // The sound as an external track of the movie: set for every load, so none inherits it.
+    m_soundUrl = soundUrl;
+    const QByteArray sound = soundUrl.toUtf8();
+    mpv_node item{};
+    item.format = MPV_FORMAT_STRING;
+    item.u.string = const_cast<char *>(sound.constData());
+    mpv_node_list list{soundUrl.isEmpty() ? 0 : 1, &item, nullptr};
+    mpv_node files{};
+    files.format = MPV_FORMAT_NODE_ARRAY;
+    files.u.list = &list;
+    m_api->set_property(m_mpv, "audio-files", MPV_FORMAT_NODE, &files);
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
     mpv_node result{};
@@ -351,6 +405,11 @@ void MovieEngine::startLoad(const QString &url) {
         }
     }
     m_api->free_node_contents(&result);
+}
+
+void MovieEngine::failPlaying(const QString &reason) {
+    command({"stop"});
+    showError(reason);
 }
 
 void MovieEngine::setPhase(LoadPhase phase) {

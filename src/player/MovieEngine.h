@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 #include "player/InitialProperties.h"
 
@@ -94,6 +95,8 @@ public:
     LoadPhase Phase() const { return m_phase; }
     // The last URL given to LoadMovie (while waiting, the one that will play).
     QString RequestedUrl() const { return m_requestedUrl; }
+    // The address of the current load's sound when it is a stream of its own, else empty.
+    QString SoundUrl() const { return m_soundUrl; }
     QString PlayingPath() const { return m_path; }
     // The last loaded movie opened (it may have ended since).
     bool PlaybackStarted() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
@@ -124,6 +127,10 @@ private:
     void handleEvent(const mpv_event &e);
     void setPhase(LoadPhase phase);
     void startLoad(const QString &url);
+    // Hands url to the core, with the sound from soundUrl when it comes apart.
+    void loadIntoCore(const QString &url, const QString &soundUrl);
+    // The load broke off while it played: show why and stop, so no loop opens it again.
+    void failPlaying(const QString &reason);
     void showError(const QString &reason);
     void command(std::initializer_list<const char *> args);
 
@@ -139,6 +146,9 @@ private:
     LoadPhase m_phase = LoadPhase::Idle;  // changed only by setPhase
     QString m_requestedUrl;
     qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
+    quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
+    QString m_soundUrl;        // the current load's sound, when it comes apart
+    std::shared_ptr<std::atomic_bool> m_askAbandoned;  // set to drop the question under way
     qint64 m_currentEntry = -1;
     // One queued call at a time per kind, however often mpv's threads call back.
     std::atomic_bool m_drainQueued{false};

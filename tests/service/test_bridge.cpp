@@ -148,7 +148,7 @@ private slots:
         p.load(kId);
         QCOMPARE(boxes.take(), QStringList());
         QVERIFY(started.wait(20000) || started.count() > 0);
-        // The media came from the site, through the bridge's redirect.
+        // The media came from the site, relayed by the bridge.
         QTRY_VERIFY_WITH_TIMEOUT(m_site->countRequests(QStringLiteral("GET /v/") + kId) > 0, 10000);
         QCOMPARE(p.recorded(), 1);
         // yt-dlp 2023's HTML5 extractor numbers the videos of a page, even a single one.
@@ -160,12 +160,14 @@ private slots:
 
     void movieRouteTakesRanges() {
         QCOMPARE(get(m_bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).status, 200);
-        const Answer redirect = get(m_bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3"));
-        QCOMPARE(redirect.status, 302);
-        QVERIFY2(redirect.location.startsWith(m_site->origin() + QStringLiteral("/")), qPrintable(redirect.location));
+        // Relayed, never redirected: a media URL the player followed would be out of the bridge's sight.
         const QByteArray clip = readFile(m_catalog.filePath(kId + QStringLiteral(".mp4")));
+        const Answer whole = get(m_bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3"));
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.location, QString());
+        QCOMPARE(whole.body, clip);
         const Answer part = get(m_bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3"),
-                                {QStringLiteral("-L"), QStringLiteral("-r"), QStringLiteral("1000-1499")});
+                                {QStringLiteral("-r"), QStringLiteral("1000-1499")});
         QCOMPARE(part.status, 206);
         QCOMPARE(part.body, clip.mid(1000, 500));
     }
@@ -198,10 +200,10 @@ private slots:
         const QString movie = bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3");
         QCOMPARE(get(bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).status, 200);
         const Answer first = get(movie);
-        QCOMPARE(first.status, 302);
-        QVERIFY2(first.location.startsWith(QString::fromUtf8(media) + QStringLiteral("?expire=")), qPrintable(first.location));
+        QCOMPARE(first.status, 200);
+        QVERIFY(m_site->countRequests(QStringLiteral("GET /v/") + kId + QStringLiteral("?expire=")) > 0);
         QCOMPARE(lines(runs).size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(get(movie).status == 302 && lines(runs).size() > 1, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(get(movie).status == 200 && lines(runs).size() > 1, 40000);
         QCOMPARE(lines(runs).size(), 2);
     }
 

@@ -21,6 +21,10 @@ private slots:
     void runtimeBesideTheResolverFirst();
     void commandCarriesTheOptions();
     void cacheFolder();
+    void answerShapes_data();
+    void answerShapes();
+    void heightCap();
+    void liveStreamIsHls();
 };
 
 void TestResolverCommand::options_data() {
@@ -110,6 +114,77 @@ void TestResolverCommand::cacheFolder() {
     QCOMPARE(ResolverCacheDir(), std::string("/h/.cache/zembrin/resolver"));
     qunsetenv("XDG_CACHE_HOME");
     QCOMPARE(ResolverCacheDir(), std::string("/h/.cache/zembrin/resolver"));
+}
+
+// The resolver's JSON: one format, or picture and sound apart (requested_formats); every other
+// shape is refused with the reason the service log shows.
+void TestResolverCommand::answerShapes_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QString>("sound");
+    const QString v = R"({"url": "http://h/v", "vcodec": "avc1", "acodec": "none", "http_headers": {"X-T": "1"}})";
+    const QString a = R"({"url": "https://h/a", "vcodec": "none", "acodec": "mp4a"})";
+    const auto split = [](const QString &list) { return QStringLiteral(R"({"title": "t", "requested_formats": %1})").arg(list); };
+    QTest::newRow("one format") << R"({"title": "t", "url": "http://h/both"})" << 200 << "http://h/both" << "";
+    QTest::newRow("apart") << split("[" + v + "," + a + "]") << 200 << "http://h/v" << "https://h/a";
+    QTest::newRow("apart, sound first") << split("[" + a + "," + v + "]") << 200 << "http://h/v" << "https://h/a";
+    QTest::newRow("a picture with sound and the sound")
+        << split(R"([{"url": "http://h/va", "vcodec": "avc1", "acodec": "mp4a"},)" + a + "]") << 200 << "http://h/va"
+        << "https://h/a";
+    QTest::newRow("two pictures") << split("[" + v + "," + v + "]") << 502 << "" << "";
+    QTest::newRow("two sounds") << split("[" + a + "," + a + "]") << 502 << "" << "";
+    QTest::newRow("one stream only") << split("[" + v + "]") << 502 << "" << "";
+    QTest::newRow("three streams") << split("[" + v + "," + a + "," + a + "]") << 502 << "" << "";
+    QTest::newRow("not a list") << split(v) << 502 << "" << "";
+    QTest::newRow("sound from a file") << split("[" + v + R"(,{"url": "file:///etc/passwd", "vcodec": "none", "acodec": "mp4a"}])")
+                                       << 502 << "" << "";
+    QTest::newRow("sound as edl") << split("[" + v + R"(,{"url": "edl://x", "vcodec": "none", "acodec": "mp4a"}])") << 502
+                                  << "" << "";
+    QTest::newRow("sound without URL") << split("[" + v + R"(,{"vcodec": "none", "acodec": "mp4a"}])") << 502 << "" << "";
+    QTest::newRow("sound with a broken header")
+        << split("[" + v + R"(,{"url": "http://h/a", "vcodec": "none", "acodec": "mp4a", "http_headers": {"X": "a
+B: c"}}])")
+        << 502 << "" << "";
+    QTest::newRow("no title") << R"({"url": "http://h/both"})" << 502 << "" << "";
+}
+
+void TestResolverCommand::answerShapes() {
+    QFETCH(QString, json);
+    QFETCH(int, status);
+    QFETCH(QString, media);
+    QFETCH(QString, sound);
+    const Resolved r = Resolver::FromJson(json.toStdString());
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.mediaUrl), media);
+    QCOMPARE(QString::fromStdString(r.audioUrl), sound);
+    if (status != 200) QVERIFY(!r.reason.empty());
+}
+
+void TestResolverCommand::heightCap() {
+    Stop stop;
+    const Resolver resolver("/r/yt-dlp", "https://x/watch?v={id}", {}, stop, 720);
+    const Args args = resolver.Arguments("a");
+    const auto f = std::find(args.begin(), args.end(), std::string("-f"));
+    QVERIFY(f != args.end());
+    const QString selector = QString::fromStdString(*(f + 1));
+    QCOMPARE(selector, QString::fromStdString(Resolver::FormatSelector(720)));
+    // The capped picture plus the sound, else one capped format, else HLS; never DASH.
+    QVERIFY(selector.startsWith("bv*[height<=?720]"));
+    QVERIFY(selector.contains("+ba["));
+    QVERIFY(selector.contains("/b[height<=?720]"));
+    QVERIFY(selector.endsWith("/b[protocol^=m3u8]"));
+    QCOMPARE(selector.count("[protocol!*=dash]"), 3);
+}
+
+// A live stream comes as an HLS playlist, which the bridge sends the player to; a file is relayed.
+void TestResolverCommand::liveStreamIsHls() {
+    const std::string live = R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})";
+    const std::string file = R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})";
+    const std::string unsaid = R"({"title": "t", "url": "https://h/v.mp4"})";
+    QVERIFY(Resolver::FromJson(live).hls);
+    QVERIFY(!Resolver::FromJson(file).hls);
+    QVERIFY(!Resolver::FromJson(unsaid).hls);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)

@@ -1,0 +1,37 @@
+// The sound's address that the engine takes from the movie's server: only a path on that same
+// server, over http or https.
+#include <QTest>
+
+#include "player/SeparateSound.h"
+
+class TestSeparateSound : public QObject {
+    Q_OBJECT
+private slots:
+    void address_data() {
+        QTest::addColumn<QString>("movie");
+        QTest::addColumn<QByteArray>("reported");
+        QTest::addColumn<QString>("want");
+        const QString movie = QStringLiteral("http://127.0.0.1:8080/v/abc?version=3");
+        QTest::newRow("a path on the server") << movie << QByteArray("/v/abc?version=3&zembrin-stream=audio")
+                                              << "http://127.0.0.1:8080/v/abc?version=3&zembrin-stream=audio";
+        QTest::newRow("https") << "https://h/v/a" << QByteArray("/v/a?s=1") << "https://h/v/a?s=1";
+        QTest::newRow("none") << movie << QByteArray() << "";
+        QTest::newRow("another server") << movie << QByteArray("//evil.example/a") << "";
+        QTest::newRow("a full address") << movie << QByteArray("http://127.0.0.1:8080/a") << "";
+        QTest::newRow("another scheme") << movie << QByteArray("edl://a") << "";
+        QTest::newRow("relative") << movie << QByteArray("a.m4a") << "";
+        QTest::newRow("a line break") << movie << QByteArray("/a\r\nX: y") << "";
+        QTest::newRow("beyond ASCII") << movie << QByteArray("/\xe9") << "";
+        QTest::newRow("a local movie") << "file:///tmp/m.mp4" << QByteArray("/etc/passwd") << "";
+        QTest::newRow("a movie with no scheme") << "/tmp/m.mp4" << QByteArray("/etc/passwd") << "";
+    }
+    void address() {
+        QFETCH(QString, movie);
+        QFETCH(QByteArray, reported);
+        QFETCH(QString, want);
+        QCOMPARE(SeparateSoundUrl(movie, reported), want);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSeparateSound)
+#include "test_separatesound.moc"

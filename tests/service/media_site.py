@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""A media host for the bridge's tests, on 127.0.0.1: it serves the files of a folder under
+addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
+
+    media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
+                                  "GET <path> <status> <seconds since start>"; MODE "ok", "refuse" (403 to every
+                                  media request) or "first" (tokens after the first are refused)
+    GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
+    GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
+                                  answer under way is cut off when its token expires
+    media_site.py --resolve ORIGIN SHAPE TITLE
+                                  the resolver: --version prints a version; otherwise a token
+                                  from ORIGIN and the JSON of video.mp4 + audio.m4a apart
+                                  (SHAPE "split") or of both.mp4 (SHAPE "single")
+"""
+import json
+import os
+import re
+import sys
+import threading
+import time
+import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CHUNK = 16 * 1024
+
+
+def serve(folder, life, mode):
+    started = time.monotonic()
+    tokens = {}
+    lock = threading.Lock()
+    counter = [0]
+
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def note(self, status):
+            with lock:
+                print("GET %s %d %.3f" % (self.path, status, time.monotonic() - started), flush=True)
+
+        def expired(self, token):
+            with lock:
+                issued = tokens.get(token)
+            return issued is None or (life > 0 and time.monotonic() > issued + life)
+
+        def refuse(self, status):
+            self.note(status)
+            self.send_response(status)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+
+        def do_GET(self):
+            if self.path == "/issue":
+                with lock:
+                    counter[0] += 1
+                    token = "t%d" % counter[0]
+                    tokens[token] = time.monotonic()
+                body = token.encode()
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body)
+                return
+            m = re.fullmatch(r"/m/([^/]+)/([A-Za-z0-9_.]+)", self.path)
+            if not m:
+                return self.refuse(404)
+            token, name = m.groups()
+            path = os.path.join(folder, name)
+            if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token):
+                return self.refuse(403)
+            if not os.path.isfile(path):
+                return self.refuse(404)
+            size = os.path.getsize(path)
+            first, last = 0, size - 1
+            status = 200
+            r = re.fullmatch(r"bytes=(\d+)-(\d*)", self.headers.get("Range", ""))
+            if r:
+                first = int(r.group(1))
+                last = min(int(r.group(2)), size - 1) if r.group(2) else size - 1
+                if first >= size:
+                    return self.refuse(416)
+                status = 206
+            self.note(status)
+            self.send_response(status)
+            self.send_header("Content-Type", "audio/mp4" if name.endswith(".m4a") else "video/mp4")
+            self.send_header("Content-Length", str(last - first + 1))
+            self.send_header("Accept-Ranges", "bytes")
+            if status == 206:
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            with open(path, "rb") as f:
+                f.seek(first)
+                left = last - first + 1
+                while left > 0:
+                    if self.expired(token):
+                        return  # the address died under way: cut the answer off
+                    data = f.read(min(CHUNK, left))
+                    try:
+                        self.wfile.write(data)
+                    except OSError:
+                        return
+                    left -= len(data)
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def resolve(origin, shape, title):
+    if "--version" in sys.argv:
+        print("2023.01.01")
+        return
+    token = urllib.request.urlopen(origin + "/issue", timeout=10).read().decode()
+    base = "%s/m/%s/" % (origin, token)
+    headers = {"User-Agent": "StandIn/1.0", "Accept": "*/*"}
+    if shape == "split":
+        info = {"title": title, "requested_formats": [
+            {"format_id": "136", "url": base + "video.mp4", "vcodec": "avc1.4d401f", "acodec": "none",
+             "height": 720, "protocol": "https", "http_headers": headers},
+            {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
+             "protocol": "https", "http_headers": headers}]}
+    else:
+        info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",
+                "http_headers": headers}
+    print(json.dumps(info))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--resolve":
+        resolve(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        serve(sys.argv[1], float(sys.argv[2]), sys.argv[3])

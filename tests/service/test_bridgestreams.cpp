@@ -1,0 +1,264 @@
+// Live videos whose picture and sound come apart and whose media addresses expire: the bridge in
+// front of a media host of the test's own (tests/service/media_site.py, counting every media
+// request) with a stand-in resolver printing the live service's JSON. Loads go through the real
+// control panel and libmpv.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "player/MovieEngine.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "support/LocalService.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/PanelFixture.h"
+#include "support/TestFiles.h"
+
+namespace {
+const QString kId = QStringLiteral("SplitClip01");
+const QString kTitle = QStringLiteral("分かれた & 流れ");
+const QString kSite = QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service/media_site.py");
+constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests per Load
+
+bool ffmpeg(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The media host: its port and the media requests it has seen ("GET <path> <status>").
+struct MediaSite {
+    QProcess process;
+    QByteArray pending;
+    QStringList lines;
+    quint16 port = 0;
+
+    MediaSite(const QString &folder, int life, const QString &mode) {
+        process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode});
+        QDeadlineTimer deadline(30000);
+        while (!port && !deadline.hasExpired() && process.waitForReadyRead(1000)) read();
+    }
+    ~MediaSite() {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    void read() {
+        pending += process.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl));
+            pending.remove(0, nl + 1);
+            if (!port) port = line.toUShort();
+            else lines << line;
+        }
+    }
+    QStringList requests() {
+        process.waitForReadyRead(0);
+        read();
+        return lines;
+    }
+    int count(const QString &part) { return requests().filter(part).size(); }
+    int refused() { return count(QStringLiteral(" 403 ")); }
+    // Seconds since the site started, of each refused request.
+    QList<double> refusedAt() {
+        QList<double> out;
+        for (const QString &line : requests().filter(QStringLiteral(" 403 "))) out << line.section(QLatin1Char(' '), 3).toDouble();
+        return out;
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+};
+
+QString writeResolver(const QString &path, const QString &origin, const QString &shape) {
+    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' %3 '%4' \"$@\"\n")
+                        .arg(kSite, origin, shape, kTitle)
+                        .toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool hasAudioTrack(const MovieEngine &e) {
+    return const_cast<MovieEngine &>(e).PropertyText("track-list").contains(QStringLiteral("\"type\":\"audio\""));
+}
+}  // namespace
+
+class TestBridgeStreams : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media, m_tools;
+
+    struct Setup {
+        std::unique_ptr<MediaSite> site;
+        std::unique_ptr<LocalService> bridge;
+    };
+    Setup start(int life, const QString &mode, const QString &shape) {
+        Setup s;
+        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
+        if (!s.site->port) return s;
+        const QString resolver = writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
+                                               s.site->origin(), shape);
+        s.bridge = std::make_unique<LocalService>(
+            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
+        return s;
+    }
+
+private slots:
+    void initTestCase() {
+        for (const char *tool : {"ffmpeg", "python3"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+        const QString pattern = QStringLiteral("testsrc=size=160x120:rate=25");
+        const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100");
+        // Long enough that a seek to 80 % lies far past what is read ahead (30 s).
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pattern, QStringLiteral("-t"),
+                        QStringLiteral("120"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"),
+                        QStringLiteral("25"), QStringLiteral("-an"), m_media.filePath(QStringLiteral("video.mp4"))}));
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone, QStringLiteral("-t"),
+                        QStringLiteral("120"), QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        m_media.filePath(QStringLiteral("audio.m4a"))}));
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pattern, QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"), tone, QStringLiteral("-t"), QStringLiteral("10"),
+                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        m_media.filePath(QStringLiteral("both.mp4"))}));
+    }
+
+    // Picture and sound apart, or together in one format: either plays as one movie, seeks, and
+    // the Load records the title.
+    void playsSeeksAndRecords_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("separate streams") << QStringLiteral("split")
+                                          << QStringList{QStringLiteral("/video.mp4 "), QStringLiteral("/audio.m4a ")};
+        QTest::newRow("one format") << QStringLiteral("single") << QStringList{QStringLiteral("/both.mp4 ")};
+    }
+    void playsSeeksAndRecords() {
+        QFETCH(QString, shape);
+        QFETCH(QStringList, files);
+        Setup s = start(0, QStringLiteral("ok"), shape);
+        QVERIFY(s.site->port);
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QCOMPARE(boxes.take(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        for (const QString &file : files) QVERIFY2(s.site->count(file) > 0, qPrintable(file));
+        QCOMPARE(e.SoundUrl().isEmpty(), shape != QLatin1String("split"));
+        QVERIFY(hasAudioTrack(e));
+        QSignalSpy frames(&e, &MovieEngine::frameReady);
+        QVERIFY(frames.wait(10000));
+        e.SeekToFraction(0.5);
+        const double half = e.State().duration / 2;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
+        QCOMPARE(s.site->refused(), 0);
+    }
+
+    // Paused past its addresses' life, then sent far past what was read ahead: the bridge resolves
+    // afresh and the movie goes on, with a bounded number of refused requests.
+    void expiredAddressesGoOnAfterAPause() {
+        constexpr int kLife = 8;
+        Setup s = start(kLife, QStringLiteral("ok"), QStringLiteral("split"));
+        QVERIFY(s.site->port);
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
+        // Past the life of the addresses the Load's resolve got.
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        const int before = s.site->requests().size();
+        e.SeekToFraction(0.8);
+        e.SetPaused(false);
+        const double target = e.State().duration * 0.8;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QVERIFY(hasAudioTrack(e));
+        QVERIFY2(s.site->refused() > 0, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->requests().size() - before <= 4 * kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId).size() > 0);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // Expired while paused, and the fresh address refused too: the Player shows why and stops,
+    // whatever its loop says, and neither the host nor the bridge is asked again and again.
+    void freshAddressRefusedTooEndsTheMovie() {
+        constexpr int kLife = 6;
+        Setup s = start(kLife, QStringLiteral("first"), QStringLiteral("split"));
+        QVERIFY(s.site->port);
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+        Panel p;  // the Player loops by default
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(e.State().loop);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        e.SeekToFraction(0.8);
+        e.SetPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
+        QVERIFY(!e.ErrorText().isEmpty());
+        const int asked = s.bridge->countRequests(QStringLiteral("GET /v/"));
+        QTest::qWait(3000);  // a loop that opened the movie again would ask at once, and often
+        // Lines are logged as requests end: the picture's and the sound's under way may follow.
+        QVERIFY2(s.bridge->countRequests(QStringLiteral("GET /v/")) <= asked + 2,
+                 qPrintable(s.bridge->requestLines().join('\n')));
+        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QCOMPARE(e.Phase(), LoadPhase::Failed);
+        boxes.take();
+    }
+
+    // A host that refuses every media request: the Load fails with its reason, the host is asked
+    // a bounded number of times, and the program's end waits for nothing.
+    void refusingHostFailsOnceAndQuietly() {
+        Setup s = start(0, QStringLiteral("refuse"), QStringLiteral("split"));
+        QVERIFY(s.site->port);
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+        auto p = std::make_unique<Panel>();  // the Player loops by default
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p->dlg.m_playerDlg.Flash()->Engine();
+        p->load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 60000);
+        QVERIFY(!e.ErrorText().isEmpty());
+        // Whatever the loop says, nothing opens the movie again: the count stays where it is.
+        QTest::qWait(3000);
+        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QCOMPARE(s.site->requests().size(), s.site->refused());
+        // The kept address, then one fresh one, and no more; a second between failed requests.
+        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 403 ")) <= 2, qPrintable(s.site->requests().join('\n')));
+        const QList<double> at = s.site->refusedAt();
+        for (qsizetype i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(s.site->requests().join('\n')));
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("gave up")).size() > 0);
+        QElapsedTimer closing;
+        closing.start();
+        p.reset();
+        QVERIFY2(closing.elapsed() < 10000, qPrintable(QString::number(closing.elapsed())));
+        boxes.take();
+    }
+};
+
+QTEST_MAIN(TestBridgeStreams)
+#include "test_bridgestreams.moc"
