@@ -20,4 +20,6 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/zembrin-test-bus"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-bash scripts/ctest-xvfb.sh build-asan -j2
+# The resolver set-up and the package build spend their time in pip and dpkg, not in our code:
+# they run in the plain suite only, so the sanitizer run keeps inside CI's time.
+bash scripts/ctest-xvfb.sh build-asan -j2 -E '^desktop\.(resolver|test_package)$'
