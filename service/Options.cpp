@@ -6,7 +6,7 @@
 
 const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
        zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--max-height LINES]
-                       [--warm-uses N]
+                       [--warm-uses N] [--warm-workers N]
 
 Answers the video service's two routes on 127.0.0.1:N (0 picks a free port):
   GET /feeds/api/videos/<ID>   the video's feed entry (UTF-8 Atom, the title XML-escaped)
@@ -48,7 +48,7 @@ where STATUS 0 is an answer cut short or a host that could not be reached. Statu
 or printed what was not expected (or the media host failed), 503 too many resolves at once,
 504 the resolver ran past 25 s. Each resolve adds a log line:
   RESOLVE <ID, percent-encoded> STATUS MILLISECONDSms[ error=<the resolver's last error line>][ warm]
-When PROGRAM is a Python script that imports yt_dlp, the bridge keeps up to four of its
+When PROGRAM is a Python script that imports yt_dlp, the bridge keeps up to four (--warm-workers) of its
 interpreters running with yt_dlp loaded (warm_resolver.py, built in) and resolves through them
 ("warm"), each replaced after N resolves (--warm-uses, default 200) or 512 MiB; with none free, or
 for any other PROGRAM, it runs PROGRAM once per resolve.
@@ -108,6 +108,10 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.warmUses = std::atoi(value.c_str());
             if (o.warmUses < 1) return fail("--warm-uses needs a count of at least 1");
             bridgeOnly = true;
+        } else if (arg == "--warm-workers") {
+            o.warmWorkers = std::atoi(value.c_str());
+            if (o.warmWorkers < 1 || o.warmWorkers > 4) return fail("--warm-workers takes a count from 1 to 4");
+            bridgeOnly = true;
         } else if (arg == "--max-height") {
             char *end = nullptr;
             const long lines = std::strtol(value.c_str(), &end, 10);
@@ -123,7 +127,7 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
     if (o.bridge == !o.catalogDir.empty())
         return fail("give either --catalog DIR or --bridge");
     if (o.bridge && modeGiven) return fail("--mode is for catalog mode");
-    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver, --max-height and --warm-uses are for bridge mode");
+    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver, --max-height, --warm-uses and --warm-workers are for bridge mode");
     if (o.bridge && o.watchUrl.find("{id}") == std::string::npos)
         return fail("the watch URL needs {id} where the ID goes");
     if (o.bridge && o.watchUrl.rfind("http://", 0) != 0 && o.watchUrl.rfind("https://", 0) != 0)

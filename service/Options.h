@@ -19,6 +19,7 @@ struct Options {
     std::string watchUrl = "https://www.youtube.com/watch?v={id}";
     std::string resolver = "yt-dlp";
     int warmUses = 200;  // resolves before a warm resolver is replaced
+    int warmWorkers = 4;  // warm resolvers at most
     int maxHeight = 1080;  // the picture's lines at most
 };
 

@@ -181,7 +181,7 @@ std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &a
         if (m_disabled || m_ending) return std::nullopt;
         if (m_free.empty()) {
             // Busy or still starting: this resolve runs the resolver itself; the next may find one more.
-            m_wanted = std::max(m_wanted, std::min(kMaxWorkers, m_alive + 1));
+            m_wanted = std::max(m_wanted, std::min(m_limits.workers, m_alive + 1));
             m_wake.notify_all();
             return std::nullopt;
         }

@@ -23,6 +23,7 @@ public:
     struct Limits {
         int uses = 200;                     // resolves before a worker is replaced
         size_t memoryBytes = size_t(512) << 20;  // resident size past which it is replaced
+        int workers = kMaxWorkers;          // interpreters kept at most, 1..kMaxWorkers
     };
 
     // The interpreter of a resolver that is a Python script importing yt_dlp (its shebang's

@@ -55,6 +55,7 @@ int main(int argc, char **argv) {
                      resolver.c_str(), version->c_str(), shown.c_str());
         WarmResolver::Limits warm;
         warm.uses = options->warmUses;
+        warm.workers = options->warmWorkers;
         bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, options->maxHeight, stop, warm);
         bridge->AddRoutes(server);
         server.new_task_queue = [] { return new httplib::ThreadPool(Bridge::kThreads); };

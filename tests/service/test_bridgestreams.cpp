@@ -43,7 +43,10 @@ struct MediaSite {
     MediaSite(const QString &folder, int life, const QString &mode) {
         process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode});
         QDeadlineTimer deadline(30000);
-        while (!port && !deadline.hasExpired() && process.waitForReadyRead(1000)) read();
+        // A busy machine may take seconds to start Python: wait for the port, not for one second.
+        while (!port && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+            if (process.waitForReadyRead(1000)) read();
+        }
     }
     ~MediaSite() {
         process.kill();

@@ -137,7 +137,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reason);
         QFETCH(bool, replaced);
-        auto b = bridge(m_standIn);
+        // One worker, so "the same worker" is a question its pid answers.
+        auto b = bridge(m_standIn, {QStringLiteral("--warm-workers"), QStringLiteral("1")});
         QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
         const QString before = pidIn(resolveWarm(*b));
         QVERIFY(!before.isEmpty());
@@ -160,7 +161,8 @@ private slots:
     }
 
     void workerIsReplacedAfterItsUses() {
-        auto b = bridge(m_standIn, {QStringLiteral("--warm-uses"), QStringLiteral("2")});
+        auto b = bridge(m_standIn, {QStringLiteral("--warm-uses"), QStringLiteral("2"), QStringLiteral("--warm-workers"),
+                                     QStringLiteral("1")});
         QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
         const QString first = pidIn(resolveWarm(*b));
         const auto second = feed(*b, QStringLiteral("Second00001"));
