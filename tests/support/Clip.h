@@ -20,7 +20,8 @@ inline bool MakeClip(const QString &path, double seconds = 2, const QString &siz
              QStringLiteral("testsrc=size=%1:rate=25").arg(size), QStringLiteral("-t"),
              QString::number(seconds), QStringLiteral("-vf"),
              QStringLiteral("lutrgb=r=val*0.85:g=val*0.85:b=val*0.85"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    // A long clip on a busy machine takes minutes; the test's own time-out is the bound.
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Share of the image that is not the white background: text or picture.
