@@ -64,19 +64,17 @@ void ownGroup(posix_spawnattr_t *attr) {
     posix_spawnattr_setsigdefault(attr, &defaults);
     posix_spawnattr_setflags(attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
-}  // namespace
 
-int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error) {
-    Pipe in, out;
-    if (!in.open() || !out.open()) {
-        *error = std::strerror(errno);
-        return -1;
-    }
+// Starts argv in a group of its own with the given standard streams (fd 0, 1, 2; -1 for
+// /dev/null) and nothing else of ours open (no listening socket leaks into it). The pid, or -1
+// with the reason in *error.
+pid_t spawn(const std::vector<std::string> &argv, const int (&streams)[3], std::string *error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (int target = 0; target < 3; ++target) {
+        if (streams[target] >= 0) posix_spawn_file_actions_adddup2(&actions, streams[target], target);
+        else posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -88,10 +86,20 @@ int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChil
     const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        *error = std::strerror(rc);
+    if (rc == 0) return pid;
+    *error = std::strerror(rc);
+    return -1;
+}
+}  // namespace
+
+int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error) {
+    Pipe in, out;
+    if (!in.open() || !out.open()) {
+        *error = std::strerror(errno);
         return -1;
     }
+    const pid_t pid = spawn(argv, {in.fd[0], out.fd[1], -1}, error);
+    if (pid < 0) return -1;
     *toChild = in.fd[1];
     *fromChild = out.fd[0];
     in.fd[1] = out.fd[0] = -1;  // ours now
@@ -106,26 +114,8 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
         result.startError = std::strerror(errno);
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no listening socket leaks into it
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    ownGroup(&attr);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        result.startError = std::strerror(rc);
-        return result;
-    }
+    const pid_t pid = spawn(argv, {-1, out.fd[1], err.fd[1]}, &result.startError);
+    if (pid < 0) return result;
     out.close(1);
     err.close(1);
 

@@ -30,7 +30,7 @@ constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests 
 bool ffmpeg(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The media host: its port and the media requests it has seen ("GET <path> <status>").
@@ -117,9 +117,14 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         const QString pattern = QStringLiteral("testsrc=size=160x120:rate=25");
         const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100");
-        // Long enough that a seek to 80 % lies far past what is read ahead (30 s).
+        // Long and large enough (noise keeps it at about 2 Mbit/s, some 30 MB) that a seek to 80 %
+        // lies far past what is read ahead (30 s, and the relay's and the demuxer's bytes): a small
+        // file is all read at the first request, and the seek then asks the host for nothing.
         QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), pattern, QStringLiteral("-t"),
-                        QStringLiteral("120"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"),
+                        QStringLiteral("120"), QStringLiteral("-vf"), QStringLiteral("noise=alls=40:allf=t"),
+                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                        QStringLiteral("ultrafast"), QStringLiteral("-b:v"), QStringLiteral("2M"),
+                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"),
                         QStringLiteral("25"), QStringLiteral("-an"), m_media.filePath(QStringLiteral("video.mp4"))}));
         QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), tone, QStringLiteral("-t"),
                         QStringLiteral("120"), QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 
@@ -97,6 +98,16 @@ int LocalService::countRequests(const QString &prefix) {
     for (const QString &line : requestLines())
         if (line.startsWith(prefix)) ++n;
     return n;
+}
+
+int LocalService::settledCount(const QString &prefix) {
+    int last = -1, now = countRequests(prefix);
+    while (now != last) {
+        last = now;
+        QTest::qWait(200);
+        now = countRequests(prefix);
+    }
+    return now;
 }
 
 bool LocalService::waitForRequests(int count, int timeoutMs) {

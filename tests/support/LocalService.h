@@ -47,6 +47,8 @@ public:
     QStringList requestLines();
     // How many request lines so far start with prefix, e.g. "GET /v/" + id.
     int countRequests(const QString &prefix);
+    // The same, once no further line has come in for a while: requests are logged once answered.
+    int settledCount(const QString &prefix);
     // Waits until at least count request lines are in; false on time-out.
     bool waitForRequests(int count, int timeoutMs = 5000);
 

@@ -30,19 +30,6 @@ const QString kId = QStringLiteral("AbCdEfGhIjK");
 const QString kTitle = QStringLiteral("試験動画 & テスト");
 const QString kFormatMessage = QStringLiteral("VideoID / URLの形式に誤りがあります。");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
-
-// The service logs a request once its answer has ended, a moment after the client has it:
-// count only once no further line has come in for a while.
-int settledCount(LocalService &service, const QString &prefix) {
-    int last = -1;
-    int now = service.countRequests(prefix);
-    while (now != last) {
-        last = now;
-        QTest::qWait(150);
-        now = service.countRequests(prefix);
-    }
-    return now;
-}
 }  // namespace
 
 class TestControlDlg : public QObject {
@@ -76,7 +63,7 @@ private slots:
         QFETCH(QString, message);
         Panel p("[SYSTEM]\r\nVIDEOID=StoredId001\r\n");
         MessageBoxCatcher boxes;
-        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         p.load(input);
         QCOMPARE(boxes.take(), QStringList{message});
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Zembrin")});
@@ -84,7 +71,7 @@ private slots:
         QCOMPARE(p.dlg.m_strCurrentId, QStringLiteral("StoredId001"));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
-        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore,
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore,
                  message == kFetchMessage ? 1 : 0);
     }
 
@@ -120,9 +107,9 @@ private slots:
         p.load(QStringLiteral("NoTitle0001"));  // a title-less entry is played and recorded
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QString());
-        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         p.load(kId);
-        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, 1);
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore, 1);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
         QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
@@ -130,12 +117,12 @@ private slots:
 
     void enterInTheBoxDoesNotLoad() {
         Panel p;
-        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         p.box()->setText(kId);
         p.box()->setFocus();
         QTest::keyClick(p.box(), Qt::Key_Return);
         QTest::qWait(100);
-        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")), feedBefore);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
     }
 
@@ -162,9 +149,9 @@ private slots:
         QWidget *target = p.dlg.GetDlgItem(focus);
         target->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), target);
-        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")) - feedBefore, loads ? 1 : 0);
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore, loads ? 1 : 0);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), loads ? 1 : 0);
         QCOMPARE(p.dlg.m_strCurrentId, loads ? kId : QString());
         QCOMPARE(p.dlg.m_historyDlg.isVisible(), showsHistory);
@@ -275,13 +262,13 @@ private slots:
         HistoryItem item{kId, QStringLiteral("t")};
         p.dlg.m_historyDlg.AddHistoryItem(item);
         p.box()->setText(QStringLiteral("typed but not loaded"));
-        const int feedBefore = settledCount(*m_service, QStringLiteral("GET /feeds/"));
+        const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
         QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
         QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.box()->text(), kId);
         QCOMPARE(p.dlg.m_strCurrentId, kId);
-        QCOMPARE(settledCount(*m_service, QStringLiteral("GET /feeds/")), feedBefore);
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")), feedBefore);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
     }
 

@@ -23,17 +23,6 @@ const QString kId = QStringLiteral("PreLookup01");
 const QString kTitle = QStringLiteral("先に調べる & 題");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
 const QString kFeeds = QStringLiteral("GET /feeds/");
-
-// Requests are logged once answered: count once nothing more has come for a while.
-int settledCount(LocalService &service, const QString &prefix) {
-    int last = -1, now = service.countRequests(prefix);
-    while (now != last) {
-        last = now;
-        QTest::qWait(200);
-        now = service.countRequests(prefix);
-    }
-    return now;
-}
 }  // namespace
 
 class TestPreLookup : public QObject {
@@ -67,7 +56,7 @@ private slots:
         MessageBoxCatcher boxes;
         QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
         QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
-        const int before = settledCount(*m_service, kFeeds);
+        const int before = m_service->settledCount(kFeeds);
         if (paste) {
             QApplication::clipboard()->setText(text);
             p.box()->paste();
@@ -75,27 +64,27 @@ private slots:
             QTest::keyClicks(p.box(), text);
         }
         QVERIFY(ended.wait(30000));
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
         QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
         QCOMPARE(p.box()->text(), kId);
         QVERIFY(started.wait(20000) || started.count() > 0);
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
     }
 
     // Load pressed as the last key lands: one request in all, Load's own, and none after it.
     void loadAtOnceAsksOnce() {
         Panel p;
         MessageBoxCatcher boxes;
-        const int before = settledCount(*m_service, kFeeds);
+        const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
         QTest::qWait(3 * PreLookup::kQuietMs + 1000);  // past the typing's pause
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
     }
 
     // An answer older than the keep time is asked again by Load.
@@ -103,14 +92,14 @@ private slots:
         Panel p;
         MessageBoxCatcher boxes;
         QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
-        const int before = settledCount(*m_service, kFeeds);
+        const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
         QVERIFY(ended.wait(30000));
         p.dlg.m_preLookup.SetKeepMs(0);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 2);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 2);
     }
 
     // A lookup under way (the slow service drips its entry) ends when the box changes.
@@ -145,15 +134,15 @@ private slots:
         Panel p;
         MessageBoxCatcher boxes;
         QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
-        const int before = settledCount(*m_service, kFeeds);
+        const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), QStringLiteral("NotInFeed01"));
         QVERIFY(ended.wait(30000));
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
         QCOMPARE(boxes.take(), QStringList());
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList{kFetchMessage});
         QCOMPARE(p.recorded(), 0);
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 2);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 2);
     }
 
     // PRELOOKUP=0: the ID stays here until Load, which asks as it always did.
@@ -161,15 +150,15 @@ private slots:
         Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
         MessageBoxCatcher boxes;
         QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
-        const int before = settledCount(*m_service, kFeeds);
+        const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
         QTest::qWait(3 * PreLookup::kQuietMs + 1000);  // what the absence of a lookup needs
-        QCOMPARE(settledCount(*m_service, kFeeds), before);
+        QCOMPARE(m_service->settledCount(kFeeds), before);
         QCOMPARE(ended.count(), 0);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
-        QCOMPARE(settledCount(*m_service, kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
     }
 };
 
