@@ -100,15 +100,17 @@ class TestBridgeStreams : public QObject {
         std::unique_ptr<MediaSite> site;
         std::unique_ptr<LocalService> bridge;
     };
-    Setup start(int life, const QString &mode, const QString &shape) {
-        Setup s;
+    // The media site and a bridge on it, the bridge made the program's origins; a failure to
+    // start either fails the test (the caller returns when QTest::currentTestFailed()).
+    void start(Setup &s, int life, const QString &mode, const QString &shape) {
         s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
-        if (!s.site->port) return s;
+        QVERIFY(s.site->port);
         const QString resolver = writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
                                                s.site->origin(), shape);
         s.bridge = std::make_unique<LocalService>(
             LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
-        return s;
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
     }
 
 private slots:
@@ -147,10 +149,9 @@ private slots:
     void playsSeeksAndRecords() {
         QFETCH(QString, shape);
         QFETCH(QStringList, files);
-        Setup s = start(0, QStringLiteral("ok"), shape);
-        QVERIFY(s.site->port);
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), shape);
+        if (QTest::currentTestFailed()) return;
         Panel p;
         MessageBoxCatcher boxes;
         MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
@@ -176,10 +177,9 @@ private slots:
     // afresh and the movie goes on, with a bounded number of refused requests.
     void expiredAddressesGoOnAfterAPause() {
         constexpr int kLife = 8;
-        Setup s = start(kLife, QStringLiteral("ok"), QStringLiteral("split"));
-        QVERIFY(s.site->port);
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+        Setup s;
+        start(s, kLife, QStringLiteral("ok"), QStringLiteral("split"));
+        if (QTest::currentTestFailed()) return;
         Panel p;
         MessageBoxCatcher boxes;
         MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
@@ -209,10 +209,9 @@ private slots:
     // whatever its loop says, and neither the host nor the bridge is asked again and again.
     void freshAddressRefusedTooEndsTheMovie() {
         constexpr int kLife = 6;
-        Setup s = start(kLife, QStringLiteral("first"), QStringLiteral("split"));
-        QVERIFY(s.site->port);
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+        Setup s;
+        start(s, kLife, QStringLiteral("first"), QStringLiteral("split"));
+        if (QTest::currentTestFailed()) return;
         Panel p;  // the Player loops by default
         MessageBoxCatcher boxes;
         MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
@@ -240,10 +239,9 @@ private slots:
     // A host that refuses every media request: the Load fails with its reason, the host is asked
     // a bounded number of times, and the program's end waits for nothing.
     void refusingHostFailsOnceAndQuietly() {
-        Setup s = start(0, QStringLiteral("refuse"), QStringLiteral("split"));
-        QVERIFY(s.site->port);
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+        Setup s;
+        start(s, 0, QStringLiteral("refuse"), QStringLiteral("split"));
+        if (QTest::currentTestFailed()) return;
         auto p = std::make_unique<Panel>();  // the Player loops by default
         MessageBoxCatcher boxes;
         MovieEngine &e = p->dlg.m_playerDlg.Flash()->Engine();
