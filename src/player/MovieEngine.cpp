@@ -1,11 +1,13 @@
 #include "player/MovieEngine.h"
 
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
 #include <clocale>
 #include <cmath>
+#include <utility>
 
 #include <QPromise>
 #include <QThreadPool>
@@ -42,6 +44,7 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
 
 MovieEngine::~MovieEngine() {
     if (m_askAbandoned) *m_askAbandoned = true;  // the program's end waits for no server
+    if (m_prepared.abandoned) *m_prepared.abandoned = true;
     // No callback may run into a half-destroyed object: unhook first (the setter waits for
     // a callback in progress). The renderer must be gone already: it needs its GL context.
     if (m_mpv) m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -350,15 +353,49 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     startLoad(url);
 }
 
+MovieEngine::SoundQuestion MovieEngine::askSound(const QString &url) {
+    SoundQuestion q;
+    q.url = url;
+    q.abandoned = std::make_shared<std::atomic_bool>(false);
+    q.askedAt = QDateTime::currentMSecsSinceEpoch();
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    q.answer = promise->future();
+    QThreadPool::globalInstance()->start([promise, url, abandoned = q.abandoned] {
+        promise->addResult(AskSeparateSound(url, [abandoned] { return abandoned->load(); }));
+        promise->finish();
+    });
+    return q;
+}
+
+void MovieEngine::PrepareLoad(const QString &url) {
+    if (m_missing || m_prepared.url == url) return;
+    if (m_prepared.abandoned) *m_prepared.abandoned = true;
+    m_prepared = {};
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (!m_settings.network || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+    m_prepared = askSound(url);
+}
+
 void MovieEngine::startLoad(const QString &url) {
     const quint64 serial = ++m_loadSerial;
     m_soundUrl.clear();
     if (m_askAbandoned) *m_askAbandoned = true;
-    m_askAbandoned = std::make_shared<std::atomic_bool>(false);
+    m_askAbandoned.reset();
+    SoundQuestion prepared = std::exchange(m_prepared, {});
     const QString scheme = QUrl(url).scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return loadIntoCore(url, {});
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        if (prepared.abandoned) *prepared.abandoned = true;
+        return loadIntoCore(url, {});
+    }
     // Ask the movie's server first whether the sound comes apart; the answer is quick, since
-    // the server resolves once per Load either way.
+    // the server resolves once per Load either way. A question asked ahead is taken while fresh.
+    const bool fresh = prepared.url == url && QDateTime::currentMSecsSinceEpoch() - prepared.askedAt < kPreparedMs;
+    if (!fresh) {
+        if (prepared.abandoned) *prepared.abandoned = true;
+        prepared = askSound(url);
+    }
+    m_askAbandoned = prepared.abandoned;
     setPhase(LoadPhase::Loading);
     auto *asking = new QFutureWatcher<QString>(this);
     connect(asking, &QFutureWatcherBase::finished, this, [this, asking, url, serial] {
@@ -366,13 +403,7 @@ void MovieEngine::startLoad(const QString &url) {
         if (serial != m_loadSerial || !m_mpv) return;  // a later load took over
         loadIntoCore(url, asking->result());
     });
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    asking->setFuture(promise->future());
-    QThreadPool::globalInstance()->start([promise, url, abandoned = m_askAbandoned] {
-        promise->addResult(AskSeparateSound(url, [abandoned] { return abandoned->load(); }));
-        promise->finish();
-    });
+    asking->setFuture(prepared.answer);
 }
 
 void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {

@@ -75,6 +75,11 @@ public:
     // Layer 0 replaces the movie; others do not exist. Before the core (or its renderer)
     // exists the URL waits and plays then; a later load replaces a waiting one.
     void LoadMovie(int layer, const QString &url);
+    // The movie url is likely to be loaded soon: the question about its sound is asked now,
+    // beside whatever else comes first (the title lookup), and a LoadMovie of the same url
+    // within kPreparedMs takes the answer instead of asking again. A newer url replaces it.
+    void PrepareLoad(const QString &url);
+    static constexpr qint64 kPreparedMs = 60000;
 
     // Commands from the Player's controls and keys; nothing without a core.
     void SetPaused(bool paused);
@@ -127,6 +132,14 @@ private:
     void handleEvent(const mpv_event &e);
     void setPhase(LoadPhase phase);
     void startLoad(const QString &url);
+    // The question about url's sound, on a pool thread; abandoned drops it.
+    struct SoundQuestion {
+        QString url;
+        QFuture<QString> answer;
+        std::shared_ptr<std::atomic_bool> abandoned;
+        qint64 askedAt = 0;  // QDateTime msecs
+    };
+    static SoundQuestion askSound(const QString &url);
     // Hands url to the core, with the sound from soundUrl when it comes apart.
     void loadIntoCore(const QString &url, const QString &soundUrl);
     // The load broke off while it played: show why and stop, so no loop opens it again.
@@ -149,6 +162,7 @@ private:
     quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
     QString m_soundUrl;        // the current load's sound, when it comes apart
     std::shared_ptr<std::atomic_bool> m_askAbandoned;  // set to drop the question under way
+    SoundQuestion m_prepared;  // asked by PrepareLoad, not yet taken by a load
     qint64 m_currentEntry = -1;
     // One queued call at a time per kind, however often mpv's threads call back.
     std::atomic_bool m_drainQueued{false};

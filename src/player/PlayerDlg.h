@@ -22,6 +22,8 @@ public:
     bool DestroyWindow() override;
 
     void PlayVideo(QString videoId);
+    // A PlayVideo of videoId is likely soon: the movie's first question is asked now.
+    void PrepareVideo(const QString &videoId);
     CShockwaveflash1 *Flash() const { return m_flash; }
 
 protected:

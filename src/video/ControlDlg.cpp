@@ -44,6 +44,7 @@ bool CControlDlg::OnInitDialog() {
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
     connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_preLookup, &PreLookup::TextEdited);
+    connect(&m_preLookup, &PreLookup::lookupStarting, &m_playerDlg, &CPlayerDlg::PrepareVideo);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
@@ -86,6 +87,8 @@ void CControlDlg::OnLoad() {
         return;
     }
     m_preLookup.LoadStarting(id);
+    // The movie's own first question goes beside the title lookup, not after it.
+    m_playerDlg.PrepareVideo(id);
     QString text;
     const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
     // The program is closing: the Load ends here, without a box nobody is left to answer.

@@ -68,6 +68,7 @@ void PreLookup::start(const QString &id) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_current = lookup;
     }
+    emit lookupStarting(id);
     m_thread = std::thread([this, lookup] {
         QString text;
         const int result = FetchVideoInfo(lookup->id, &text, [&lookup] { return lookup->abandoned.load(); }, true);

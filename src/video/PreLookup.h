@@ -46,6 +46,8 @@ public:
     void Shutdown();
 
 signals:
+    // A background lookup of id begins (the movie of that ID is likely to be loaded next).
+    void lookupStarting(const QString &id);
     // A background lookup has ended (done or abandoned), for whoever waits on it.
     void lookupEnded();
 

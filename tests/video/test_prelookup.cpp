@@ -23,6 +23,8 @@ const QString kId = QStringLiteral("PreLookup01");
 const QString kTitle = QStringLiteral("先に調べる & 題");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
 const QString kFeeds = QStringLiteral("GET /feeds/");
+// The movie's first question (does its sound come apart?), asked beside the title lookup.
+QString movieHead(const QString &id) { return QStringLiteral("HEAD /v/") + id; }
 }  // namespace
 
 class TestPreLookup : public QObject {
@@ -63,8 +65,11 @@ private slots:
         } else {
             QTest::keyClicks(p.box(), text);
         }
+        const int heads = m_service->countRequests(movieHead(kId));
         QVERIFY(ended.wait(30000));
         QCOMPARE(m_service->settledCount(kFeeds), before + 1);
+        // The movie's question went with the lookup, before Load.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->countRequests(movieHead(kId)), heads + 1, 30000);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
@@ -72,6 +77,7 @@ private slots:
         QCOMPARE(p.box()->text(), kId);
         QVERIFY(started.wait(20000) || started.count() > 0);
         QCOMPARE(m_service->settledCount(kFeeds), before + 1);
+        QCOMPARE(m_service->settledCount(movieHead(kId)), heads + 1);  // the load took that answer
     }
 
     // Load pressed as the last key lands: one request in all, Load's own, and none after it.
@@ -159,6 +165,21 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
         QCOMPARE(m_service->settledCount(kFeeds), before + 1);
+    }
+
+    // Load's own lookup does not hold up the movie's question: it is asked beside the lookup,
+    // so even a Load whose lookup fails has asked it (and nothing else of it shows).
+    void loadAsksTheMovieBesideTheLookup() {
+        Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
+        MessageBoxCatcher boxes;
+        const QString id = QStringLiteral("NotInFeed02");
+        const int heads = m_service->countRequests(movieHead(id));
+        p.box()->setText(id);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList{kFetchMessage});
+        QCOMPARE(p.recorded(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->countRequests(movieHead(id)), heads + 1, 30000);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().Phase(), LoadPhase::Idle);
     }
 };
 
