@@ -158,6 +158,8 @@ private slots:
         // The Player's volume.
         playerctl({QStringLiteral("volume"), QStringLiteral("0.4")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).toDouble(), 0.4, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
+                 QStringLiteral("40"), 20000);
 
         // Raise: the main window comes up over the Player. (Without a window manager the X
         // server keeps the stacking order itself; focus needs a manager's time stamps.)
