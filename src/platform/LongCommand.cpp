@@ -21,12 +21,13 @@ LongCommand::~LongCommand() {
 }
 
 void LongCommand::Wait(const std::function<void()> &work) {
-    WaitCursor wait;
     QEventLoop loop;
     std::unique_ptr<QThread> worker(QThread::create(work));
     // Queued to this thread: a finish before exec() still ends the loop.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
+    // After the start: the cursor's round trips to the display need not delay the work.
+    WaitCursor wait;
     loop.exec();
     worker->wait();
 }

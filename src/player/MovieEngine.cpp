@@ -397,6 +397,8 @@ void MovieEngine::startLoad(const QString &url) {
     }
     m_askAbandoned = prepared.abandoned;
     setPhase(LoadPhase::Loading);
+    // Answered already: the movie opens now, not after whatever the caller does next.
+    if (prepared.answer.isFinished()) return loadIntoCore(url, prepared.answer.result());
     auto *asking = new QFutureWatcher<QString>(this);
     connect(asking, &QFutureWatcherBase::finished, this, [this, asking, url, serial] {
         asking->deleteLater();

@@ -32,6 +32,7 @@ def serve(folder, life, mode):
     counter = [0]
 
     class Handler(BaseHTTPRequestHandler):
+        disable_nagle_algorithm = True
         protocol_version = "HTTP/1.1"
 
         def log_message(self, *args):
