@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "Feed.h"
+#include "HlsPlaylist.h"
 #include "Log.h"
+#include "PlaylistFetch.h"
 
 namespace {
 void answerFailure(const Resolved &r, httplib::Response &res) {
@@ -78,10 +80,10 @@ bool Bridge::pace(const std::string &id) {
     return false;
 }
 
-std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, const Relay::Source &failed,
-                                            const Relay::Failure &failure) {
-    std::string line = "RETRY " + PercentEncode(id) + (audio ? " audio " : " video ") +
-                       std::to_string(failure.status) + " at=" + std::to_string(failure.at);
+std::optional<Resolved> Bridge::recover(const std::string &id, const char *what, unsigned failedGeneration,
+                                        const Relay::Failure &failure, bool (*usable)(const Resolved &)) {
+    std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
+                       " at=" + std::to_string(failure.at);
     bool giveUp;
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
@@ -91,7 +93,7 @@ std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, c
         h.lastFailure = Clock::now();
         line += " failures=" + std::to_string(h.failures);
         // A fresh URL that is refused outright will not do better the next time.
-        giveUp = !failure.retryable || h.failures >= kMaxFailures || (failed.generation == h.fresh && !failure.gotBytes);
+        giveUp = !failure.retryable || h.failures >= kMaxFailures || (failedGeneration == h.fresh && !failure.gotBytes);
     }
     if (giveUp) {
         LogLine(line + " gave up");
@@ -100,30 +102,123 @@ std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, c
         return std::nullopt;
     }
     LogLine(line);
-    // The kept answer no longer holds: resolve afresh (once, for picture and sound together).
-    m_cache.Forget(id, failed.generation);
+    // The kept answer no longer holds: resolve afresh (once, for every stream of the ID together).
+    m_cache.Forget(id, failedGeneration);
     const Resolved r = m_cache.Lookup(id);
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
         Health &h = m_health[id];
-        if (r.status != 200 || (audio && r.audioUrl.empty())) {
+        if (r.status != 200 || !usable(r)) {
             h.gaveUp = true;
             return std::nullopt;
         }
-        if (r.generation != failed.generation) h.fresh = r.generation;
+        if (r.generation != failedGeneration) h.fresh = r.generation;
     }
     if (!pace(id)) return std::nullopt;
-    return sourceOf(r, audio);
+    return r;
+}
+
+std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, const Relay::Source &failed,
+                                            const Relay::Failure &failure) {
+    const auto r = recover(id, audio ? "audio" : "video", failed.generation, failure,
+                           audio ? +[](const Resolved &r) { return !r.audioUrl.empty(); }
+                                 : +[](const Resolved &) { return true; });
+    if (!r) return std::nullopt;
+    return sourceOf(*r, audio);
+}
+
+std::optional<HlsTokens::Entry> Bridge::reopenHls(const std::string &id, const HlsTokens::Entry &failed,
+                                                  Relay::Failure failure, std::string &why) {
+    unsigned generation = failed.generation;
+    while (true) {
+        const auto r = recover(id, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
+        if (!r) return std::nullopt;
+        // The same place in the fresh resolve's playlists: for a live stream the newest copy
+        // is the right answer, and a segment is found again by its media sequence number.
+        HlsTokens::Entry next{r->mediaUrl, r->headers, r->generation, {}, true};
+        generation = r->generation;
+        bool fetched = true;
+        for (const std::string &locator : failed.chain) {
+            const PlaylistFetch p = PlaylistFetch::Get(next.url, next.headers, m_stop);
+            if (!p.ok) {
+                failure = p.failure;
+                why = p.why;
+                fetched = false;
+                break;
+            }
+            HlsPlaylist playlist;
+            if (!playlist.Parse(p.text, p.url, why)) return std::nullopt;
+            const HlsPlaylist::Item *item = playlist.Find(locator);
+            if (!item) {
+                why = "the live stream's playlist no longer holds that part";
+                return std::nullopt;
+            }
+            next.url = item->url;
+            next.playlist = item->playlist;
+            next.chain.push_back(locator);
+        }
+        if (fetched) return next;
+    }
+}
+
+void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
+                      httplib::Response &res) {
+    if (!pace(id))
+        return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
+                                                        " times; a new Load tries afresh"),
+                             res);
+    if (!entry.playlist) {
+        const std::vector<std::string> chain = entry.chain;
+        const int host = m_relay.Serve(
+            Relay::Source{entry.url, entry.headers, entry.generation},
+            [this, id, chain](const Relay::Source &failed, const Relay::Failure &failure) -> std::optional<Relay::Source> {
+                std::string why;
+                const auto next = reopenHls(id, HlsTokens::Entry{failed.url, failed.headers, failed.generation, chain, false},
+                                            failure, why);
+                if (!next) {
+                    if (!why.empty()) LogLine("HLS " + PercentEncode(id) + " " + why);
+                    return std::nullopt;
+                }
+                return Relay::Source{next->url, next->headers, next->generation};
+            },
+            req, res);
+        if (host != 200 && host != 206)
+            answerFailure(Resolved::Failure(502, "the media host answered " + std::to_string(host)), res);
+        return;
+    }
+    while (true) {
+        const PlaylistFetch fetched = PlaylistFetch::Get(entry.url, entry.headers, m_stop);
+        std::string why = fetched.why;
+        if (fetched.ok) {
+            HlsPlaylist playlist;
+            if (!playlist.Parse(fetched.text, fetched.url, why)) return answerFailure(Resolved::Failure(502, why), res);
+            std::vector<std::string> addresses;
+            for (const HlsPlaylist::Item &item : playlist.Items()) {
+                HlsTokens::Entry e{item.url, entry.headers, entry.generation, entry.chain, item.playlist};
+                e.chain.push_back(item.locator);
+                addresses.push_back("/v/" + PercentEncode(id) + "?" + kHlsParam + "=" + m_tokens.Mint(id, e));
+            }
+            res.set_content(playlist.Rewrite(addresses), "application/vnd.apple.mpegurl");
+            return;
+        }
+        const auto next = reopenHls(id, entry, fetched.failure, why);
+        if (!next) return answerFailure(Resolved::Failure(502, why), res);
+        entry = *next;
+    }
 }
 
 void Bridge::serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (req.has_param(kHlsParam)) {
+        auto entry = m_tokens.Find(id, req.get_param_value(kHlsParam));
+        if (!entry) return answerFailure(Resolved::Failure(404, "no such address of this movie"), res);
+        return serveHls(id, std::move(*entry), req, res);
+    }
     const bool audio = req.has_param(kStreamParam) && req.get_param_value(kStreamParam) == "audio";
     const Resolved r = m_cache.Lookup(id);
     if (r.status != 200) return answerFailure(r, res);
     if (audio && r.audioUrl.empty())
         return answerFailure(Resolved::Failure(404, "this movie's sound is not a stream of its own"), res);
-    // A live stream's playlist names its segments relative to itself: the player goes there.
-    if (r.hls) return res.set_redirect(r.mediaUrl);
+    if (r.hls) return serveHls(id, HlsTokens::Entry{r.mediaUrl, r.headers, r.generation, {}, true}, req, res);
     if (!pace(id))
         return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
                                                         " times; a new Load tries afresh"),

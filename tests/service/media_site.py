@@ -3,7 +3,7 @@
 addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
 
     media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
-                                  "GET <path> <status> <seconds since start>"; MODE "ok", "refuse" (403 to every
+                                  "GET <path> <status> <seconds since start> <user agent>"; MODE "ok", "refuse" (403 to every
                                   media request) or "first" (tokens after the first are refused)
     GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
@@ -11,7 +11,8 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
     media_site.py --resolve ORIGIN SHAPE TITLE
                                   the resolver: --version prints a version; otherwise a token
                                   from ORIGIN and the JSON of video.mp4 + audio.m4a apart
-                                  (SHAPE "split") or of both.mp4 (SHAPE "single")
+                                  (SHAPE "split"), of both.mp4 (SHAPE "single") or of the HLS
+                                  playlist master.m3u8 (SHAPE "hls", a live stream's answer)
 """
 import json
 import os
@@ -39,7 +40,8 @@ def serve(folder, life, mode):
 
         def note(self, status):
             with lock:
-                print("GET %s %d %.3f" % (self.path, status, time.monotonic() - started), flush=True)
+                agent = self.headers.get("User-Agent", "-").replace(" ", "_")
+                print("GET %s %d %.3f %s" % (self.path, status, time.monotonic() - started, agent), flush=True)
 
         def expired(self, token):
             with lock:
@@ -87,7 +89,8 @@ def serve(folder, life, mode):
                 status = 206
             self.note(status)
             self.send_response(status)
-            self.send_header("Content-Type", "audio/mp4" if name.endswith(".m4a") else "video/mp4")
+            types = {".m4a": "audio/mp4", ".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t"}
+            self.send_header("Content-Type", types.get(os.path.splitext(name)[1], "video/mp4"))
             self.send_header("Content-Length", str(last - first + 1))
             self.send_header("Accept-Ranges", "bytes")
             if status == 206:
@@ -126,6 +129,9 @@ def resolve(origin, shape, title):
              "height": 720, "protocol": "https", "http_headers": headers},
             {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
              "protocol": "https", "http_headers": headers}]}
+    elif shape == "hls":
+        info = {"title": title, "url": base + "master.m3u8", "protocol": "m3u8_native", "vcodec": "avc1",
+                "acodec": "mp4a.40.2", "http_headers": headers}
     else:
         info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",
                 "http_headers": headers}

@@ -1,0 +1,184 @@
+// A live stream's answer (an HLS playlist) through the bridge: the bridge serves the playlists
+// rewritten so that the engine asks only the bridge, and relays the segments like other media,
+// resolving afresh when an address expires. The media host (tests/service/media_site.py) logs
+// every request with its user agent; loads go through the real control panel and libmpv.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "player/MovieEngine.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "support/LocalService.h"
+#include "support/MediaSite.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/PanelFixture.h"
+#include "support/TestFiles.h"
+
+namespace {
+const QString kId = QStringLiteral("LiveClip001");
+const QString kTitle = QStringLiteral("生放送 <hls>");
+constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests per Load
+// What the stand-in resolver tells the bridge to send: a request with any other user agent came
+// from somewhere else (libmpv's own is "libmpv" or "Lavf").
+const QString kBridgeAgent = QStringLiteral(" StandIn/1.0");
+
+bool ffmpeg(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The status of a GET of url (0 when there is none).
+int statusOf(const QString &url) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, urllib.request, urllib.error\n"
+                            "try: print(urllib.request.urlopen(sys.argv[1], timeout=60).status)\n"
+                            "except urllib.error.HTTPError as e: print(e.code)\n"),
+             url});
+    p.waitForFinished(90000);
+    return p.readAllStandardOutput().trimmed().toInt();
+}
+}  // namespace
+
+class TestBridgeHls : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media, m_tools;
+
+    struct Setup {
+        std::unique_ptr<MediaSite> site;
+        std::unique_ptr<LocalService> bridge;
+    };
+    void start(Setup &s, int life, const QString &mode) {
+        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
+        QVERIFY(s.site->port);
+        const QString resolver = MediaSite::writeResolver(m_tools.filePath(mode + QString::number(life)),
+                                                          s.site->origin(), QStringLiteral("hls"), kTitle);
+        s.bridge = std::make_unique<LocalService>(
+            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
+        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
+        s.bridge->useAsOrigins();
+    }
+    static QString requestsOf(Setup &s) { return s.site->requests().join(QLatin1Char('\n')); }
+
+private slots:
+    void initTestCase() {
+        for (const char *tool : {"ffmpeg", "python3"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
+        // 90 s in 2 s segments: a seek to 80 % lies far past the 30 s read ahead. The master
+        // playlist names the media playlist relative to itself, as the live service's do.
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc=size=160x120:rate=25"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                        QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
+                        QStringLiteral("90"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                        QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                        QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                        QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
+                        QStringLiteral("-hls_list_size"), QStringLiteral("0"), QStringLiteral("-hls_segment_filename"),
+                        m_media.filePath(QStringLiteral("seg%d.ts")), m_media.filePath(QStringLiteral("live.m3u8"))}));
+        QVERIFY(writeFile(m_media.filePath(QStringLiteral("master.m3u8")),
+                          "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=160x120\nlive.m3u8\n"));
+    }
+
+    // The live stream plays and seeks, and the media host hears from the bridge alone: every
+    // playlist and segment the engine reads is the bridge's. A token it never handed out is 404.
+    void playsThroughTheBridgeAlone() {
+        Setup s;
+        start(s, 0, QStringLiteral("ok"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QSignalSpy frames(&e, &MovieEngine::frameReady);
+        QVERIFY(frames.wait(10000));
+        e.SeekToFraction(0.5);
+        const double half = e.State().duration / 2;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 6, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(boxes.take(), QStringList());
+
+        const QStringList seen = s.site->requests();
+        QVERIFY2(s.site->count(QStringLiteral("/master.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral(".ts 200 ")) >= 3, qPrintable(requestsOf(s)));
+        QCOMPARE(seen.filter(kBridgeAgent).size(), seen.size());
+        QCOMPARE(s.site->refused(), 0);
+        // The engine asked the bridge for each of them.
+        QVERIFY(s.bridge->countRequests(QStringLiteral("GET /v/") + kId + QStringLiteral("?zembrin-hls=")) >= 4);
+
+        const QString movie = s.bridge->origin() + QStringLiteral("/v/") + kId;
+        QCOMPARE(statusOf(movie + QStringLiteral("?zembrin-hls=999999")), 404);
+        QCOMPARE(statusOf(movie + QStringLiteral("?zembrin-hls=") + s.site->origin() + QStringLiteral("/m/t1/seg1.ts")), 404);
+        QCOMPARE(statusOf(s.bridge->origin() + QStringLiteral("/v/OtherClip01?zembrin-hls=1")), 404);
+    }
+
+    // Paused past its addresses' life, then sent far past what was read ahead: the segment's
+    // address is refused, the bridge resolves once afresh, finds the same segment in the fresh
+    // playlists, and the picture moves again.
+    void expiredSegmentGoesOnAfterAPause() {
+        constexpr int kLife = 8;
+        Setup s;
+        start(s, kLife, QStringLiteral("ok"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        e.SeekToFraction(0.8);
+        e.SetPaused(false);
+        const double target = e.State().duration * 0.8;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
+        QSignalSpy frames(&e, &MovieEngine::frameReady);
+        QVERIFY(frames.wait(10000));
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QVERIFY2(s.site->refused() > 0 && s.site->refused() <= kMaxFailures, qPrintable(requestsOf(s)));
+        // The fresh resolve's playlists were read by the bridge to find the segment again.
+        QVERIFY2(s.site->count(QStringLiteral("/m/t2/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
+        QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A host that refuses every request: the Load fails with a reason, the host is asked a
+    // bounded number of times, a second apart, and the bridge says it gave up.
+    void refusingHostFailsWithinTheBounds() {
+        Setup s;
+        start(s, 0, QStringLiteral("refuse"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;  // the Player loops by default
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 60000);
+        QVERIFY(!e.ErrorText().isEmpty());
+        QTest::qWait(3000);  // a loop that opened the movie again would ask at once, and often
+        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= 2, qPrintable(requestsOf(s)));
+        QCOMPARE(s.site->requests().size(), s.site->refused());
+        const QList<double> at = s.site->refusedAt();
+        for (qsizetype i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(requestsOf(s)));
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("hls 403")).filter(QStringLiteral("gave up")).size() > 0);
+        QCOMPARE(e.Phase(), LoadPhase::Failed);
+        boxes.take();
+    }
+};
+
+QTEST_MAIN(TestBridgeHls)
+#include "test_bridgehls.moc"
