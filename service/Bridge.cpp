@@ -112,7 +112,10 @@ std::optional<Resolved> Bridge::recover(const std::string &id, const char *what,
             h.gaveUp = true;
             return std::nullopt;
         }
-        if (r.generation != failedGeneration) h.fresh = r.generation;
+        if (r.generation != failedGeneration) {
+            h.fresh = r.generation;
+            h.latest = r;
+        }
     }
     if (!pace(id)) return std::nullopt;
     return r;
@@ -127,37 +130,57 @@ std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, c
     return sourceOf(*r, audio);
 }
 
+std::optional<HlsTokens::Entry> Bridge::locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
+                                               Relay::Failure &failure, bool &fetchFailed, std::string &why) {
+    // For a live stream the newest copy of a playlist is the right answer; a segment is found
+    // again by its media sequence number. A copy is fetched again only when it lacks the place.
+    HlsTokens::Entry next{r.mediaUrl, r.headers, r.generation, {}, true};
+    fetchFailed = false;
+    std::string key = id + "\n" + std::to_string(r.generation);
+    for (const std::string &locator : from.chain) {
+        std::shared_ptr<const HlsPlaylist> playlist;
+        {
+            std::lock_guard<std::mutex> lock(m_playlistsMutex);
+            if (const auto it = m_playlists.find(key); it != m_playlists.end()) playlist = it->second;
+        }
+        if (!playlist || !playlist->Find(locator)) {
+            const PlaylistFetch p = PlaylistFetch::Get(next.url, next.headers, m_stop);
+            if (!p.ok) {
+                failure = p.failure;
+                why = p.why;
+                fetchFailed = true;
+                return std::nullopt;
+            }
+            auto fresh = std::make_shared<HlsPlaylist>();
+            if (!fresh->Parse(p.text, p.url, why)) return std::nullopt;
+            playlist = fresh;
+            std::lock_guard<std::mutex> lock(m_playlistsMutex);
+            if (m_playlists.size() >= 64) m_playlists.clear();
+            m_playlists[key] = playlist;
+        }
+        const HlsPlaylist::Item *item = playlist->Find(locator);
+        if (!item) {
+            why = "the live stream's playlist no longer holds that part";
+            return std::nullopt;
+        }
+        next.url = item->url;
+        next.playlist = item->playlist;
+        next.chain.push_back(locator);
+        key += "\n" + locator;
+    }
+    return next;
+}
+
 std::optional<HlsTokens::Entry> Bridge::reopenHls(const std::string &id, const HlsTokens::Entry &failed,
                                                   Relay::Failure failure, std::string &why) {
     unsigned generation = failed.generation;
     while (true) {
         const auto r = recover(id, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
         if (!r) return std::nullopt;
-        // The same place in the fresh resolve's playlists: for a live stream the newest copy
-        // is the right answer, and a segment is found again by its media sequence number.
-        HlsTokens::Entry next{r->mediaUrl, r->headers, r->generation, {}, true};
         generation = r->generation;
-        bool fetched = true;
-        for (const std::string &locator : failed.chain) {
-            const PlaylistFetch p = PlaylistFetch::Get(next.url, next.headers, m_stop);
-            if (!p.ok) {
-                failure = p.failure;
-                why = p.why;
-                fetched = false;
-                break;
-            }
-            HlsPlaylist playlist;
-            if (!playlist.Parse(p.text, p.url, why)) return std::nullopt;
-            const HlsPlaylist::Item *item = playlist.Find(locator);
-            if (!item) {
-                why = "the live stream's playlist no longer holds that part";
-                return std::nullopt;
-            }
-            next.url = item->url;
-            next.playlist = item->playlist;
-            next.chain.push_back(locator);
-        }
-        if (fetched) return next;
+        bool fetchFailed = false;
+        if (auto next = locate(id, *r, failed, failure, fetchFailed, why)) return next;
+        if (!fetchFailed) return std::nullopt;
     }
 }
 
@@ -167,6 +190,25 @@ void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httpl
         return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
                                                         " times; a new Load tries afresh"),
                              res);
+    Resolved latest;
+    {
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        if (const auto it = m_health.find(id); it != m_health.end()) latest = it->second.latest;
+    }
+    if (latest.hls && latest.generation > entry.generation) {
+        // An address of a resolve that has since failed: the same place in the fresh one,
+        // without asking the host for the old address again.
+        Relay::Failure failure;
+        bool fetchFailed = false;
+        std::string why;
+        auto moved = locate(id, latest, entry, failure, fetchFailed, why);
+        if (!moved && fetchFailed) {
+            entry.generation = latest.generation;
+            moved = reopenHls(id, entry, failure, why);
+        }
+        if (!moved) return answerFailure(Resolved::Failure(fetchFailed ? 502 : 404, why), res);
+        entry = *moved;
+    }
     if (!entry.playlist) {
         const std::vector<std::string> chain = entry.chain;
         const int host = m_relay.Serve(

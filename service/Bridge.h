@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "HlsPlaylist.h"
 #include "HlsTokens.h"
 #include "Relay.h"
 #include "ResolveCache.h"
@@ -43,6 +45,7 @@ private:
         Clock::time_point lastFailure{};
         unsigned fresh = 0;  // the resolve made after a failure, 0 when none
         bool gaveUp = false;  // the last failure was not got over
+        Resolved latest;      // that fresh resolve: HLS addresses of older ones are moved to it
     };
 
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
@@ -64,6 +67,10 @@ private:
     // its playlists; none (with why) when that cannot be had.
     std::optional<HlsTokens::Entry> reopenHls(const std::string &id, const HlsTokens::Entry &failed,
                                               Relay::Failure failure, std::string &why);
+    // The place chain names, found in r's playlists (each fetched once and kept while it holds
+    // the place). None with why, and with fetchFailed set when fetching a playlist failed.
+    std::optional<HlsTokens::Entry> locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
+                                           Relay::Failure &failure, bool &fetchFailed, std::string &why);
     // Waits until the pause after the ID's last failure is over; false when the ID has used up
     // its failures or the service stops.
     bool pace(const std::string &id);
@@ -74,6 +81,8 @@ private:
     ResolveCache m_cache;
     Relay m_relay;
     HlsTokens m_tokens;
+    std::mutex m_playlistsMutex;
+    std::map<std::string, std::shared_ptr<const HlsPlaylist>> m_playlists;  // ID, resolve, place: copy
     std::mutex m_healthMutex;
     std::map<std::string, Health> m_health;
 };

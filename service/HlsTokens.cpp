@@ -1,5 +1,24 @@
 #include "HlsTokens.h"
 
+#include <algorithm>
+#include <cctype>
+
+namespace {
+// The extension of the URL's file name ("ts"), empty when it has none worth passing on.
+// libavformat's hls demuxer reads only segments whose address ends in a media extension.
+std::string extensionOf(const std::string &url, bool playlist) {
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const size_t dot = path.rfind('.');
+    std::string ext;
+    if (dot != std::string::npos && dot > path.rfind('/')) ext = path.substr(dot + 1);
+    const bool plain = !ext.empty() && ext.size() <= 6 &&
+                       std::all_of(ext.begin(), ext.end(), [](unsigned char c) { return std::isalnum(c); });
+    if (!plain) return playlist ? "m3u8" : "";
+    for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+}  // namespace
+
 std::string HlsTokens::Mint(const std::string &id, const Entry &entry) {
     const std::string address = std::to_string(entry.generation) + " " + entry.url;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -12,7 +31,8 @@ std::string HlsTokens::Mint(const std::string &id, const Entry &entry) {
         t.byToken.erase(old);
         t.order.pop_front();
     }
-    const std::string token = std::to_string(++m_next);
+    const std::string ext = extensionOf(entry.url, entry.playlist);
+    const std::string token = std::to_string(++m_next) + (ext.empty() ? "" : "." + ext);
     t.byToken.emplace(token, entry);
     t.byAddress.emplace(address, token);
     t.order.push_back(token);

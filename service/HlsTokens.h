@@ -25,7 +25,8 @@ public:
         bool playlist = false;
     };
 
-    // The token for entry; the same address from the same resolve keeps its token.
+    // The token for entry ("17.ts": a number, and the extension of the address's file name that
+    // the player's demuxer wants to see); the same address from the same resolve keeps its token.
     std::string Mint(const std::string &id, const Entry &entry);
     std::optional<Entry> Find(const std::string &id, const std::string &token);
 

@@ -63,7 +63,7 @@ class TestBridgeHls : public QObject {
         const QString resolver = MediaSite::writeResolver(m_tools.filePath(mode + QString::number(life)),
                                                           s.site->origin(), QStringLiteral("hls"), kTitle);
         s.bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
+            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
         QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
         s.bridge->useAsOrigins();
     }
@@ -111,7 +111,7 @@ private slots:
         const QStringList seen = s.site->requests();
         QVERIFY2(s.site->count(QStringLiteral("/master.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
         QVERIFY2(s.site->count(QStringLiteral("/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral(".ts 200 ")) >= 3, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral(".ts 20")) >= 3, qPrintable(requestsOf(s)));
         QCOMPARE(seen.filter(kBridgeAgent).size(), seen.size());
         QCOMPARE(s.site->refused(), 0);
         // The engine asked the bridge for each of them.
@@ -148,7 +148,9 @@ private slots:
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
         QCOMPARE(e.Phase(), LoadPhase::Playing);
-        QVERIFY2(s.site->refused() > 0 && s.site->refused() <= kMaxFailures, qPrintable(requestsOf(s)));
+        // One refused address, one fresh resolve; the segments after it are moved to the fresh
+        // resolve without asking for their old addresses.
+        QVERIFY2(s.site->refused() == 1, qPrintable(requestsOf(s)));
         // The fresh resolve's playlists were read by the bridge to find the segment again.
         QVERIFY2(s.site->count(QStringLiteral("/m/t2/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
         QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));

@@ -132,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHlsPlaylist)
+QTEST_GUILESS_MAIN(TestHlsPlaylist)
 #include "test_hlsplaylist.moc"
