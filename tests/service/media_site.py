@@ -11,8 +11,10 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
     media_site.py --resolve ORIGIN SHAPE TITLE
                                   the resolver: --version prints a version; otherwise a token
                                   from ORIGIN and the JSON of video.mp4 + audio.m4a apart
-                                  (SHAPE "split"), of both.mp4 (SHAPE "single") or of the HLS
-                                  playlist master.m3u8 (SHAPE "hls", a live stream's answer)
+                                  (SHAPE "split"), of both.mp4 (SHAPE "single"), of the HLS
+                                  playlist master.m3u8 (SHAPE "hls", a live stream's answer) or
+                                  of window.m3u8 (SHAPE "live": live.m3u8's segments as a live
+                                  stream, one more every 2 s, the newest five named)
 """
 import json
 import os
@@ -55,6 +57,25 @@ def serve(folder, life, mode):
             self.send_header("Connection", "close")
             self.end_headers()
 
+        def window(self):
+            # A live stream made of live.m3u8's segments: one more is out every 2 s, and the
+            # playlist names the newest five, without an end.
+            with open(os.path.join(folder, "live.m3u8")) as f:
+                lines = [l.strip() for l in f if l.strip()]
+            segments = [(lines[i], lines[i + 1]) for i in range(len(lines) - 1) if lines[i].startswith("#EXTINF")]
+            out = min(len(segments), 3 + int((time.monotonic() - started) / 2))
+            first = max(0, out - 5)
+            text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%d\n" % first
+            text += "".join("%s\n%s\n" % s for s in segments[first:out])
+            body = text.encode()
+            self.note(200)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/vnd.apple.mpegurl")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
         def do_GET(self):
             if self.path == "/issue":
                 with lock:
@@ -75,6 +96,8 @@ def serve(folder, life, mode):
             path = os.path.join(folder, name)
             if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token):
                 return self.refuse(403)
+            if name == "window.m3u8":
+                return self.window()
             if not os.path.isfile(path):
                 return self.refuse(404)
             size = os.path.getsize(path)
@@ -129,8 +152,9 @@ def resolve(origin, shape, title):
              "height": 720, "protocol": "https", "http_headers": headers},
             {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
              "protocol": "https", "http_headers": headers}]}
-    elif shape == "hls":
-        info = {"title": title, "url": base + "master.m3u8", "protocol": "m3u8_native", "vcodec": "avc1",
+    elif shape in ("hls", "live"):
+        playlist = "master.m3u8" if shape == "hls" else "window.m3u8"
+        info = {"title": title, "url": base + playlist, "protocol": "m3u8_native", "vcodec": "avc1",
                 "acodec": "mp4a.40.2", "http_headers": headers}
     else:
         info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",

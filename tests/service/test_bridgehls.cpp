@@ -57,11 +57,13 @@ class TestBridgeHls : public QObject {
         std::unique_ptr<MediaSite> site;
         std::unique_ptr<LocalService> bridge;
     };
-    void start(Setup &s, int life, const QString &mode) {
+    // shape: "hls" (a master playlist over a finished media playlist) or "live" (a media
+    // playlist that grows every 2 s, without an end).
+    void start(Setup &s, int life, const QString &mode, const QString &shape = QStringLiteral("hls")) {
         s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
         QVERIFY(s.site->port);
-        const QString resolver = MediaSite::writeResolver(m_tools.filePath(mode + QString::number(life)),
-                                                          s.site->origin(), QStringLiteral("hls"), kTitle);
+        const QString resolver = MediaSite::writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
+                                                          s.site->origin(), shape, kTitle);
         s.bridge = std::make_unique<LocalService>(
             LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
         QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
@@ -153,6 +155,34 @@ private slots:
         QVERIFY2(s.site->refused() == 1, qPrintable(requestsOf(s)));
         // The fresh resolve's playlists were read by the bridge to find the segment again.
         QVERIFY2(s.site->count(QStringLiteral("/m/t2/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
+        QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A live stream whose addresses expire while it plays: the playlist that the engine reads
+    // again every 2 s (or a segment) is refused once, the bridge resolves afresh, and the
+    // stream plays on from the fresh playlists.
+    void expiredLiveStreamPlaysOn() {
+        constexpr int kLife = 10;
+        Setup s;
+        start(s, kLife, QStringLiteral("ok"), QStringLiteral("live"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.site->refused() > 0, 60000);
+        const double at = e.State().timePos;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > at + 2, 30000);
+        QSignalSpy frames(&e, &MovieEngine::frameReady);
+        QVERIFY(frames.wait(10000));
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        // Requests already under way when the address died may be refused too; one resolve.
+        QVERIFY2(s.site->refused() <= 2, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/m/t2/window.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
         QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
         QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
