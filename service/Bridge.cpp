@@ -131,11 +131,10 @@ std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, c
 }
 
 std::optional<HlsTokens::Entry> Bridge::locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
-                                               Relay::Failure &failure, bool &fetchFailed, std::string &why) {
+                                               Relay::Failure &failure, Miss &miss, std::string &why) {
     // For a live stream the newest copy of a playlist is the right answer; a segment is found
     // again by its media sequence number. A copy is fetched again only when it lacks the place.
     HlsTokens::Entry next{r.mediaUrl, r.headers, r.generation, {}, true};
-    fetchFailed = false;
     std::string key = id + "\n" + std::to_string(r.generation);
     for (const std::string &locator : from.chain) {
         std::shared_ptr<const HlsPlaylist> playlist;
@@ -148,11 +147,14 @@ std::optional<HlsTokens::Entry> Bridge::locate(const std::string &id, const Reso
             if (!p.ok) {
                 failure = p.failure;
                 why = p.why;
-                fetchFailed = true;
+                miss = Miss::Fetch;
                 return std::nullopt;
             }
             auto fresh = std::make_shared<HlsPlaylist>();
-            if (!fresh->Parse(p.text, p.url, why)) return std::nullopt;
+            if (!fresh->Parse(p.text, p.url, why)) {
+                miss = Miss::Bad;
+                return std::nullopt;
+            }
             playlist = fresh;
             std::lock_guard<std::mutex> lock(m_playlistsMutex);
             if (m_playlists.size() >= 64) m_playlists.clear();
@@ -161,6 +163,7 @@ std::optional<HlsTokens::Entry> Bridge::locate(const std::string &id, const Reso
         const HlsPlaylist::Item *item = playlist->Find(locator);
         if (!item) {
             why = "the live stream's playlist no longer holds that part";
+            miss = Miss::Gone;
             return std::nullopt;
         }
         next.url = item->url;
@@ -178,9 +181,9 @@ std::optional<HlsTokens::Entry> Bridge::reopenHls(const std::string &id, const H
         const auto r = recover(id, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
         if (!r) return std::nullopt;
         generation = r->generation;
-        bool fetchFailed = false;
-        if (auto next = locate(id, *r, failed, failure, fetchFailed, why)) return next;
-        if (!fetchFailed) return std::nullopt;
+        Miss miss = Miss::Bad;
+        if (auto next = locate(id, *r, failed, failure, miss, why)) return next;
+        if (miss != Miss::Fetch) return std::nullopt;
     }
 }
 
@@ -199,14 +202,14 @@ void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httpl
         // An address of a resolve that has since failed: the same place in the fresh one,
         // without asking the host for the old address again.
         Relay::Failure failure;
-        bool fetchFailed = false;
+        Miss miss = Miss::Bad;
         std::string why;
-        auto moved = locate(id, latest, entry, failure, fetchFailed, why);
-        if (!moved && fetchFailed) {
+        auto moved = locate(id, latest, entry, failure, miss, why);
+        if (!moved && miss == Miss::Fetch) {
             entry.generation = latest.generation;
             moved = reopenHls(id, entry, failure, why);
         }
-        if (!moved) return answerFailure(Resolved::Failure(fetchFailed ? 502 : 404, why), res);
+        if (!moved) return answerFailure(Resolved::Failure(miss == Miss::Gone ? 404 : 502, why), res);
         entry = *moved;
     }
     if (!entry.playlist) {
@@ -243,6 +246,7 @@ void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httpl
             res.set_content(playlist.Rewrite(addresses), "application/vnd.apple.mpegurl");
             return;
         }
+        if (fetched.tooLarge) return answerFailure(Resolved::Failure(502, why), res);
         const auto next = reopenHls(id, entry, fetched.failure, why);
         if (!next) return answerFailure(Resolved::Failure(502, why), res);
         entry = *next;

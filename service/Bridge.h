@@ -67,10 +67,12 @@ private:
     // its playlists; none (with why) when that cannot be had.
     std::optional<HlsTokens::Entry> reopenHls(const std::string &id, const HlsTokens::Entry &failed,
                                               Relay::Failure failure, std::string &why);
-    // The place chain names, found in r's playlists (each fetched once and kept while it holds
-    // the place). None with why, and with fetchFailed set when fetching a playlist failed.
+    // Why locate found nothing.
+    enum class Miss { Fetch, Gone, Bad };  // fetching a playlist failed; the place is gone; a bad playlist
+    // The place from's chain names, found in r's playlists (each fetched once and kept while it
+    // holds the place). None with why and miss (and failure when a fetch failed).
     std::optional<HlsTokens::Entry> locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
-                                           Relay::Failure &failure, bool &fetchFailed, std::string &why);
+                                           Relay::Failure &failure, Miss &miss, std::string &why);
     // Waits until the pause after the ID's last failure is over; false when the ID has used up
     // its failures or the service stops.
     bool pace(const std::string &id);

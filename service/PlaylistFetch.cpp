@@ -25,7 +25,7 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
         client.set_decompress(false);
         int status = 0;
         std::string location;
-        bool tooLarge = false, gotBytes = false;
+        bool gotBytes = false;
         std::string body;
         const auto result = client.Get(
             path, headers,
@@ -37,7 +37,7 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
             [&](const char *data, size_t size) {
                 gotBytes = true;
                 if (body.size() + size > HlsPlaylist::kMaxSize) {
-                    tooLarge = true;
+                    out.tooLarge = true;
                     return false;
                 }
                 body.append(data, size);
@@ -49,7 +49,7 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
         }
         out.failure.status = status == 200 ? 0 : status;
         out.failure.gotBytes = gotBytes;
-        if (tooLarge) {
+        if (out.tooLarge) {
             out.why = "the media host's playlist is larger than " + std::to_string(HlsPlaylist::kMaxSize >> 20) + " MiB";
             return out;
         }

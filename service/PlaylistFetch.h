@@ -15,6 +15,7 @@ struct PlaylistFetch {
     std::string url;          // where it came from in the end
     Relay::Failure failure;   // when not ok: as the relay sees a failed request
     std::string why;          // when not ok: for the log and the answer
+    bool tooLarge = false;    // not ok for good: the playlist itself is at fault, not its address
 
     static PlaylistFetch Get(const std::string &url, const httplib::Headers &headers, const Stop &stop);
 };

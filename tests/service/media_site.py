@@ -14,7 +14,8 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   (SHAPE "split"), of both.mp4 (SHAPE "single"), of the HLS
                                   playlist master.m3u8 (SHAPE "hls", a live stream's answer) or
                                   of window.m3u8 (SHAPE "live": live.m3u8's segments as a live
-                                  stream, one more every 2 s, the newest five named)
+                                  stream, one more every 2 s, the newest five named); a SHAPE
+                                  ending in .m3u8 names that file of DIR as the HLS playlist
 """
 import json
 import os
@@ -152,8 +153,8 @@ def resolve(origin, shape, title):
              "height": 720, "protocol": "https", "http_headers": headers},
             {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
              "protocol": "https", "http_headers": headers}]}
-    elif shape in ("hls", "live"):
-        playlist = "master.m3u8" if shape == "hls" else "window.m3u8"
+    elif shape in ("hls", "live") or shape.endswith(".m3u8"):
+        playlist = {"hls": "master.m3u8", "live": "window.m3u8"}.get(shape, shape)
         info = {"title": title, "url": base + playlist, "protocol": "m3u8_native", "vcodec": "avc1",
                 "acodec": "mp4a.40.2", "http_headers": headers}
     else:

@@ -34,18 +34,20 @@ bool ffmpeg(const QStringList &args) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The status of a GET of url (0 when there is none).
-int statusOf(const QString &url) {
+// The status and body of a GET of url, "STATUS BODY" (empty when there is no answer).
+QString get(const QString &url) {
     QProcess p;
     p.start(QStringLiteral("python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import sys, urllib.request, urllib.error\n"
-                            "try: print(urllib.request.urlopen(sys.argv[1], timeout=60).status)\n"
-                            "except urllib.error.HTTPError as e: print(e.code)\n"),
+                            "try: r = urllib.request.urlopen(sys.argv[1], timeout=60)\n"
+                            "except urllib.error.HTTPError as e: r = e\n"
+                            "print(r.status, r.read(200).decode(errors='replace'))\n"),
              url});
     p.waitForFinished(90000);
-    return p.readAllStandardOutput().trimmed().toInt();
+    return QString::fromUtf8(p.readAllStandardOutput().trimmed());
 }
+int statusOf(const QString &url) { return get(url).section(QLatin1Char(' '), 0, 0).toInt(); }
 }  // namespace
 
 class TestBridgeHls : public QObject {
@@ -88,6 +90,12 @@ private slots:
                         m_media.filePath(QStringLiteral("seg%d.ts")), m_media.filePath(QStringLiteral("live.m3u8"))}));
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("master.m3u8")),
                           "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000,RESOLUTION=160x120\nlive.m3u8\n"));
+        // Playlists the bridge must not serve.
+        QByteArray big("#EXTM3U\n");
+        while (big.size() <= (4 << 20)) big += "# filler filler filler filler filler filler filler filler\n";
+        QVERIFY(writeFile(m_media.filePath(QStringLiteral("big.m3u8")), big + "seg0.ts\n"));
+        QVERIFY(writeFile(m_media.filePath(QStringLiteral("page.m3u8")), "<html>#EXTM3U\nseg0.ts</html>\n"));
+        QVERIFY(writeFile(m_media.filePath(QStringLiteral("file.m3u8")), "#EXTM3U\n#EXTINF:2,\nfile:///etc/passwd\n"));
     }
 
     // The live stream plays and seeks, and the media host hears from the bridge alone: every
@@ -187,6 +195,26 @@ private slots:
         QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
         QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A playlist the bridge will not serve is a 502 that says why, and no retry.
+    void badPlaylistIsRefused_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("over 4 MiB") << QStringLiteral("big.m3u8") << QStringLiteral("larger than 4 MiB");
+        QTest::newRow("not a playlist") << QStringLiteral("page.m3u8") << QStringLiteral("no HLS playlist");
+        QTest::newRow("a file address") << QStringLiteral("file.m3u8") << QStringLiteral("not http or https: file:");
+    }
+    void badPlaylistIsRefused() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), file);
+        if (QTest::currentTestFailed()) return;
+        const QString answer = get(s.bridge->origin() + QStringLiteral("/v/") + kId);
+        QVERIFY2(answer.startsWith(QStringLiteral("502 ")) && answer.contains(why), qPrintable(answer));
+        QCOMPARE(s.site->count(QStringLiteral("/") + file + QStringLiteral(" 200 ")), 1);
+        QCOMPARE(s.bridge->requestLines().filter(QStringLiteral("RETRY")).size(), 0);
     }
 
     // A host that refuses every request: the Load fails with a reason, the host is asked a
