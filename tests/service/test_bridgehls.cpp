@@ -158,9 +158,9 @@ private slots:
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
         QCOMPARE(e.Phase(), LoadPhase::Playing);
-        // One refused address, one fresh resolve; the segments after it are moved to the fresh
-        // resolve without asking for their old addresses.
-        QVERIFY2(s.site->refused() == 1, qPrintable(requestsOf(s)));
+        // One refused address (two when a second request was already under way), one fresh
+        // resolve; the segments after it are moved to it without asking for their old addresses.
+        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= 2, qPrintable(requestsOf(s)));
         // The fresh resolve's playlists were read by the bridge to find the segment again.
         QVERIFY2(s.site->count(QStringLiteral("/m/t2/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
         QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
