@@ -19,23 +19,32 @@ std::string extensionOf(const std::string &url, bool playlist) {
 }
 }  // namespace
 
+namespace {
+std::string addressOf(const HlsTokens::Entry &e) { return std::to_string(e.generation) + " " + e.url; }
+}  // namespace
+
+void HlsTokens::touch(Table &t, Table::Slot &slot) { t.order.splice(t.order.end(), t.order, slot.place); }
+
 std::string HlsTokens::Mint(const std::string &id, const Entry &entry) {
-    const std::string address = std::to_string(entry.generation) + " " + entry.url;
+    const std::string address = addressOf(entry);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ids.size() >= kMaxIds && !m_ids.count(id)) m_ids.clear();
     Table &t = m_ids[id];
-    if (const auto it = t.byAddress.find(address); it != t.byAddress.end()) return it->second;
+    if (const auto it = t.byAddress.find(address); it != t.byAddress.end()) {
+        touch(t, t.byToken.at(it->second));
+        return it->second;
+    }
     if (t.order.size() >= kMaxPerId) {
         const auto old = t.byToken.find(t.order.front());
-        t.byAddress.erase(std::to_string(old->second.generation) + " " + old->second.url);
+        t.byAddress.erase(addressOf(old->second.entry));
         t.byToken.erase(old);
         t.order.pop_front();
     }
     const std::string ext = extensionOf(entry.url, entry.playlist);
     const std::string token = std::to_string(++m_next) + (ext.empty() ? "" : "." + ext);
-    t.byToken.emplace(token, entry);
-    t.byAddress.emplace(address, token);
     t.order.push_back(token);
+    t.byToken.emplace(token, Table::Slot{entry, std::prev(t.order.end())});
+    t.byAddress.emplace(address, token);
     return token;
 }
 
@@ -45,5 +54,6 @@ std::optional<HlsTokens::Entry> HlsTokens::Find(const std::string &id, const std
     if (table == m_ids.end()) return std::nullopt;
     const auto it = table->second.byToken.find(token);
     if (it == table->second.byToken.end()) return std::nullopt;
-    return it->second;
+    touch(table->second, it->second);
+    return it->second.entry;
 }

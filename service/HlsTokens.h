@@ -2,10 +2,11 @@
 // The addresses the bridge hands out in the HLS playlists it serves: each token stands for one
 // address of the media host that a playlist of that host named, so the player reaches only
 // what the host's own playlists name; a token not handed out finds nothing. Bounded: the
-// oldest tokens of an ID go first (a live playlist names new segments all the time).
+// tokens of an ID used least lately go first (a live playlist names new segments all the
+// time, while the playlist the player reads again and again stays).
 #include <httplib.h>
 
-#include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,7 @@
 
 class HlsTokens {
 public:
-    static constexpr size_t kMaxPerId = 4096;
+    static constexpr size_t kMaxPerId = 8192;
     static constexpr size_t kMaxIds = 64;
 
     struct Entry {
@@ -32,10 +33,15 @@ public:
 
 private:
     struct Table {
-        std::map<std::string, Entry> byToken;
+        std::list<std::string> order;  // least lately used first
+        struct Slot {
+            Entry entry;
+            std::list<std::string>::iterator place;
+        };
+        std::map<std::string, Slot> byToken;
         std::map<std::string, std::string> byAddress;  // generation and URL: token
-        std::deque<std::string> order;
     };
+    static void touch(Table &t, Table::Slot &slot);
     std::mutex m_mutex;
     std::map<std::string, Table> m_ids;
     unsigned long long m_next = 0;
