@@ -197,6 +197,39 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
     }
 
+    // Expired while paused, and the fresh resolve's addresses refused too: the Player shows why
+    // and stops, whatever its loop says; the host hears at most the bound of refused requests.
+    void freshAddressesRefusedTooEndTheStream() {
+        constexpr int kLife = 6;
+        Setup s;
+        start(s, kLife, QStringLiteral("first"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;  // the Player loops by default
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        e.SeekToFraction(0.8);
+        e.SetPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
+        QVERIFY(!e.ErrorText().isEmpty());
+        const int asked = s.bridge->countRequests(QStringLiteral("GET /v/"));
+        QTest::qWait(3000);  // a loop that opened the stream again would ask at once, and often
+        QVERIFY2(s.bridge->countRequests(QStringLiteral("GET /v/")) <= asked + 2,
+                 qPrintable(s.bridge->requestLines().join('\n')));
+        QVERIFY2(s.site->refused() >= 2 && s.site->refused() <= kMaxFailures, qPrintable(requestsOf(s)));
+        QCOMPARE(s.site->count(QStringLiteral("/m/t3/")), 0);
+        // The fresh playlist's refusal is counted and logged like any failed request.
+        QVERIFY2(s.bridge->requestLines().filter(QStringLiteral(" hls 403 ")).filter(QStringLiteral("gave up")).size() > 0,
+                 qPrintable(s.bridge->requestLines().join('\n')));
+        QCOMPARE(e.Phase(), LoadPhase::Failed);
+        boxes.take();
+    }
+
     // A playlist the bridge will not serve is a 502 that says why, and no retry.
     void badPlaylistIsRefused_data() {
         QTest::addColumn<QString>("file");
