@@ -17,9 +17,7 @@ std::string extensionOf(const std::string &url, bool playlist) {
     for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
-}  // namespace
 
-namespace {
 std::string addressOf(const HlsTokens::Entry &e) { return std::to_string(e.generation) + " " + e.url; }
 }  // namespace
 
