@@ -4,6 +4,7 @@
 // every request with its user agent; loads go through the real control panel and libmpv.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ bool ffmpeg(const QStringList &args) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The status and body of a GET of url, "STATUS BODY" (empty when there is no answer).
+// The status, type and body of a GET of url, "STATUS TYPE\nBODY" (empty when there is no answer).
 QString get(const QString &url) {
     QProcess p;
     p.start(QStringLiteral("python3"),
@@ -42,7 +43,8 @@ QString get(const QString &url) {
              QStringLiteral("import sys, urllib.request, urllib.error\n"
                             "try: r = urllib.request.urlopen(sys.argv[1], timeout=60)\n"
                             "except urllib.error.HTTPError as e: r = e\n"
-                            "print(r.status, r.read(200).decode(errors='replace'))\n"),
+                            "print(r.status, r.headers.get('Content-Type'))\n"
+                            "print(r.read(4096).decode(errors='replace'))\n"),
              url});
     p.waitForFinished(90000);
     return QString::fromUtf8(p.readAllStandardOutput().trimmed());
@@ -128,6 +130,13 @@ private slots:
         QVERIFY(s.bridge->countRequests(QStringLiteral("GET /v/") + kId + QStringLiteral("?zembrin-hls=")) >= 4);
 
         const QString movie = s.bridge->origin() + QStringLiteral("/v/") + kId;
+        // What the engine read: HLS by its type, and every address in it one of the bridge's.
+        const QStringList served = get(movie).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(served.value(0), QStringLiteral("200 application/vnd.apple.mpegurl"));
+        QCOMPARE(served.value(1), QStringLiteral("#EXTM3U"));
+        const QStringList addresses = served.mid(1).filter(QRegularExpression(QStringLiteral("^[^#]")));
+        QCOMPARE(addresses.size(), 1);
+        QVERIFY2(addresses[0].startsWith(QStringLiteral("/v/") + kId + QStringLiteral("?zembrin-hls=")), qPrintable(addresses[0]));
         QCOMPARE(statusOf(movie + QStringLiteral("?zembrin-hls=999999")), 404);
         QCOMPARE(statusOf(movie + QStringLiteral("?zembrin-hls=") + s.site->origin() + QStringLiteral("/m/t1/seg1.ts")), 404);
         QCOMPARE(statusOf(s.bridge->origin() + QStringLiteral("/v/OtherClip01?zembrin-hls=1")), 404);
