@@ -38,12 +38,16 @@ of that same resolve (kept for a few minutes; Range and the resolver's request h
 on). The resolver is asked for the best picture up to LINES lines (default 1080) plus the best
 sound, else one format holding both, else HLS. When picture and sound come apart, the movie
 route serves the picture and, with &zembrin-stream=audio added, the sound; a HEAD of the movie
-route names the sound's address in a Zembrin-Audio header. When the host refuses a media URL
+route names the sound's address in a Zembrin-Audio header. An HLS answer (a live stream) is
+served as its playlist, fetched by the bridge (4 MiB at most) with every address in it replaced
+by the movie route with &zembrin-hls=TOKEN added (a token not handed out is 404), each relayed
+in turn; the playlist must start with #EXTM3U and name only http and https addresses (else 502).
+When the host refuses a media URL
 (403, 404, 410) or cuts its answer short, the bridge resolves once more and goes on from the
 byte it reached; after a failure it asks a media host at most once a second, and at most five
 failed requests per ID and resolve (a HEAD of the movie route, as the program sends at each
 Load, starts the count afresh). Each retry adds a log line:
-  RETRY <ID, percent-encoded> <video|audio> STATUS at=BYTE failures=N[ gave up]
+  RETRY <ID, percent-encoded> <video|audio|hls> STATUS at=BYTE failures=N[ gave up]
 where STATUS 0 is an answer cut short or a host that could not be reached. Statuses: 404 the video does not exist or cannot be played, 502 the resolver failed
 or printed what was not expected (or the media host failed), 503 too many resolves at once,
 504 the resolver ran past 25 s. Each resolve adds a log line:

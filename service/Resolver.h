@@ -17,8 +17,8 @@ struct Resolved {
     httplib::Headers headers;  // to send with it
     std::string audioUrl;    // the sound as a stream of its own; empty when mediaUrl has both
     httplib::Headers audioHeaders;
-    bool hls = false;        // mediaUrl is an HLS playlist (a live stream): its segments are
-                             // named relative to it, so the player is sent there
+    bool hls = false;        // mediaUrl is an HLS playlist (a live stream): the bridge serves
+                             // it rewritten, every address in it one of its own
     std::string reason;      // why not 200, for the log and the answer's body
     unsigned generation = 0;  // which resolve of the ID this is (set by the cache)
 

@@ -3,7 +3,7 @@
 addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
 
     media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
-                                  "GET <path> <status> <seconds since start>"; MODE "ok", "refuse" (403 to every
+                                  "GET <path> <status> <seconds since start> <user agent>"; MODE "ok", "refuse" (403 to every
                                   media request) or "first" (tokens after the first are refused)
     GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
@@ -11,7 +11,11 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
     media_site.py --resolve ORIGIN SHAPE TITLE
                                   the resolver: --version prints a version; otherwise a token
                                   from ORIGIN and the JSON of video.mp4 + audio.m4a apart
-                                  (SHAPE "split") or of both.mp4 (SHAPE "single")
+                                  (SHAPE "split"), of both.mp4 (SHAPE "single"), of the HLS
+                                  playlist master.m3u8 (SHAPE "hls", a live stream's answer) or
+                                  of window.m3u8 (SHAPE "live": live.m3u8's segments as a live
+                                  stream, one more every 2 s, the newest five named); a SHAPE
+                                  ending in .m3u8 names that file of DIR as the HLS playlist
 """
 import json
 import os
@@ -40,7 +44,8 @@ def serve(folder, life, mode):
 
         def note(self, status):
             with lock:
-                print("GET %s %d %.3f" % (self.path, status, time.monotonic() - started), flush=True)
+                agent = self.headers.get("User-Agent", "-").replace(" ", "_")
+                print("GET %s %d %.3f %s" % (self.path, status, time.monotonic() - started, agent), flush=True)
 
         def expired(self, token):
             with lock:
@@ -53,6 +58,25 @@ def serve(folder, life, mode):
             self.send_header("Content-Length", "0")
             self.send_header("Connection", "close")
             self.end_headers()
+
+        def window(self):
+            # A live stream made of live.m3u8's segments: one more is out every 2 s, and the
+            # playlist names the newest five, without an end.
+            with open(os.path.join(folder, "live.m3u8")) as f:
+                lines = [l.strip() for l in f if l.strip()]
+            segments = [(lines[i], lines[i + 1]) for i in range(len(lines) - 1) if lines[i].startswith("#EXTINF")]
+            out = min(len(segments), 3 + int((time.monotonic() - started) / 2))
+            first = max(0, out - 5)
+            text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:%d\n" % first
+            text += "".join("%s\n%s\n" % s for s in segments[first:out])
+            body = text.encode()
+            self.note(200)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/vnd.apple.mpegurl")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
 
         def do_GET(self):
             if self.path == "/issue":
@@ -74,6 +98,8 @@ def serve(folder, life, mode):
             path = os.path.join(folder, name)
             if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token):
                 return self.refuse(403)
+            if name == "window.m3u8":
+                return self.window()
             if not os.path.isfile(path):
                 return self.refuse(404)
             size = os.path.getsize(path)
@@ -88,7 +114,8 @@ def serve(folder, life, mode):
                 status = 206
             self.note(status)
             self.send_response(status)
-            self.send_header("Content-Type", "audio/mp4" if name.endswith(".m4a") else "video/mp4")
+            types = {".m4a": "audio/mp4", ".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t"}
+            self.send_header("Content-Type", types.get(os.path.splitext(name)[1], "video/mp4"))
             self.send_header("Content-Length", str(last - first + 1))
             self.send_header("Accept-Ranges", "bytes")
             if status == 206:
@@ -127,6 +154,10 @@ def resolve(origin, shape, title):
              "height": 720, "protocol": "https", "http_headers": headers},
             {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
              "protocol": "https", "http_headers": headers}]}
+    elif shape in ("hls", "live") or shape.endswith(".m3u8"):
+        playlist = {"hls": "master.m3u8", "live": "window.m3u8"}.get(shape, shape)
+        info = {"title": title, "url": base + playlist, "protocol": "m3u8_native", "vcodec": "avc1",
+                "acodec": "mp4a.40.2", "http_headers": headers}
     else:
         info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",
                 "http_headers": headers}

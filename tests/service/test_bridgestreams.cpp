@@ -17,6 +17,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/LocalService.h"
+#include "support/MediaSite.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
 #include "support/TestFiles.h"
@@ -24,66 +25,12 @@
 namespace {
 const QString kId = QStringLiteral("SplitClip01");
 const QString kTitle = QStringLiteral("分かれた & 流れ");
-const QString kSite = QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service/media_site.py");
 constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests per Load
 
 bool ffmpeg(const QStringList &args) {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The media host: its port and the media requests it has seen ("GET <path> <status>").
-struct MediaSite {
-    QProcess process;
-    QByteArray pending;
-    QStringList lines;
-    quint16 port = 0;
-
-    MediaSite(const QString &folder, int life, const QString &mode) {
-        process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode});
-        QDeadlineTimer deadline(30000);
-        // A busy machine may take seconds to start Python: wait for the port, not for one second.
-        while (!port && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-            if (process.waitForReadyRead(1000)) read();
-        }
-    }
-    ~MediaSite() {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-    void read() {
-        pending += process.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(nl));
-            pending.remove(0, nl + 1);
-            if (!port) port = line.toUShort();
-            else lines << line;
-        }
-    }
-    QStringList requests() {
-        process.waitForReadyRead(0);
-        read();
-        return lines;
-    }
-    int count(const QString &part) { return requests().filter(part).size(); }
-    int refused() { return count(QStringLiteral(" 403 ")); }
-    // Seconds since the site started, of each refused request.
-    QList<double> refusedAt() {
-        QList<double> out;
-        for (const QString &line : requests().filter(QStringLiteral(" 403 "))) out << line.section(QLatin1Char(' '), 3).toDouble();
-        return out;
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-};
-
-QString writeResolver(const QString &path, const QString &origin, const QString &shape) {
-    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' %3 '%4' \"$@\"\n")
-                        .arg(kSite, origin, shape, kTitle)
-                        .toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-    return path;
 }
 
 bool hasAudioTrack(const MovieEngine &e) {
@@ -105,8 +52,8 @@ class TestBridgeStreams : public QObject {
     void start(Setup &s, int life, const QString &mode, const QString &shape) {
         s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
         QVERIFY(s.site->port);
-        const QString resolver = writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
-                                               s.site->origin(), shape);
+        const QString resolver = MediaSite::writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
+                                                          s.site->origin(), shape, kTitle);
         s.bridge = std::make_unique<LocalService>(
             LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
         QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));

@@ -177,7 +177,7 @@ void TestResolverCommand::heightCap() {
     QCOMPARE(selector.count("[protocol!*=dash]"), 3);
 }
 
-// A live stream comes as an HLS playlist, which the bridge sends the player to; a file is relayed.
+// A live stream comes as an HLS playlist, which the bridge serves rewritten; a file is relayed.
 void TestResolverCommand::liveStreamIsHls() {
     const std::string live = R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})";
     const std::string file = R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})";

@@ -1,0 +1,56 @@
+#include "support/MediaSite.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include "support/TestFiles.h"
+
+namespace {
+const QString kSite = QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service/media_site.py");
+}
+
+MediaSite::MediaSite(const QString &folder, int life, const QString &mode) {
+    process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode});
+    QDeadlineTimer deadline(30000);
+    // A busy machine may take seconds to start Python: wait for the port, not for one second.
+    while (!port && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        if (process.waitForReadyRead(1000)) read();
+    }
+}
+
+MediaSite::~MediaSite() {
+    process.kill();
+    process.waitForFinished(10000);
+}
+
+void MediaSite::read() {
+    pending += process.readAllStandardOutput();
+    qsizetype nl;
+    while ((nl = pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending.left(nl));
+        pending.remove(0, nl + 1);
+        if (!port) port = line.toUShort();
+        else lines << line;
+    }
+}
+
+QStringList MediaSite::requests() {
+    process.waitForReadyRead(0);
+    read();
+    return lines;
+}
+
+QList<double> MediaSite::refusedAt() {
+    QList<double> out;
+    for (const QString &line : requests().filter(QStringLiteral(" 403 ")))
+        out << line.section(QLatin1Char(' '), 3, 3).toDouble();
+    return out;
+}
+
+QString MediaSite::writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title) {
+    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' %3 '%4' \"$@\"\n")
+                        .arg(kSite, origin, shape, title)
+                        .toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}

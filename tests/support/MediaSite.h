@@ -1,0 +1,29 @@
+#pragma once
+// The media host of the bridge's tests (tests/service/media_site.py) run for a test: serves a
+// folder under addresses that expire, and logs every media request it sees
+// ("GET <path> <status> <seconds since start> <user agent>").
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct MediaSite {
+    QProcess process;
+    QByteArray pending;
+    QStringList lines;
+    quint16 port = 0;
+
+    // life: seconds an address holds (0: for ever); mode: "ok", "refuse" or "first".
+    MediaSite(const QString &folder, int life, const QString &mode);
+    ~MediaSite();
+    void read();
+    QStringList requests();
+    int count(const QString &part) { return requests().filter(part).size(); }
+    int refused() { return count(QStringLiteral(" 403 ")); }
+    // Seconds since the site started, of each refused request.
+    QList<double> refusedAt();
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+    // Writes at path a stand-in resolver for the site: the live service's JSON of the given
+    // shape ("split", "single" or "hls") under title, for a token fresh from the site.
+    static QString writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title);
+};
