@@ -8,11 +8,12 @@
 #include "app/ZembrinApp.h"
 
 int main(int argc, char **argv) {
-    // glibc gives each thread that allocates an arena of its own (up to 8 per core), and memory
-    // freed in one arena serves only the threads of that arena. libmpv opens a movie's separate
-    // sound on a worker thread that frees about 10 MiB when done; with arenas of its own that
-    // stayed resident for the whole movie. Two shared arenas let the demuxers and decoders reuse
-    // it. Set before any thread starts; a MALLOC_ARENA_MAX of the user's own wins.
+    // glibc gives each thread that allocates an arena of its own (up to 8 per core), and what
+    // one arena frees serves only its own threads. libmpv's worker thread opens the movie and
+    // then its separate sound: the sound's lasting data came to lie above about 10 MiB the
+    // opening had freed, so that arena could not shrink and held it for the whole movie. With
+    // two arenas shared by all threads the demuxers and decoders reuse such space.
+    // Set before any thread starts; a MALLOC_ARENA_MAX of the user's own wins.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     // Kept before Qt removes the options it knows.
     SetProcessArguments(argc, argv);
