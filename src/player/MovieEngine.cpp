@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <clocale>
 #include <cmath>
-#include <utility>
 #include <malloc.h>
+#include <utility>
 
 #include <QPromise>
 #include <QThreadPool>
@@ -271,13 +271,14 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // The observed change may come later. Not a property read: the core may be waiting
         // for this thread to render (up to 200 ms) while it finishes the load.
         m_path = m_requestedUrl;
+        emit movieStarted(m_path);
+        emit pictureChanged();
         // libmpv's worker thread opens the movie and then its separate sound; the sound's
         // lasting data comes to lie above about 10 MiB the opening freed, and glibc shrinks a
         // thread's arena only from its top, so that stayed resident for the whole movie.
-        // Give free pages back once both are open (a pass over the arenas, once per load).
+        // Give free pages back once both are open (a pass over the arenas, once per load,
+        // after the news of the start has gone out).
         if (!m_soundUrl.isEmpty()) malloc_trim(0);
-        emit movieStarted(m_path);
-        emit pictureChanged();
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
