@@ -305,10 +305,15 @@ private slots:
         QVERIFY(bridge->requestLines().filter(QStringLiteral("GET /feeds/api/videos/%1 ").arg(id)).first().endsWith(
             QStringLiteral(" %1").arg(status)));
         QCOMPARE(bridge->countRequests(QStringLiteral("GET /v/") + id), 0);
-        // The reason is logged with the resolve.
-        const QStringList resolves = bridge->requestLines().filter(QStringLiteral("RESOLVE %1 %2 ").arg(id).arg(status));
-        QCOMPARE(resolves.size(), 1);
-        QVERIFY2(resolves.first().contains(QStringLiteral(" error=")), qPrintable(resolves.first()));
+        // The reason is logged with the resolve. Load asks the feed and the movie's HEAD at once:
+        // one resolve serves both, unless it failed before the second arrived (a failure is
+        // never kept), which a resolver that cannot even start does.
+        const QStringList resolves = bridge->requestLines().filter(QStringLiteral("RESOLVE %1 ").arg(id));
+        QVERIFY2(resolves.size() == 1 || resolves.size() == 2, qPrintable(resolves.join(u'\n')));
+        for (const QString &line : resolves) {
+            QVERIFY2(line.startsWith(QStringLiteral("RESOLVE %1 %2 ").arg(id).arg(status)), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(" error=")), qPrintable(line));
+        }
     }
 
     // Waits the bridge's whole 25 s once: the resolver and the child it started are killed.
