@@ -96,7 +96,10 @@ private slots:
             xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
             xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kId});
             QVERIFY(clickPanelControl(main, IDC_LOAD));
-            QTRY_VERIFY_WITH_TIMEOUT(connectedTo(service.port()), kWindowDeadlineMs);
+            // The movie's HEAD (asked beside the lookup) answered, the lookup's connection held.
+            QTRY_VERIFY_WITH_TIMEOUT(!service.requestLines().filter(QStringLiteral("HEAD /v/") + kId).isEmpty() &&
+                                         connectedTo(service.port()),
+                                     kWindowDeadlineMs);
         }
 
         QCOMPARE(::kill(program.processId(), SIGTERM), 0);
@@ -118,9 +121,9 @@ private slots:
             // The shutdown cut the request short (the abort, not the 30 s time-out), and the
             // service saw it end.
             QCOMPARE(diagnosedError(program.readAllStandardOutput()), int(CURLE_ABORTED_BY_CALLBACK));
-            QVERIFY(service.waitForRequests(1, 10000));
-            QVERIFY2(service.requestLines().first().startsWith(QStringLiteral("GET /feeds/api/videos/") + kId),
-                     qPrintable(service.requestLines().first()));
+            // (The movie's HEAD, asked beside the lookup, may be logged before it.)
+            const QString feed = QStringLiteral("GET /feeds/api/videos/") + kId;
+            QTRY_VERIFY_WITH_TIMEOUT(!service.requestLines().filter(feed).isEmpty(), 10000);
         }
     }
 };
