@@ -117,6 +117,9 @@ void MovieEngine::createCore() {
     opt("cache-secs", "30");
     opt("demuxer-max-bytes", "12MiB");
     opt("demuxer-max-back-bytes", "4MiB");
+    // Hand a frame over when it is due, not up to 50 ms early: an early frame makes the render
+    // call on the GUI thread block until it is due, and a load then waits for the GUI thread.
+    opt("video-timing-offset", "0");
     opt("keepaspect", m_settings.keepAspect ? "yes" : "no");
     opt("background", m_settings.background.name(QColor::HexRgb).toLatin1());
     if (m_state.loop) {
