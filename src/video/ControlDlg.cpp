@@ -98,8 +98,7 @@ void CControlDlg::OnLoad() {
         return;
     }
     const QString title = ExtractTitle(text);
-    if (m_resume) m_resume->Starting(id);
-    m_playerDlg.PlayVideo(id);
+    playAndKeepPlace(id);
     m_historyDlg.AddHistoryItem(HistoryItem{id, title});
     m_strInput = id;
     setCurrentId(id);
@@ -114,11 +113,17 @@ void CControlDlg::OnHistory() {
 }
 
 void CControlDlg::PlayFromHistory(HistoryItem item) {
-    if (m_resume) m_resume->Starting(item.VideoID);
-    m_playerDlg.PlayVideo(item.VideoID);
+    playAndKeepPlace(item.VideoID);
     m_strInput = item.VideoID;
     setCurrentId(item.VideoID);
     UpdateData(false);
+}
+
+void CControlDlg::playAndKeepPlace(const QString &id) {
+    // The movie first, the saving after: the old movie's place is still in the engine's state
+    // until the event loop runs again, and the new one opens while the files are written.
+    m_playerDlg.PlayVideo(id);
+    if (m_resume) m_resume->Starting(id);
 }
 
 int CControlDlg::LookupTitle(const QString &videoId, QString *title) {

@@ -45,4 +45,5 @@ protected:
 private:
     // Makes id the current ID and saves it when it differs, telling the user once on failure.
     void setCurrentId(const QString &id);
+    void playAndKeepPlace(const QString &id);
 };

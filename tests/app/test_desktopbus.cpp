@@ -207,6 +207,32 @@ private slots:
         QDBusConnection::disconnectFromBus(QStringLiteral("test"));
     }
 
+    // Another video loaded over a paused one keeps the paused one's place, moved since the pause.
+    void switchingKeepsThePlace() {
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        QProcess program;
+        start(program, copy, {kLong});
+        QVERIFY(program.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 0, 10000);
+        // Paused, a seek saves nothing by itself; only the switch can keep 150.
+        playerctl({QStringLiteral("position"), QStringLiteral("150")});
+        QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= 150, 20000);
+        QVERIFY(savedPosition(history, kLong) < 150);
+        playerctl({QStringLiteral("open"), kShort});
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+                                  QStringLiteral("短い"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 150, 10000);
+        QVERIFY(savedPosition(history, kLong) < 160);
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     // Killed mid-movie, it starts again where it stopped, to within the 5 s between saves.
     void resumesAfterSigkill() {
         ProgramCopy copy;
