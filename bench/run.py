@@ -634,6 +634,8 @@ def load_split(build, env, tmp, ids, rounds):
                 ours_t += load_times([harness] + ids, benv)[0]
                 if bridge.count("zembrin-stream=audio") == 0:
                     raise RuntimeError("the program never asked for the sound")
+                with bridge.lock:
+                    log("split resolves took " + ", ".join(l.split()[3] for l in bridge.lines if l.startswith("RESOLVE ")))
             finally:
                 bridge.stop()
             floor_t += mpv_load_times([watch.replace("{id}", i) for i in ids], env,
@@ -718,13 +720,13 @@ def main():
             parts = {
                 "history": lambda: history_benchmarks(build, quick),
                 "startup": lambda: startup(build, program, env, 5 if quick else 15),
-                "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 2),
+                "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 6),
                 "bridge": lambda: load_through_bridge(build, env, service, ids[:4] if quick else ids,
                                                       1 if quick else 2),
                 "slow": lambda: slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
                 "memory": lambda: memory(program, env, service, ids[0], 1 if quick else 3, 5),
                 "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
-                "split": lambda: load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 2),
+                "split": lambda: load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 4),
                 "splitmemory": lambda: memory_split(build, env, tmp, quick),
             }
             if args.only and args.only not in parts:

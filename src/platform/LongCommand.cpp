@@ -22,9 +22,12 @@ LongCommand::~LongCommand() {
 
 void LongCommand::Wait(const std::function<void()> &work) {
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    // Queued to this thread: a finish before exec() still ends the loop.
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // The loop ends as soon as the work is done, not when the thread has wound down; queued,
+    // so a finish before exec() still ends it.
+    std::unique_ptr<QThread> worker(QThread::create([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
     worker->start();
     // After the start: the cursor's round trips to the display need not delay the work.
     WaitCursor wait;
