@@ -720,7 +720,7 @@ def main():
             parts = {
                 "history": lambda: history_benchmarks(build, quick),
                 "startup": lambda: startup(build, program, env, 5 if quick else 15),
-                "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 6),
+                "load": lambda: load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 10),
                 "bridge": lambda: load_through_bridge(build, env, service, ids[:4] if quick else ids,
                                                       1 if quick else 2),
                 "slow": lambda: slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
