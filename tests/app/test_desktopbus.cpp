@@ -66,6 +66,12 @@ class TestDesktopBus : public QObject {
         program.setWorkingDirectory(QDir::tempPath());
         program.start(copy.path, args);
     }
+    // Starts the copy on id and waits until the desktop sees it playing; a failure is the test's.
+    void startPlaying(QProcess &program, const ProgramCopy &copy, const QString &id) {
+        start(program, copy, {id});
+        QVERIFY(program.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+    }
     // Where the top-level window wid (decimal) stands among the root's children, bottom first;
     // -1 when it is not there.
     static int stackPosition(const QString &wid) {
@@ -213,9 +219,8 @@ private slots:
         QVERIFY(copy.ok);
         const QString history = copy.filePath(QStringLiteral("History.ini"));
         QProcess program;
-        start(program, copy, {kLong});
-        QVERIFY(program.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        startPlaying(program, copy, kLong);
+        if (QTest::currentTestFailed()) return;
         playerctl({QStringLiteral("pause")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 0, 10000);
@@ -239,9 +244,8 @@ private slots:
         QVERIFY(copy.ok);
         const QString history = copy.filePath(QStringLiteral("History.ini"));
         QProcess first;
-        start(first, copy, {kLong});
-        QVERIFY(first.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        startPlaying(first, copy, kLong);
+        if (QTest::currentTestFailed()) return;
         playerctl({QStringLiteral("position"), QStringLiteral("120")});
         QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 120, 30000);
         const int saved = savedPosition(history, kLong);
@@ -249,9 +253,8 @@ private slots:
         QVERIFY(first.waitForFinished(20000));
 
         QProcess again;
-        start(again, copy, {kLong});
-        QVERIFY(again.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        startPlaying(again, copy, kLong);
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= saved, 20000);
         QVERIFY2(playedTo() < saved + 15, qPrintable(QString::number(playedTo())));
         again.terminate();
@@ -281,9 +284,8 @@ private slots:
         QVERIFY(writeFile(history, text + "\n" + other));
 
         QProcess program;
-        start(program, copy, {id});
-        QVERIFY(program.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
+        startPlaying(program, copy, id);
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(playedTo() > 0, 20000);
         QVERIFY2(playedTo() < 8, qPrintable(QString::number(playedTo())));
         program.terminate();

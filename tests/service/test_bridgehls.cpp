@@ -74,6 +74,19 @@ class TestBridgeHls : public QObject {
         s.bridge->useAsOrigins();
     }
     static QString requestsOf(Setup &s) { return s.site->requests().join(QLatin1Char('\n')); }
+    // After an expiry: the picture moves, the host refused between minRefused and 2 requests,
+    // the fresh resolve's playlist was read and no third resolve happened, every request came
+    // from the bridge, and the retry was logged.
+    static void playsOnFromOneFreshResolve(Setup &s, MovieEngine &e, int minRefused, const QString &freshPlaylist) {
+        QSignalSpy frames(&e, &MovieEngine::frameReady);
+        QVERIFY(frames.wait(10000));
+        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QVERIFY2(s.site->refused() >= minRefused && s.site->refused() <= 2, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(freshPlaylist) >= 1, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
+        QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
+        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
+    }
 
 private slots:
     void initTestCase() {
@@ -164,17 +177,10 @@ private slots:
         e.SetPaused(false);
         const double target = e.State().duration * 0.8;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
-        QSignalSpy frames(&e, &MovieEngine::frameReady);
-        QVERIFY(frames.wait(10000));
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
         // One refused address (two when a second request was already under way), one fresh
         // resolve; the segments after it are moved to it without asking for their old addresses.
-        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= 2, qPrintable(requestsOf(s)));
         // The fresh resolve's playlists were read by the bridge to find the segment again.
-        QVERIFY2(s.site->count(QStringLiteral("/m/t2/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
-        QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
-        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
+        playsOnFromOneFreshResolve(s, e, 1, QStringLiteral("/m/t2/live.m3u8 200 "));
         QCOMPARE(boxes.take(), QStringList());
     }
 
@@ -194,15 +200,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.site->refused() > 0, 60000);
         const double at = e.State().timePos;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > at + 2, 30000);
-        QSignalSpy frames(&e, &MovieEngine::frameReady);
-        QVERIFY(frames.wait(10000));
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
         // Requests already under way when the address died may be refused too; one resolve.
-        QVERIFY2(s.site->refused() <= 2, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral("/m/t2/window.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
-        QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
-        QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
+        playsOnFromOneFreshResolve(s, e, 0, QStringLiteral("/m/t2/window.m3u8 200 "));
         QCOMPARE(boxes.take(), QStringList());
     }
 
