@@ -17,7 +17,7 @@ import threading
 import time
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service", "common"))
 from handshake import read_port  # noqa: E402
 
 ROWS = []  # (figure, ours, floor, ratio, goal, holds)

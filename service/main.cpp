@@ -10,15 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "Bridge.h"
-#include "Catalog.h"
-#include "Log.h"
-#include "Options.h"
-#include "RequestLog.h"
-#include "ResolverCheck.h"
-#include "ResolverCommand.h"
-#include "Routes.h"
-#include "Stop.h"
+#include "bridge/Bridge.h"
+#include "catalog/Catalog.h"
+#include "common/Log.h"
+#include "common/Options.h"
+#include "common/RequestLog.h"
+#include "resolver/ResolverCheck.h"
+#include "resolver/ResolverCommand.h"
+#include "catalog/Routes.h"
+#include "common/Stop.h"
 
 int main(int argc, char **argv) {
     const auto options = ParseOptions(argc, argv);

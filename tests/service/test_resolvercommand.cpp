@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Resolver.h"
-#include "ResolverCommand.h"
-#include "Stop.h"
+#include "resolver/Resolver.h"
+#include "resolver/ResolverCommand.h"
+#include "common/Stop.h"
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)

@@ -1,10 +1,10 @@
-#include "Resolver.h"
+#include "resolver/Resolver.h"
 
 #include <nlohmann/json.hpp>
 
-#include "Feed.h"
-#include "Log.h"
-#include "Process.h"
+#include "common/Feed.h"
+#include "common/Log.h"
+#include "common/Process.h"
 
 namespace {
 constexpr size_t kOutputCap = size_t(32) << 20;  // a watch page's JSON with every format is a few MiB

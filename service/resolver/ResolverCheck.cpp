@@ -1,9 +1,9 @@
-#include "ResolverCheck.h"
+#include "resolver/ResolverCheck.h"
 
 #include <cstdio>
 
-#include "Process.h"
-#include "Resolver.h"
+#include "common/Process.h"
+#include "resolver/Resolver.h"
 
 std::optional<std::string> CheckResolver(const std::string &program, std::string &path) {
     path = FindProgram(program);

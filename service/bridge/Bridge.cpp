@@ -1,11 +1,11 @@
-#include "Bridge.h"
+#include "bridge/Bridge.h"
 
 #include <thread>
 
-#include "Feed.h"
-#include "HlsPlaylist.h"
-#include "Log.h"
-#include "PlaylistFetch.h"
+#include "common/Feed.h"
+#include "bridge/HlsPlaylist.h"
+#include "common/Log.h"
+#include "bridge/PlaylistFetch.h"
 
 namespace {
 void answerFailure(const Resolved &r, httplib::Response &res) {

@@ -1,4 +1,4 @@
-#include "HlsPlaylist.h"
+#include "bridge/HlsPlaylist.h"
 
 #include <algorithm>
 #include <cctype>

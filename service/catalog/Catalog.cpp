@@ -1,10 +1,10 @@
-#include "Catalog.h"
+#include "catalog/Catalog.h"
 
 #include <fstream>
 #include <iterator>
 #include <map>
 
-#include "Feed.h"
+#include "common/Feed.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,12 @@
-#include "ResolverCommand.h"
+#include "resolver/ResolverCommand.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "Process.h"
-#include "Stop.h"
+#include "common/Process.h"
+#include "common/Stop.h"
 
 namespace {
 // The first release that runs the live service's player through an outside runtime.

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "Stop.h"
+#include "common/Stop.h"
 
 class Relay {
 public:

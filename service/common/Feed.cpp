@@ -1,4 +1,4 @@
-#include "Feed.h"
+#include "common/Feed.h"
 
 std::string XmlEscape(const std::string &text) {
     std::string out;

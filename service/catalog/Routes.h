@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "Catalog.h"
-#include "Options.h"
-#include "Stop.h"
+#include "catalog/Catalog.h"
+#include "common/Options.h"
+#include "common/Stop.h"
 
 // Answers 403 to a request whose Host is not 127.0.0.1:port or localhost:port, so a web page
 // the user opens cannot reach the service through a name of its own (DNS rebinding).

@@ -1,6 +1,6 @@
-#include "PlaylistFetch.h"
+#include "bridge/PlaylistFetch.h"
 
-#include "HlsPlaylist.h"
+#include "bridge/HlsPlaylist.h"
 
 namespace {
 constexpr int kMaxRedirects = 5;

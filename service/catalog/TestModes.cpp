@@ -1,10 +1,10 @@
-#include "TestModes.h"
+#include "catalog/TestModes.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "Feed.h"
-#include "RequestLog.h"
+#include "common/Feed.h"
+#include "common/RequestLog.h"
 
 namespace {
 // A body far larger than any socket buffers, so a client that reads it is seen.

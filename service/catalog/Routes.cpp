@@ -1,11 +1,11 @@
-#include "Routes.h"
+#include "catalog/Routes.h"
 
 #include <fstream>
 #include <memory>
 
-#include "Feed.h"
-#include "RequestLog.h"
-#include "TestModes.h"
+#include "common/Feed.h"
+#include "common/RequestLog.h"
+#include "catalog/TestModes.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Relay.h"
-#include "Stop.h"
+#include "bridge/Relay.h"
+#include "common/Stop.h"
 
 struct PlaylistFetch {
     bool ok = false;

@@ -1,4 +1,4 @@
-#include "WarmResolver.h"
+#include "resolver/WarmResolver.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "WarmResolverSource.h"
+#include "resolver/WarmResolverSource.h"
 
 namespace {
 constexpr std::chrono::seconds kStartLimit{60};  // importing yt_dlp on a loaded machine

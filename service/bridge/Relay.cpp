@@ -1,4 +1,4 @@
-#include "Relay.h"
+#include "bridge/Relay.h"
 
 #include <algorithm>
 #include <cstdint>

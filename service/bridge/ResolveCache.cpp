@@ -1,10 +1,10 @@
-#include "ResolveCache.h"
+#include "bridge/ResolveCache.h"
 
 #include <ctime>
 #include <regex>
 
-#include "Feed.h"
-#include "Log.h"
+#include "common/Feed.h"
+#include "common/Log.h"
 
 ResolveCache::ResolveCache(Resolve resolve) : m_resolve(std::move(resolve)) {}
 

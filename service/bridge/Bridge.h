@@ -11,12 +11,12 @@
 #include <mutex>
 #include <string>
 
-#include "HlsPlaylist.h"
-#include "HlsTokens.h"
-#include "Relay.h"
-#include "ResolveCache.h"
-#include "Resolver.h"
-#include "Stop.h"
+#include "bridge/HlsPlaylist.h"
+#include "bridge/HlsTokens.h"
+#include "bridge/Relay.h"
+#include "bridge/ResolveCache.h"
+#include "resolver/Resolver.h"
+#include "common/Stop.h"
 
 class Bridge {
 public:

@@ -1,4 +1,4 @@
-#include "HlsTokens.h"
+#include "bridge/HlsTokens.h"
 
 #include <algorithm>
 #include <cctype>

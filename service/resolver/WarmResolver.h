@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "Process.h"
-#include "Stop.h"
+#include "common/Process.h"
+#include "common/Stop.h"
 
 class WarmResolver {
 public:

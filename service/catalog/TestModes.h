@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Catalog.h"
-#include "Options.h"
-#include "Stop.h"
+#include "catalog/Catalog.h"
+#include "common/Options.h"
+#include "common/Stop.h"
 
 // Answers the feed of id as options.feedMode misbehaves; false in FeedMode::Normal, which the
 // caller answers itself.

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "Resolver.h"
+#include "resolver/Resolver.h"
 
 class ResolveCache {
 public:

@@ -1,4 +1,4 @@
-#include "Stop.h"
+#include "common/Stop.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "RequestLog.h"
+#include "common/RequestLog.h"
 
-#include "Log.h"
+#include "common/Log.h"
 
 thread_local long long RequestLog::t_bodySent = -1;
 

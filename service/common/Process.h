@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Stop.h"
+#include "common/Stop.h"
 
 struct ProcessResult {
     enum class Ending { Exited, Signalled, TimedOut, TooMuchOutput, NotStarted, Stopped };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Stop.h"
-#include "WarmResolver.h"
+#include "common/Stop.h"
+#include "resolver/WarmResolver.h"
 
 struct Resolved {
     int status = 0;          // 200, or the status to answer
