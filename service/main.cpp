@@ -38,6 +38,9 @@ int main(int argc, char **argv) {
     Stop stop;  // outlives the server and everything that watches it
     httplib::Server server;
     server.set_keep_alive_max_count(1);  // one request per connection: stopping never waits on idle ones
+    // A paused player stops reading its answer for as long as the pause lasts; httplib's 5 s
+    // would close that answer, and the movie would break off once the player reads on.
+    server.set_write_timeout(std::chrono::hours(6));
     std::atomic<int> boundPort{-1};
     GuardHost(server, boundPort);
     RequestLog::Add(server);

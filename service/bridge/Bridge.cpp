@@ -10,12 +10,25 @@
 namespace {
 void answerFailure(const Resolved &r, httplib::Response &res) {
     res.status = r.status;
+    if (!r.problem.empty()) res.set_header("Zembrin-Problem", r.problem);
     res.set_content(r.reason + "\n", "text/plain");
 }
 
+Resolved usedUp() {
+    return Resolved::Failure(502, "the media host failed " + std::to_string(Bridge::kMaxFailures) +
+                                      " times in a row; a new Load tries afresh");
+}
+
+Resolved hostAnswered(int status) { return Resolved::Failure(502, "the media host answered " + std::to_string(status)); }
+
 Relay::Source sourceOf(const Resolved &r, bool audio) {
-    return audio ? Relay::Source{r.audioUrl, r.audioHeaders, r.generation}
-                 : Relay::Source{r.mediaUrl, r.headers, r.generation};
+    return audio ? Relay::Source{r.audioUrl, r.audioHeaders, r.generation, r.audioPiece}
+                 : Relay::Source{r.mediaUrl, r.headers, r.generation, r.piece};
+}
+
+long long msUntil(long long unixTime) {
+    const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(unixTime));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at - std::chrono::system_clock::now()).count();
 }
 
 constexpr size_t kMaxHealthEntries = 256;
@@ -54,6 +67,8 @@ void Bridge::headMovie(const std::string &id, const httplib::Request &req, httpl
     if (failedBefore) m_cache.Forget(id);  // a new Load does not start from an answer that failed
     const Resolved r = m_cache.Lookup(id);
     if (r.status != 200) return answerFailure(r, res);
+    if (const long long wait = msUntil(r.availableAt); r.availableAt > 0 && wait > 0)
+        res.set_header(kWaitHeader, std::to_string(wait));
     if (!r.audioUrl.empty()) {
         // The same path and query, so the sound is relayed under the same terms as the picture.
         std::string target = req.target.empty() ? req.path : req.target;
@@ -80,6 +95,25 @@ bool Bridge::pace(const std::string &id) {
     return false;
 }
 
+bool Bridge::waitForStart(const Resolved &r) {
+    // The host refuses the streams until then; a request before it would pass for an expiry.
+    while (r.availableAt > 0 && !m_stop.Requested()) {
+        const long long wait = msUntil(r.availableAt);
+        if (wait <= 0) return true;
+        m_stop.Pause(int(std::min(wait, 200LL)));
+    }
+    return !m_stop.Requested();
+}
+
+void Bridge::flowed(const std::string &id, unsigned generation) {
+    std::lock_guard<std::mutex> lock(m_healthMutex);
+    const auto it = m_health.find(id);
+    if (it == m_health.end()) return;
+    it->second.failures = 0;
+    it->second.gaveUp = false;
+    it->second.flowed = std::max(it->second.flowed, generation);
+}
+
 std::optional<Resolved> Bridge::recover(const std::string &id, const char *what, unsigned failedGeneration,
                                         const Relay::Failure &failure, bool (*usable)(const Resolved &)) {
     std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
@@ -92,8 +126,10 @@ std::optional<Resolved> Bridge::recover(const std::string &id, const char *what,
         ++h.failures;
         h.lastFailure = Clock::now();
         line += " failures=" + std::to_string(h.failures);
-        // A fresh URL that is refused outright will not do better the next time.
-        giveUp = !failure.retryable || h.failures >= kMaxFailures || (failedGeneration == h.fresh && !failure.gotBytes);
+        // A fresh URL that is refused outright will not do better the next time; one that has
+        // given bytes since has merely expired in its turn.
+        const bool refusedOutright = failedGeneration == h.fresh && h.flowed != failedGeneration && !failure.gotBytes;
+        giveUp = !failure.retryable || h.failures >= kMaxFailures || refusedOutright;
     }
     if (giveUp) {
         LogLine(line + " gave up");
@@ -117,7 +153,7 @@ std::optional<Resolved> Bridge::recover(const std::string &id, const char *what,
             h.latest = r;
         }
     }
-    if (!pace(id)) return std::nullopt;
+    if (!pace(id) || !waitForStart(r)) return std::nullopt;
     return r;
 }
 
@@ -189,10 +225,7 @@ std::optional<HlsTokens::Entry> Bridge::reopenHls(const std::string &id, const H
 
 void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                       httplib::Response &res) {
-    if (!pace(id))
-        return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
-                                                        " times; a new Load tries afresh"),
-                             res);
+    if (!pace(id)) return answerFailure(usedUp(), res);
     Resolved latest;
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
@@ -226,9 +259,8 @@ void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httpl
                 }
                 return Relay::Source{next->url, next->headers, next->generation};
             },
-            req, res);
-        if (host != 200 && host != 206)
-            answerFailure(Resolved::Failure(502, "the media host answered " + std::to_string(host)), res);
+            [this, id](const Relay::Source &source) { flowed(id, source.generation); }, req, res);
+        if (host != 200 && host != 206) answerFailure(hostAnswered(host), res);
         return;
     }
     while (true) {
@@ -264,17 +296,14 @@ void Bridge::serveMovie(const std::string &id, const httplib::Request &req, http
     if (r.status != 200) return answerFailure(r, res);
     if (audio && r.audioUrl.empty())
         return answerFailure(Resolved::Failure(404, "this movie's sound is not a stream of its own"), res);
+    if (!waitForStart(r)) return answerFailure(Resolved::Failure(503, "the service is stopping"), res);
     if (r.hls) return serveHls(id, HlsTokens::Entry{r.mediaUrl, r.headers, r.generation, {}, true}, req, res);
-    if (!pace(id))
-        return answerFailure(Resolved::Failure(502, "the media host failed " + std::to_string(kMaxFailures) +
-                                                        " times; a new Load tries afresh"),
-                             res);
+    if (!pace(id)) return answerFailure(usedUp(), res);
     const int host = m_relay.Serve(
         sourceOf(r, audio),
         [this, id, audio](const Relay::Source &failed, const Relay::Failure &failure) {
             return reopen(id, audio, failed, failure);
         },
-        req, res);
-    if (host != 200 && host != 206)
-        answerFailure(Resolved::Failure(502, "the media host answered " + std::to_string(host)), res);
+        [this, id](const Relay::Source &source) { flowed(id, source.generation); }, req, res);
+    if (host != 200 && host != 206) answerFailure(hostAnswered(host), res);
 }

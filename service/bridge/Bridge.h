@@ -29,13 +29,16 @@ public:
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for
     // the movie route.
     static constexpr int kThreads = 4 * ResolveCache::kMaxResolves;
-    // Failed requests to the media host per ID and Load, and the least time between them.
+    // Failed requests to the media host per ID since bytes last came, and the least time
+    // between them.
     static constexpr int kMaxFailures = 5;
     static constexpr std::chrono::seconds kFailurePause{1};
     // The query parameter that asks the movie route for the sound.
     static constexpr char kStreamParam[] = "zembrin-stream";
     // The query parameter that names an address of an HLS playlist the bridge served.
     static constexpr char kHlsParam[] = "zembrin-hls";
+    // The HEAD's header that tells how many milliseconds the movie must wait for its start.
+    static constexpr char kWaitHeader[] = "Zembrin-Wait";
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -46,6 +49,7 @@ private:
         unsigned fresh = 0;  // the resolve made after a failure, 0 when none
         bool gaveUp = false;  // the last failure was not got over
         Resolved latest;      // that fresh resolve: HLS addresses of older ones are moved to it
+        unsigned flowed = 0;  // the newest resolve whose addresses have given bytes
     };
 
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
@@ -76,6 +80,10 @@ private:
     // Waits until the pause after the ID's last failure is over; false when the ID has used up
     // its failures or the service stops.
     bool pace(const std::string &id);
+    // Waits until r's streams may be asked for (their start time); false when the service stops.
+    bool waitForStart(const Resolved &r);
+    // Bytes came from an address of resolve `generation`: the failures before them are over.
+    void flowed(const std::string &id, unsigned generation);
 
     const Stop &m_stop;
     WarmResolver m_warm;

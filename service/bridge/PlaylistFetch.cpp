@@ -1,6 +1,7 @@
 #include "bridge/PlaylistFetch.h"
 
 #include "bridge/HlsPlaylist.h"
+#include "bridge/HostRequest.h"
 
 namespace {
 constexpr int kMaxRedirects = 5;
@@ -16,19 +17,14 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
             out.why = "the media host sent the playlist to an address that is not http or https";
             return out;
         }
-        const size_t slash = out.url.find('/', out.url.find("://") + 3);
-        std::string path = slash == std::string::npos ? "/" : out.url.substr(slash);
-        if (const size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
-        httplib::Client client(out.url.substr(0, slash));
-        client.set_connection_timeout(10);
-        client.set_read_timeout(30);
-        client.set_decompress(false);
+        const HostRequest request(out.url);
+        httplib::Client client = request.Client();
         int status = 0;
         std::string location;
         bool gotBytes = false;
         std::string body;
         const auto result = client.Get(
-            path, headers,
+            request.path, headers,
             [&](const httplib::Response &r) {
                 status = r.status;
                 if (r.status >= 300 && r.status < 400) location = r.get_header_value("Location");
@@ -59,7 +55,7 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
             return out;
         }
         // As with the media: a refusal (not 429) or an answer cut short may mean the address expired.
-        out.failure.retryable = (status >= 400 && status < 500 && status != 429) || status == 200;
+        out.failure.retryable = HostRequest::MayHaveExpired(status) || status == 200;
         out.why = status == 0 ? "the media host could not be reached"
                   : status == 200 ? "the media host cut the playlist short"
                                   : "the media host answered " + std::to_string(status);

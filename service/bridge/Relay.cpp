@@ -10,9 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "bridge/HostRequest.h"
 
 namespace {
 constexpr size_t kQueueCap = size_t(4) << 20;  // what the host may run ahead of the player
+// A request that gave this much, or its whole answer, counts as flowing: a host that sends a
+// few bytes and breaks off every time does not.
+constexpr size_t kFlowBytes = size_t(256) << 10;
 
 }  // namespace
 
@@ -123,37 +127,69 @@ void Relay::reap() {
 namespace {
 bool okStatus(int status) { return status == 200 || status == 206; }
 
+// The client's Range as its first byte and its last (-1: to the end); false when it is not one
+// plain range.
+bool parseRange(const std::string &value, size_t &first, long long &last) {
+    unsigned long long a = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(value.c_str(), "bytes=%llu-%llu%c", &a, &b, &tail) == 2 && b >= a) {
+        first = a;
+        last = static_cast<long long>(b);
+        return true;
+    }
+    if (std::sscanf(value.c_str(), "bytes=%llu-%c", &a, &tail) == 1) {
+        first = a;
+        last = -1;
+        return true;
+    }
+    return false;
+}
+
+// The Range of the next request to the host: from `from` to `last` (-1: the end), cut to a
+// piece when the source asks for pieces.
+std::string nextRange(size_t from, long long last, size_t piece) {
+    if (piece > 0) {
+        const long long pieceLast = static_cast<long long>(from + piece - 1);
+        last = last < 0 ? pieceLast : std::min(last, pieceLast);
+    }
+    return "bytes=" + std::to_string(from) + "-" + (last >= 0 ? std::to_string(last) : "");
+}
+
 // Reads the host into the stream, from source and then from what reopen gives after each
 // failure, until the answer is whole, the player has gone or reopen gives up.
 void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const Relay::Reopen &reopen,
-              const std::string &clientRange, const Stop &stop) {
+              const Relay::Flowed &flowed, const std::string &clientRange, const Stop &stop) {
+    size_t wantFirst = 0;
+    long long wantLast = -1;
+    const bool plainRange = clientRange.empty() || parseRange(clientRange, wantFirst, wantLast);
     while (true) {
-        const size_t slash = source.url.find('/', source.url.find("://") + 3);
-        const std::string base = source.url.substr(0, slash);
-        std::string path = slash == std::string::npos ? "/" : source.url.substr(slash);
-        if (const size_t hash = path.find('#'); hash != std::string::npos) path.resize(hash);
-        httplib::Client client(base);
+        const HostRequest request(source.url);
+        httplib::Client client = request.Client();
         httplib::Headers up = source.headers;
         {
             std::lock_guard<std::mutex> lock(stream->mutex);
             if (stream->cancelled) break;
             stream->client = &client;
-            if (!stream->headersIn) {
-                if (!clientRange.empty()) up.emplace("Range", clientRange);
-            } else {  // going on where the last answer broke off
-                up.emplace("Range", "bytes=" + std::to_string(stream->received) + "-" +
-                                        (stream->end > 0 ? std::to_string(stream->end - 1) : ""));
+            if (!stream->headersIn && (!plainRange || source.piece == 0)) {
+                if (!clientRange.empty()) up.emplace("Range", clientRange);  // as it came
+            } else {
+                // The first piece, or going on where the last answer (or piece) ended.
+                const size_t from = stream->headersIn ? stream->received : wantFirst;
+                const long long last = stream->headersIn ? (stream->end > 0 ? stream->end - 1 : -1) : wantLast;
+                up.emplace("Range", nextRange(from, last, plainRange ? source.piece : 0));
             }
         }
-        client.set_connection_timeout(10);
-        client.set_read_timeout(30);
         client.set_follow_location(true);
-        client.set_decompress(false);
         int status = 0;
         size_t at = 0;  // where the next byte of this answer lies in the whole file
-        bool gotBytes = false, misplaced = false;
+        bool gotBytes = false, misplaced = false, reported = false;
+        size_t got = 0;  // bytes of this request handed on
+        const auto report = [&] {
+            if (!reported && flowed) flowed(source);
+            reported = true;
+        };
         const auto result = client.Get(
-            path, up,
+            request.path, up,
             [&](const httplib::Response &r) {
                 status = r.status;
                 if (!okStatus(r.status)) return false;
@@ -174,12 +210,14 @@ void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const
                     stream->headers = r.headers;
                     stream->headersIn = true;
                     stream->position = stream->received = first;
-                    if (r.status == 206) {
-                        unsigned long long a = 0, b = 0;
-                        if (std::sscanf(headerOf(r.headers, "Content-Range", "").c_str(), "bytes %llu-%llu", &a, &b) == 2)
-                            stream->end = static_cast<long long>(b) + 1;
-                    } else {
+                    unsigned long long a = 0, b = 0;
+                    if (r.status != 206) {
                         stream->end = total;
+                    } else if (source.piece > 0 && plainRange && total >= 0) {
+                        // The answer is one piece: the client's range ends where it asked.
+                        stream->end = wantLast >= 0 ? std::min(wantLast + 1, total) : total;
+                    } else if (std::sscanf(headerOf(r.headers, "Content-Range", "").c_str(), "bytes %llu-%llu", &a, &b) == 2) {
+                        stream->end = static_cast<long long>(b) + 1;
                     }
                     stream->changed.notify_all();
                 } else if (first > stream->received) {
@@ -189,21 +227,26 @@ void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const
                 return !stream->cancelled;
             },
             [&](const char *data, size_t size) {
-                std::unique_lock<std::mutex> lock(stream->mutex);
-                stream->changed.wait(lock, [&] { return stream->queued < kQueueCap || stream->cancelled; });
-                if (stream->cancelled || stop.Requested()) return false;
-                // What the player already has is skipped (a host that ignored the Range).
-                const size_t skip = stream->received > at ? std::min(size, stream->received - at) : 0;
-                at += size;
-                if (skip < size) {
-                    stream->chunks.emplace_back(data + skip, size - skip);
-                    stream->queued += size - skip;
-                    stream->received += size - skip;
-                    gotBytes = true;
-                    stream->changed.notify_all();
+                {
+                    std::unique_lock<std::mutex> lock(stream->mutex);
+                    stream->changed.wait(lock, [&] { return stream->queued < kQueueCap || stream->cancelled; });
+                    if (stream->cancelled || stop.Requested()) return false;
+                    // What the player already has is skipped (a host that ignored the Range).
+                    const size_t skip = stream->received > at ? std::min(size, stream->received - at) : 0;
+                    at += size;
+                    if (skip < size) {
+                        stream->chunks.emplace_back(data + skip, size - skip);
+                        stream->queued += size - skip;
+                        stream->received += size - skip;
+                        got += size - skip;
+                        gotBytes = true;
+                        stream->changed.notify_all();
+                    }
                 }
+                if (got >= kFlowBytes) report();
                 return true;
             });
+        if (result && okStatus(status) && gotBytes) report();
         Relay::Failure failure;
         {
             std::lock_guard<std::mutex> lock(stream->mutex);
@@ -211,13 +254,14 @@ void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const
             if (stream->cancelled || stop.Requested()) break;
             const bool whole = stream->end < 0 || stream->received >= size_t(stream->end);
             if (result && okStatus(status) && whole) break;
+            // A piece read whole: the next one, from the same address.
+            if (result && status == 206 && source.piece > 0 && gotBytes && !misplaced) continue;
             if (!stream->headersIn) stream->status = status;
             failure.status = okStatus(status) ? 0 : status;
             failure.at = stream->received;
             failure.gotBytes = gotBytes;
-            // An expired URL is refused (403, 404, 410, or another 4xx; not 429, too many
-            // requests, which another request only makes worse) or, once it worked, cut off.
-            failure.retryable = !misplaced && ((status >= 400 && status < 500 && status != 429) || okStatus(status));
+            // Once it worked, an answer cut off may mean the address expired as well.
+            failure.retryable = !misplaced && (HostRequest::MayHaveExpired(status) || okStatus(status));
         }
         const auto next = reopen(source, failure);
         if (!next) {
@@ -234,10 +278,13 @@ void readHost(const std::shared_ptr<Stream> &stream, Relay::Source source, const
 }
 }  // namespace
 
-int Relay::Serve(const Source &source, const Reopen &reopen, const httplib::Request &req, httplib::Response &res) {
+int Relay::Serve(const Source &source, const Reopen &reopen, const Flowed &flowed, const httplib::Request &req,
+                 httplib::Response &res) {
     auto stream = std::make_shared<Stream>();
     const std::string range = req.has_header("Range") ? req.get_header_value("Range") : "";
-    auto reader = [stream, source, reopen, range, &stop = m_stop] { readHost(stream, source, reopen, range, stop); };
+    auto reader = [stream, source, reopen, flowed, range, &stop = m_stop] {
+        readHost(stream, source, reopen, flowed, range, stop);
+    };
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         reap();

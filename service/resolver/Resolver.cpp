@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+
 #include "common/Feed.h"
 #include "common/Log.h"
 #include "common/Process.h"
+#include "resolver/Problem.h"
 
 namespace {
 constexpr size_t kOutputCap = size_t(32) << 20;  // a watch page's JSON with every format is a few MiB
@@ -58,14 +61,34 @@ bool unreachable(const std::string &line) {
 
 }  // namespace
 
-Resolved Resolved::Failure(int status, std::string reason) {
+Resolved Resolved::Failure(int status, std::string reason, std::string problem) {
     Resolved r;
     r.status = status;
     r.reason = std::move(reason);
+    r.problem = std::move(problem);
     return r;
 }
 
 namespace {
+// A whole number of a format's field, or 0 when it is missing, not a number or not above 0.
+long long positive(const nlohmann::json &object, const char *key) {
+    const auto v = object.find(key);
+    if (v == object.end() || !v->is_number()) return 0;
+    const double d = v->get<double>();
+    return d >= 1 && d < 9e15 ? static_cast<long long>(d) : 0;
+}
+
+// What the host asks of a stream before it serves it: its start time and its piece size
+// (yt-dlp's available_at and downloader_options.http_chunk_size). A piece size over kMaxPiece
+// is no limit anyone needs, and counts as none.
+void readTerms(const nlohmann::json &info, long long &availableAt, size_t &piece) {
+    availableAt = std::max(availableAt, positive(info, "available_at"));
+    if (const auto d = info.find("downloader_options"); d != info.end() && d->is_object()) {
+        const long long size = positive(*d, "http_chunk_size");
+        if (size > 0 && size_t(size) <= Resolver::kMaxPiece) piece = size_t(size);
+    }
+}
+
 // One stream of the answer: its URL and the headers to send with it (the bridge relays them).
 std::string readStream(const nlohmann::json &info, std::string &url, httplib::Headers &headers) {
     const auto u = info.find("url");
@@ -99,7 +122,7 @@ std::string Resolver::FormatSelector(int maxHeight) {
     return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
 }
 
-Resolved Resolver::FromJson(const std::string &out) {
+Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
     const auto info = nlohmann::json::parse(out, nullptr, false);
     if (info.is_discarded()) return Resolved::Failure(502, "the resolver printed no JSON");
     if (info.is_null()) return Resolved::Failure(404, "the resolver found no video");
@@ -111,6 +134,8 @@ Resolved Resolver::FromJson(const std::string &out) {
     if (const auto cookies = info.find("cookies"); cookies != info.end() && cookies->is_string() &&
                                                    !cookies->get<std::string>().empty())
         return Resolved::Failure(502, "the media needs cookies");
+    if (const auto live = info.find("live_status"); live != info.end() && *live == "is_upcoming")
+        return Resolved::Failure(404, "the live event has not begun", Problem::Upcoming(positive(info, "release_timestamp")));
     Resolved r;
     if (const auto split = info.find("requested_formats"); split != info.end()) {
         // Picture and sound apart: exactly one stream with a picture and one with sound only.
@@ -126,11 +151,23 @@ Resolved Resolver::FromJson(const std::string &out) {
         std::string why = readStream(*video, r.mediaUrl, r.headers);
         if (why.empty()) why = readStream(*audio, r.audioUrl, r.audioHeaders);
         if (!why.empty()) return Resolved::Failure(502, why);
+        readTerms(*video, r.availableAt, r.piece);
+        readTerms(*audio, r.availableAt, r.audioPiece);
     } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
-        return Resolved::Failure(502, why);
+        // No stream at all: the service may have said why in its availability.
+        const auto a = info.find("availability");
+        const bool closed = a != info.end() && a->is_string() &&
+                            (*a == "needs_auth" || *a == "premium_only" || *a == "subscriber_only");
+        return Resolved::Failure(502, why, closed ? "restricted" : "");
     } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
         r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;
     }
+    if (r.audioUrl.empty()) readTerms(info, r.availableAt, r.piece);
+    if (r.hls) r.piece = 0;  // a playlist's segments are short
+    if (r.availableAt > unixNow + kMaxWaitSeconds)
+        return Resolved::Failure(404, "the media is held back until " + std::to_string(r.availableAt),
+                                 Problem::Upcoming(r.availableAt));
+    if (r.availableAt <= unixNow) r.availableAt = 0;
     r.status = 200;
     r.title = title->get<std::string>();
     return r;
@@ -167,12 +204,13 @@ Resolved Resolver::Resolve(const std::string &id) const {
         break;
     case ProcessResult::Ending::Exited:
         if (p.exitCode == 0) {
-            r = FromJson(p.out);
+            r = FromJson(p.out, std::time(nullptr));
         } else {
             const std::string line = LastErrorLine(p.err);
             const bool reported = line.rfind("ERROR:", 0) == 0;
             r = Resolved::Failure(reported && !unreachable(line) ? 404 : 502,
-                        line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line);
+                                  line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line,
+                                  Problem::OfErrorLine(line));
         }
         break;
     }

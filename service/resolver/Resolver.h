@@ -20,15 +20,23 @@ struct Resolved {
     bool hls = false;        // mediaUrl is an HLS playlist (a live stream): the bridge serves
                              // it rewritten, every address in it one of its own
     std::string reason;      // why not 200, for the log and the answer's body
+    std::string problem;     // why not 200, as a class the program explains (Problem.h); may be empty
     unsigned generation = 0;  // which resolve of the ID this is (set by the cache)
+    // The media host refuses the streams before this Unix time (the pre-roll); 0: no wait.
+    long long availableAt = 0;
+    // The most one request may ask of each stream (0: no limit); longer ones are throttled.
+    size_t piece = 0, audioPiece = 0;
 
-    static Resolved Failure(int status, std::string reason);
+    static Resolved Failure(int status, std::string reason, std::string problem = {});
 };
 
 class Resolver {
 public:
     static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
     static constexpr int kDefaultMaxHeight = 1080;
+    // A start further ahead than this is not waited for: the Load ends, saying when it begins.
+    static constexpr long long kMaxWaitSeconds = 600;
+    static constexpr size_t kMaxPiece = size_t(1) << 30;
 
     // options come after --ignore-config on every run (see ResolverOptions); maxHeight caps
     // the picture's lines. A resolve goes to warm when it has a worker free, else runs the
@@ -45,8 +53,8 @@ public:
     // Runs the resolver for id and logs a RESOLVE line.
     Resolved Resolve(const std::string &id) const;
 
-    // The resolver's JSON as an answer.
-    static Resolved FromJson(const std::string &json);
+    // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies.
+    static Resolved FromJson(const std::string &json, long long unixNow);
 
 private:
     const std::string m_path;

@@ -154,7 +154,7 @@ void TestResolverCommand::answerShapes() {
     QFETCH(int, status);
     QFETCH(QString, media);
     QFETCH(QString, sound);
-    const Resolved r = Resolver::FromJson(json.toStdString());
+    const Resolved r = Resolver::FromJson(json.toStdString(), 0);
     QCOMPARE(r.status, status);
     QCOMPARE(QString::fromStdString(r.mediaUrl), media);
     QCOMPARE(QString::fromStdString(r.audioUrl), sound);
@@ -182,9 +182,9 @@ void TestResolverCommand::liveStreamIsHls() {
     const std::string live = R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})";
     const std::string file = R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})";
     const std::string unsaid = R"({"title": "t", "url": "https://h/v.mp4"})";
-    QVERIFY(Resolver::FromJson(live).hls);
-    QVERIFY(!Resolver::FromJson(file).hls);
-    QVERIFY(!Resolver::FromJson(unsaid).hls);
+    QVERIFY(Resolver::FromJson(live, 0).hls);
+    QVERIFY(!Resolver::FromJson(file, 0).hls);
+    QVERIFY(!Resolver::FromJson(unsaid, 0).hls);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)
