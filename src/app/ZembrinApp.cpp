@@ -51,6 +51,15 @@ bool CZembrinApp::InitInstance() {
             problem, ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         QTimer::singleShot(0, offer.get(), [&offer] { offer->show(); });
     }
+    // A Load that found the resolver unable to read the live service offers the set-up at once.
+    QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg, [&offer, &dlg] {
+        if (!offer)
+            offer = std::make_unique<ResolverDlg>(ResolverProblem::FromText(QStringLiteral("outdated")),
+                                                  ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")),
+                                                  &*dlg);
+        offer->show();
+        offer->raise();
+    });
 
     // For scripted runs: close the window through its close box as soon as the run starts.
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))

@@ -9,6 +9,7 @@
 #include "res/SettingsFile.h"
 #include "res/Templates.h"
 #include "player/Shockwaveflash1.h"
+#include "video/LoadProblem.h"
 #include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
@@ -18,12 +19,17 @@ namespace {
 constexpr int kValueLimit = 260;
 
 // The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
-// the lookup made before Load stands in for the request.
-int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr) {
+// the lookup made before Load stands in for the request. problem: why the service gave none.
+int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr,
+                          QByteArray *problem = nullptr) {
     int result = 3;
     QString fetched;
-    LongCommand::Wait([&] { result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched); });
+    QByteArray why;
+    LongCommand::Wait([&] {
+        result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched, nullptr, false, &why);
+    });
     *text = fetched;
+    if (problem) *problem = why;
     return result;
 }
 }  // namespace
@@ -90,10 +96,14 @@ void CControlDlg::OnLoad() {
     // The movie's own first question goes beside the title lookup, not after it.
     m_playerDlg.PrepareVideo(id);
     QString text;
-    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
+    QByteArray problem;
+    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup, &problem);
     // The program is closing: the Load ends here, without a box nobody is left to answer.
     if (LongCommand::Abandoned()) return;
     if (result != 0) {
+        // The Player says why, where the service told us, until the next video.
+        if (const QString why = LoadProblemText(problem); !why.isEmpty()) m_playerDlg.ShowProblem(why);
+        if (ResolverNeedsUpdate(problem)) emit resolverNeedsUpdate();
         AfxMessageBox(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }

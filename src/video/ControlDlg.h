@@ -32,6 +32,10 @@ public:
     ResumeKeeper *m_resume = nullptr;  // with a movie control only
     PreLookup m_preLookup;  // the lookup for the box's ID, made before Load
 
+signals:
+    // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.
+    void resolverNeedsUpdate();
+
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
     // is dropped. Saves the history and the current ID as they change.

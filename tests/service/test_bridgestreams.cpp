@@ -2,6 +2,7 @@
 // front of a media host of the test's own (tests/service/media_site.py, counting every media
 // request) with a stand-in resolver printing the live service's JSON. Loads go through the real
 // control panel and libmpv.
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -53,9 +54,9 @@ class TestBridgeStreams : public QObject {
     void start(Setup &s, int life, const QString &mode, const QString &shape, const QString &habits = {}) {
         s.site = std::make_unique<MediaSite>(m_media.path(), life, mode, habits);
         QVERIFY(s.site->port);
-        const QString resolver = MediaSite::writeResolver(
-            m_tools.filePath(shape + mode + QString::number(life) + QString(habits).replace(QLatin1Char(','), QLatin1Char('_'))),
-            s.site->origin(), shape, kTitle);
+        const QString name = shape + mode + QString::number(life) + habits;
+        const QString resolver = MediaSite::writeResolver(m_tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
+                                                          s.site->origin(), shape, kTitle);
         s.bridge = std::make_unique<LocalService>(
             LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
         QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
@@ -195,11 +196,58 @@ private slots:
         MessageBoxCatcher boxes;
         MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
         p.load(kId);
+        // The Player counts the wait down, then plays.
+        QTRY_VERIFY_WITH_TIMEOUT(e.NoticeText().startsWith(QStringLiteral("再生まであと ")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QCOMPARE(e.NoticeText(), QString());
         QCOMPARE(p.recorded(), 1);
         QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.site->requests().join('\n')));
         QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
         QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // Why the resolver could not give the video, in its own words: the box says what it always
+    // said, and the Player shows the reason in Japanese; a resolver that cannot read the service
+    // has its set-up offered.
+    void saysWhyAVideoCannotPlay_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("offer");
+        QTest::newRow("private") << "error:Private video. Sign in if you have been granted access to this video"
+                                 << "この動画は見つからないか、非公開です。" << false;
+        QTest::newRow("bot check") << "error:Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies"
+                                   << "この動画は年齢確認、メンバー限定、またはログインが必要なため再生できません。" << false;
+        QTest::newRow("rate limit") << "error:The current session has been rate-limited by YouTube for up to an hour."
+                                    << "動画サービスへの要求が多すぎるため、しばらく再生できません。時間をおいてもう一度お試しください。"
+                                    << false;
+        QTest::newRow("not begun")
+            << QStringLiteral("upcoming:%1").arg(QDateTime(QDate(2031, 5, 6), QTime(7, 8)).toSecsSinceEpoch())
+            << "この配信はまだ始まっていません（開始予定 2031/05/06 07:08）。" << false;
+        QTest::newRow("resolver too old") << "error:Requested format is not available. Use --list-formats for a list of available formats"
+                                          << "動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため再生できません。"
+                                          << true;
+    }
+    void saysWhyAVideoCannotPlay() {
+        QFETCH(QString, shape);
+        QFETCH(QString, shown);
+        QFETCH(bool, offer);
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), shape);
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy offered(&p.dlg, &CControlDlg::resolverNeedsUpdate);
+        p.load(kId);
+        QStringList seen;
+        QTRY_VERIFY_WITH_TIMEOUT(!(seen += boxes.take()).isEmpty(), 30000);
+        QCOMPARE(seen, QStringList{QStringLiteral("Vidoeデータが取得できません。")});
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().NoticeText(), shown);
+        QCOMPARE(offered.size(), offer ? 1 : 0);
+        QCOMPARE(p.recorded(), 0);
+        // The resolver's own line stays in the service's log.
+        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).filter(QStringLiteral("error=ERROR:")).isEmpty()
+                     || shape.startsWith(QStringLiteral("upcoming")),
+                 qPrintable(s.bridge->requestLines().join('\n')));
     }
 
     // A host that throttles any request for more than a piece: every request the bridge sends is

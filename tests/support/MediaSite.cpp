@@ -48,7 +48,7 @@ QList<double> MediaSite::refusedAt() {
 }
 
 QString MediaSite::writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title) {
-    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' %3 '%4' \"$@\"\n")
+    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' '%3' '%4' \"$@\"\n")
                         .arg(kSite, origin, shape, title)
                         .toUtf8());
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
