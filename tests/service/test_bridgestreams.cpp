@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "platform/Http.h"
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
@@ -203,6 +204,14 @@ private slots:
         QCOMPARE(p.recorded(), 1);
         QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.site->requests().join('\n')));
         QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
+        // A player that asks at once, without a countdown of its own: the bridge holds its
+        // request until the start time rather than be refused.
+        HttpOptions direct;
+        bool gotBody = false;
+        const HttpResult r = HttpGet((s.bridge->origin() + QStringLiteral("/v/OtherClip01")).toUtf8(), direct,
+                                     [&gotBody](const char *, std::size_t) { return !(gotBody = true); });
+        QVERIFY(gotBody);
+        QCOMPARE(r.status, 200L);
         QCOMPARE(boxes.take(), QStringList());
     }
 
