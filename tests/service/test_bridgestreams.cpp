@@ -212,6 +212,7 @@ private slots:
                                      [&gotBody](const char *, std::size_t) { return !(gotBody = true); });
         QVERIFY(gotBody);
         QCOMPARE(r.status, 200L);
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
         QCOMPARE(boxes.take(), QStringList());
     }
 
