@@ -188,8 +188,10 @@ def startup(build, program, env, runs):
 # ---------------------------------------------------------------- Load to first frame
 def load_times(argv, env):
     with stderr_log(argv[0]) as err:
-        out = subprocess.run(argv, check=True, stdout=subprocess.PIPE, stderr=err, text=True, env=env,
-                             timeout=300).stdout
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=err, text=True, env=env, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"{argv[0]} failed ({ended_why(done, err)})")
+    out = done.stdout
     times, size = [], None
     for line in out.splitlines():
         if line.startswith("LOAD "):

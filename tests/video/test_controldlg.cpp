@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -342,6 +343,8 @@ private slots:
         LocalService slow(catalog.path(), QStringLiteral("slow"));
         QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
         slow.useAsOrigins();
+        const auto backToTheSuitesService = qScopeGuard([this] { m_service->useAsOrigins(); });
+        const QString movie = MovieUrl(id);
         Panel p;
         const QString typed = QStringLiteral("next one");
         bool typedDuringLookup = false;
@@ -356,11 +359,10 @@ private slots:
         });
         poll.start();
         p.load(id);
-        m_service->useAsOrigins();
         QVERIFY(typedDuringLookup);
         QCOMPARE(p.dlg.m_strCurrentId, id);
         QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(id));
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), movie);
         QCOMPARE(p.box()->text(), typed);
     }
 
