@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "app/AboutDlg.h"
+#include "app/OutsideRequests.h"
 #include "app/Shutdown.h"
 #include "app/ZembrinApp.h"
 #include "app/ZembrinDlg.h"
@@ -65,6 +66,7 @@ private slots:
     void closingDuringATitleRefetchEndsItAtOnce_data();
     void closingDuringATitleRefetchEndsItAtOnce();
     void aBoxWithoutAnActiveWindowBelongsToTheMainWindow();
+    void aVideoHandedInDuringALookupIsDroppedWhole();
 
 private:
     UrlCatcher m_catcher;
@@ -377,6 +379,44 @@ void TestMainWindow::aBoxWithoutAnActiveWindowBelongsToTheMainWindow() {
     QCOMPARE(owner, &dlg);
     QCOMPARE(modality, Qt::WindowModal);
     dlg.DestroyWindow();
+    GetAppContext().CurrentDir.clear();
+}
+
+// A video handed in from outside (a second start, the desktop's OpenUri) while a lookup runs is
+// dropped whole: it neither loads nor takes the box, which shows the Load's ID when it ends.
+void TestMainWindow::aVideoHandedInDuringALookupIsDroppedWhole() {
+    QTemporaryDir catalog, folder;
+    const QString id = QStringLiteral("Dripping001");
+    // Three bytes, one a second, and no title: the lookup runs a few seconds and succeeds.
+    QVERIFY(LocalService::writeFeed(catalog.path(), id, "<e>"));
+    LocalService service(catalog.path(), QStringLiteral("slow"));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    service.useAsOrigins();
+    GetAppContext().CurrentDir = folder.path();
+    CZembrinDlg dlg;
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    CControlDlg &panel = dlg.m_controlDlg;
+    auto *box = panel.Item<QLineEdit>(IDC_VIDEOID);
+    bool handedInDuringLookup = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &dlg, [&] {
+        if (!LongCommand::Running() || !connectedTo(service.port())) return;
+        poll.stop();
+        LoadFromOutside(dlg, QStringLiteral("OtherOne001"));
+        handedInDuringLookup = LongCommand::Running();
+    });
+    poll.start();
+    box->setText(id);
+    QTest::mouseClick(panel.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);  // returns when the Load ends
+    QVERIFY(handedInDuringLookup);
+    QCOMPARE(box->text(), id);
+    QCOMPARE(panel.m_strCurrentId, id);
+    QCOMPARE(panel.m_historyDlg.m_items.size(), 1);
+    dlg.DestroyWindow();
+    qunsetenv("ZEMBRIN_FEED_ORIGIN");
+    qunsetenv("ZEMBRIN_PLAYER_ORIGIN");
     GetAppContext().CurrentDir.clear();
 }
 
