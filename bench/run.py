@@ -35,15 +35,32 @@ def log(*args):
     print(*args, file=sys.stderr, flush=True)
 
 
+LOGS = {"dir": None, "count": 0}  # this run's folder for the standard error of what it starts
+
+
+def stderr_log(who):
+    """A new file in this run's log folder for the standard error of one run of `who`: pass it
+    to subprocess and close it once the process has started. A program that dies (a signal
+    before its window appears, say) leaves its reason there."""
+    LOGS["count"] += 1
+    return open(os.path.join(LOGS["dir"], f"{LOGS['count']:04d}-{os.path.basename(who)}.log"), "wb")
+
+
+def ended_why(p, err):
+    """How process p ended, with the log that holds its standard error."""
+    return f"exit {p.returncode}, standard error in {err.name}"
+
+
 class Service:
     """The local video service on a free loopback port, its request lines collected.
 
     mode: ["--catalog", DIR] or ["--bridge", ...]."""
 
     def __init__(self, binary, mode):
-        self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     stdin=subprocess.DEVNULL, text=True)
+        with stderr_log(binary) as err:
+            self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
+                                         stdout=subprocess.PIPE, stderr=err,
+                                         stdin=subprocess.DEVNULL, text=True)
         port = read_port(self.proc.stdout)
         if port is None:
             raise RuntimeError(f"the service did not start: {mode} (exit {self.proc.poll()})")
@@ -137,13 +154,14 @@ def history_benchmarks(build, quick):
 def time_to_shown(argv, env):
     t0 = time.monotonic_ns()
     # A session of its own: no controlling terminal, so debug output stays on our pipe.
-    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         stdin=subprocess.DEVNULL, env=env, start_new_session=True)
+    with stderr_log(argv[0]) as err:
+        p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err,
+                             stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     out, _ = p.communicate(timeout=60)
     for line in out.decode(errors="replace").splitlines():
         if line.startswith("SHOWN "):
             return (int(line.split()[1]) - t0) / 1e6
-    raise RuntimeError(f"{argv[0]} printed no SHOWN line (exit {p.returncode}): {out[-300:]!r}")
+    raise RuntimeError(f"{argv[0]} printed no SHOWN line ({ended_why(p, err)}): {out[-300:]!r}")
 
 
 def startup(build, program, env, runs):
@@ -169,7 +187,11 @@ def startup(build, program, env, runs):
 
 # ---------------------------------------------------------------- Load to first frame
 def load_times(argv, env):
-    out = subprocess.run(argv, check=True, capture_output=True, text=True, env=env, timeout=300).stdout
+    with stderr_log(argv[0]) as err:
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=err, text=True, env=env, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"{argv[0]} failed ({ended_why(done, err)})")
+    out = done.stdout
     times, size = [], None
     for line in out.splitlines():
         if line.startswith("LOAD "):
@@ -206,11 +228,11 @@ def mpv_load_times(urls, env, options):
     command to its file-loaded event (the first is a warm-up)."""
     with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
         sock_path = os.path.join(tmp, "ipc")
-        p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
-                              "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                              f"--input-ipc-server={sock_path}"] + options,
-                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        with stderr_log("mpv") as err:
+            p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
+                                  "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
+                                  f"--input-ipc-server={sock_path}"] + options,
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         try:
             if not wait_until(lambda: os.path.exists(sock_path), 20):
                 raise RuntimeError("mpv opened no IPC socket")
@@ -370,9 +392,9 @@ def wait_until(cond, seconds):
     return cond()
 
 
-def press_load(p=None):
+def press_load(p=None, err=None):
     """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
-    window shows: Tab to Load and press it."""
+    window shows: Tab to Load and press it. err: the log of the program's standard error."""
     if not wait_until(lambda: (p is not None and p.poll() is not None) or
                       subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                                      capture_output=True).returncode == 0, 60):
@@ -382,7 +404,8 @@ def press_load(p=None):
                  for w in shown]
         raise RuntimeError(f"the main window did not appear; windows shown: {names}")
     if p is not None and p.poll() is not None:
-        raise RuntimeError(f"the program ended before its main window appeared (exit {p.returncode})")
+        raise RuntimeError("the program ended before its main window appeared (" +
+                           (ended_why(p, err) if err else f"exit {p.returncode}") + ")")
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
@@ -401,15 +424,16 @@ def close_program(p):
 
 def memory_ours(program, env, service, vid, play_seconds):
     before = service.count(f"GET /v/{vid}?")
-    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
+    with stderr_log(program) as err:
+        p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=err, start_new_session=True)
     try:
-        press_load(p)
+        press_load(p, err)
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("the program did not request the movie after Load")
         time.sleep(play_seconds)
         if p.poll() is not None:
-            raise RuntimeError("the program ended while playing")
+            raise RuntimeError(f"the program ended while playing ({ended_why(p, err)})")
         return rss_kib(p.pid)
     finally:
         close_program(p)
@@ -417,9 +441,10 @@ def memory_ours(program, env, service, vid, play_seconds):
 
 def memory_mpv(url, env, service, vid, play_seconds):
     before = service.count(f"GET /v/{vid}?")
-    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null",
-                          "--hwdec=no", "--loop-file=inf", "--really-quiet", url],
-                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with stderr_log("mpv") as err:
+        p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null",
+                              "--hwdec=no", "--loop-file=inf", "--really-quiet", url],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     try:
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("mpv did not request the movie")
@@ -509,10 +534,11 @@ def play_ours(program, env, service, vid, seconds):
     """The real program playing `vid` (its Zembrin.ini holds it) for `seconds` after Load:
     (VmRSS KiB, CPU s, Player size)."""
     before = service.count(f"GET /feeds/api/videos/{vid} ")
-    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
+    with stderr_log(program) as err:
+        p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=err, start_new_session=True)
     try:
-        press_load(p)
+        press_load(p, err)
         # The title lookup answered: the Player loads the movie at once.
         rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
                                    "the program")
@@ -525,9 +551,10 @@ def play_mpv(url, env, service, vid, seconds, size=None, options=()):
     """mpv with its default options (no config, no audio out, as the memory row), its window
     `size` and any other `options` when given: (VmRSS KiB, CPU s)."""
     geometry = [f"--geometry={size[0]}x{size[1]}"] if size else []
-    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
-                          "--loop-file=inf", "--really-quiet"] + geometry + list(options) + [url],
-                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with stderr_log("mpv") as err:
+        p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
+                              "--loop-file=inf", "--really-quiet"] + geometry + list(options) + [url],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     try:
         # mpv opens its window once the video is configured.
         rss, cpu = play_and_sample(p, lambda: window_size(p.pid, None, tries=1) is not None, seconds, "mpv")
@@ -594,8 +621,9 @@ class MediaSite:
     resolver that prints the live service's JSON of the two apart."""
 
     def __init__(self, folder, tmp, habits="", shape="split"):
-        self.proc = subprocess.Popen([sys.executable, SITE, folder, "0", "ok", habits], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+        with stderr_log(SITE) as err:
+            self.proc = subprocess.Popen([sys.executable, SITE, folder, "0", "ok", habits], stdout=subprocess.PIPE,
+                                         stderr=err, stdin=subprocess.DEVNULL, text=True)
         self.origin = f"http://127.0.0.1:{int(self.proc.stdout.readline())}"
         threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
         self.resolver = os.path.join(tmp, f"standin-{os.path.basename(folder)}-{shape}-{habits.replace(',', '_')}")
@@ -858,6 +886,10 @@ def main():
     build = os.path.abspath(args.build)
     quick = args.quick
     measured = stamp()  # the tree as it was built for this run
+    # Kept after the run, one folder per run: the standard error of every process it started.
+    LOGS["dir"] = os.path.join(build, "bench-logs", time.strftime("%Y%m%d-%H%M%S", time.gmtime()))
+    os.makedirs(LOGS["dir"], exist_ok=True)
+    log(f"standard error of each process started: {LOGS['dir']}")
 
     with tempfile.TemporaryDirectory(prefix="zembrin-bench-") as tmp:
         ids = [f"BenchClip{i:02d}" for i in range(1, 13)]

@@ -18,6 +18,7 @@
 #include "player/ScreenSaverInhibitor.h"
 #include "player/Shockwaveflash1.h"
 #include "res/ProgramIcon.h"
+#include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
 
 CZembrinApp theApp;
@@ -28,6 +29,7 @@ CZembrinApp::~CZembrinApp() = default;
 
 bool CZembrinApp::InitInstance() {
     QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
+    InstallQtTexts();
     // Matches the installed desktop entry, so docks show its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
     // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).

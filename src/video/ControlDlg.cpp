@@ -73,21 +73,24 @@ bool CControlDlg::SaveSettings() {
     return settings.Save(SettingsFile::Report::LogOnly);
 }
 
-void CControlDlg::setCurrentId(const QString &id) {
-    if (id == m_strCurrentId) return;
+bool CControlDlg::setCurrentId(const QString &id) {
+    if (id == m_strCurrentId) return false;
     m_strCurrentId = id;
-    // Saved as it changes, so a crash or a lost display keeps it.
-    SettingsFile &settings = SettingsFile::Program();
-    settings.Set(SettingsKeys::VideoId, id);
-    settings.Save();
+    SettingsFile::Program().Set(SettingsKeys::VideoId, id);
+    return true;
+}
+
+void CControlDlg::saveSettingsAsYouGo() {
+    // Saved as it changes, so a crash or a lost display keeps it; a failure is told once.
+    SettingsFile::Program().Save();
 }
 
 void CControlDlg::OnLoad() {
     // One lookup at a time: a Load while one runs is dropped.
     if (LongCommand::Running()) return;
-    LongCommand command;
     UpdateData(true);
-    const QString id = ExtractVideoId(m_strInput);
+    const QString typed = m_strInput;
+    const QString id = ExtractVideoId(typed);
     if (id.isEmpty()) {
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
@@ -97,9 +100,15 @@ void CControlDlg::OnLoad() {
     m_playerDlg.PrepareVideo(id);
     QString text;
     QByteArray problem;
-    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup, &problem);
-    // The program is closing: the Load ends here, without a box nobody is left to answer.
-    if (LongCommand::Abandoned()) return;
+    int result = 3;
+    {
+        // Held for the lookup only: while a box waits, the other commands work as at any
+        // other idle time.
+        LongCommand command;
+        result = fetchWhileWindowsLive(id, &text, &m_preLookup, &problem);
+        // The program is closing: the Load ends here, without a box nobody is left to answer.
+        if (LongCommand::Abandoned()) return;
+    }
     if (result != 0) {
         // The Player says why, where the service told us, until the next video.
         if (const QString why = LoadProblemText(problem); !why.isEmpty()) m_playerDlg.ShowProblem(why);
@@ -109,10 +118,15 @@ void CControlDlg::OnLoad() {
     }
     const QString title = ExtractTitle(text);
     playAndKeepPlace(id);
-    m_historyDlg.AddHistoryItem(HistoryItem{id, title});
+    // Text typed into the box while the lookup ran is the user's next input: it stays.
+    const bool retyped = Item<QLineEdit>(IDC_VIDEOID)->text() != typed;
     m_strInput = id;
-    setCurrentId(id);
-    UpdateData(false);
+    const bool changed = setCurrentId(id);
+    if (!retyped) UpdateData(false);
+    // The files last: a box about a failed save lets other commands run, and they find this
+    // Load complete.
+    m_historyDlg.AddHistoryItem(HistoryItem{id, title});
+    if (changed) saveSettingsAsYouGo();
 }
 
 void CControlDlg::OnHistory() {
@@ -125,8 +139,9 @@ void CControlDlg::OnHistory() {
 void CControlDlg::PlayFromHistory(HistoryItem item) {
     playAndKeepPlace(item.VideoID);
     m_strInput = item.VideoID;
-    setCurrentId(item.VideoID);
+    const bool changed = setCurrentId(item.VideoID);
     UpdateData(false);
+    if (changed) saveSettingsAsYouGo();
 }
 
 void CControlDlg::playAndKeepPlace(const QString &id) {
