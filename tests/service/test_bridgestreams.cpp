@@ -338,6 +338,25 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
     }
 
+    // A host that breaks off every answer once it has sent a good part of it: bytes flow between
+    // the failures, so they never add up to the bound, and the movie plays on through many.
+    void playsOnThroughRepeatedCuts() {
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("cut=600000"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        // Some 3 MB of picture: five cuts of the picture alone, more with the sound's.
+        QTRY_VERIFY2_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 12,
+                                  qPrintable(s.bridge->requestLines().filter(QStringLiteral("RETRY")).join('\n')), 60000);
+        const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
+        QVERIFY2(retries.size() > kMaxFailures, qPrintable(retries.join('\n')));
+        QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
     // A host that breaks off every answer after a few bytes: no flow, so the failures add up to
     // the bound, the last one gives up, and the host is asked no more.
     void givesUpAtTheFifthFailureInARow() {
