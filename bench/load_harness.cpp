@@ -4,7 +4,7 @@
 // BENCH_TYPE_AHEAD_MS=N: the ID is typed key by key N ms before Load (the lookup made before
 // Load has its chance); without it the box is filled and Load pressed at once.
 // BENCH_SEEK_FRACTION=F: once each movie plays, it is sent to that fraction of its length and
-// timed until it plays there ("SEEK <id> <ms>").
+// timed until it plays there, libmpv's playback-restart ("SEEK <id> <ms>").
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -61,12 +61,13 @@ int main(int argc, char **argv) {
         if (seekTo > 0) {
             MovieEngine &e = flash->Engine();
             if (!waitFor([&] { return e.State().duration > 0 && e.State().timePos > 1; }, 20000)) qFatal("no play");
-            const double target = e.State().duration * seekTo;
-            const qint64 s0 = monotonicNs();
-            e.SeekToFraction(seekTo);
-            if (!waitFor([&] { return e.State().timePos >= target - 0.05 && e.State().timePos < target + 5; }, 30000))
-                qFatal("the seek of %s never landed", qPrintable(ids[i]));
-            if (i > 0) std::printf("SEEK %s %.3f\n", qPrintable(ids[i]), (monotonicNs() - s0) / 1e6);
+            qint64 s0 = 0;
+            const qint64 s1 = stampOf(&e, &MovieEngine::playbackRestarted, 30000, [&] {
+                s0 = monotonicNs();
+                e.SeekToFraction(seekTo);
+            });
+            if (!s1) qFatal("the seek of %s never landed", qPrintable(ids[i]));
+            if (i > 0) std::printf("SEEK %s %.3f\n", qPrintable(ids[i]), (s1 - s0) / 1e6);
             std::fflush(stdout);
         }
     }

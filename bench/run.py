@@ -750,16 +750,21 @@ def read_all(url):
     return n, time.monotonic() - t0
 
 
+PIECES_SIZE = 40 << 20  # a 1080p-rate stream (8 Mbit/s) of 42 s: four pieces
+LINE_RATE = 12_500_000  # bytes a second: a 100 Mbit/s line, both hosts alike
+
+
 def relay_in_pieces(build, tmp, rounds):
-    """Throughput of a 1080p-rate file (8 Mbit/s, 64 s: 64 MiB) through the bridge from a host that
-    throttles any request of more than 10 MiB, against the same file read from an unthrottled host
-    in one request."""
+    """Throughput of a 1080p-rate file through the bridge from a host that throttles any request of
+    more than 10 MiB, so the relay asks in 10 MiB pieces, against the same file read in one
+    request from a host without that throttle; both hosts send at the same line rate, so what
+    the row sees is what the pieces cost (a request and its answer's start each)."""
     folder = os.path.join(tmp, "pieces")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "both.mp4"), "wb") as f:
-        f.write(os.urandom(64 << 20))
-    throttled = MediaSite(folder, tmp, f"piece={10 << 20}", shape="single")
-    plain = MediaSite(folder, tmp, "", shape="single")
+        f.write(os.urandom(PIECES_SIZE))
+    throttled = MediaSite(folder, tmp, f"piece={10 << 20},rate={LINE_RATE}", shape="single")
+    plain = MediaSite(folder, tmp, f"rate={LINE_RATE}", shape="single")
     bridge = Service(os.path.join(build, "zembrin-service"),
                      ["--bridge", "--watch-url", f"{throttled.origin}/watch?v={{id}}", "--resolver", throttled.resolver])
     ours, floor = [], []
@@ -768,7 +773,7 @@ def relay_in_pieces(build, tmp, rounds):
             url = f"{bridge.origin}/v/PieceClip{i:02d}"
             urllib.request.urlopen(urllib.request.Request(url, method="HEAD"), timeout=60).read()  # the resolve
             n, t = read_all(url)
-            if n != 64 << 20:
+            if n != PIECES_SIZE:
                 raise RuntimeError(f"the relay gave {n} bytes")
             ours.append(n / t)
             n, t = read_all(plain.direct("both.mp4"))
@@ -779,17 +784,18 @@ def relay_in_pieces(build, tmp, rounds):
         plain.stop()
     o, f = statistics.median(ours), statistics.median(floor)
     log(f"relay MB/s ours {[round(x / 1e6) for x in ours]} direct {[round(x / 1e6) for x in floor]}")
-    row(f"Relay throughput, 10 MiB pieces from a throttling host (median of {len(ours)})", f"{o / 1e6:.0f} MB/s",
-        f"{f / 1e6:.0f} MB/s (one request, no throttle)", o / f, "≥ 0.95", judge(f / o, 1 / 0.95))
+    row(f"Relay throughput, 10 MiB pieces from a throttling host, 100 Mbit/s line (median of {len(ours)})",
+        f"{o / 1e6:.1f} MB/s", f"{f / 1e6:.1f} MB/s (one request, no throttle)", o / f, "≥ 0.95", judge(f / o, 1 / 0.95))
 
 
-def mpv_seek_times(path, env, fraction, runs):
-    """mpv opening the file itself; each run timed from the seek command to its playback-restart."""
+def mpv_seek_times(path, env, fraction, runs, size):
+    """mpv opening the file itself, its window the Player's size; each run timed from the seek
+    command to its playback-restart."""
     with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
         sock_path = os.path.join(tmp, "ipc")
         p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
                               "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                              f"--input-ipc-server={sock_path}"],
+                              f"--geometry={size[0]}x{size[1]}", "--autofit=", f"--input-ipc-server={sock_path}"],
                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             if not wait_until(lambda: os.path.exists(sock_path), 20):
@@ -831,7 +837,7 @@ def seek_in_pieces(build, env, tmp, rounds):
                    check=True)
     site = MediaSite(folder, tmp, f"piece={10 << 20}", shape="single")
     harness = os.path.join(build, "bench", "load_harness")
-    ids = [f"SeekClip{i:02d}" for i in range(4)]
+    ids = [f"SeekClip{i:03d}" for i in range(4)]  # 11 characters, as an ID has
     ours = []
     try:
         for _ in range(rounds):
@@ -843,11 +849,12 @@ def seek_in_pieces(build, env, tmp, rounds):
                 out = subprocess.run([harness] + ids, check=True, capture_output=True, text=True, env=benv,
                                      timeout=300).stdout
                 ours += [float(l.split()[2]) for l in out.splitlines() if l.startswith("SEEK ")]
+                size = next(l.split()[1:3] for l in out.splitlines() if l.startswith("PLAYER "))
             finally:
                 bridge.stop()
     finally:
         site.stop()
-    floor = mpv_seek_times(clip, env, 0.8, 3 * rounds)
+    floor = mpv_seek_times(clip, env, 0.8, 3 * rounds, size)
     o, f = statistics.median(ours), statistics.median(floor)
     log(f"seek ms ours {sorted(round(x) for x in ours)} mpv {sorted(round(x) for x in floor)}")
     row(f"Seek to 80 % of a 60 s 1080p stream, in 10 MiB pieces through the bridge (median of {len(ours)})",

@@ -279,6 +279,9 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // after the news of the start has gone out).
         if (!m_soundUrl.isEmpty()) malloc_trim(0);
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        emit playbackRestarted();
+        break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
         m_haveVideo = false;

@@ -126,6 +126,7 @@ signals:
     void timePosChanged(double seconds);
     void movieStarted(const QString &path);
     void movieFailed(const QString &reason);
+    void playbackRestarted();            // playing again after a load or a seek
     void stateChanged();                 // anything in State() changed
     void soundChanged();                 // volume or mute changed
     void pictureChanged();               // the error text or whether there is a picture
