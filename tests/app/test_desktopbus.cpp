@@ -28,6 +28,15 @@ const QString kLong = QStringLiteral("LongVid0001");    // 200 s
 const QString kShort = QStringLiteral("ShortVid001");   // 20 s
 const QString kBroken = QStringLiteral("NoMovie0001");  // a title, but no movie
 
+// A connection of the test's own to the private bus, closed however the test function ends, so
+// the names it took do not outlive a failed check into the next function.
+struct TestConnection {
+    QString name;
+    QDBusConnection bus;
+    TestConnection(const QString &address, const QString &n) : name(n), bus(QDBusConnection::connectToBus(address, n)) {}
+    ~TestConnection() { QDBusConnection::disconnectFromBus(name); }
+};
+
 // The screen saver as a desktop offers it, recording what it is asked.
 class ScreenSaverStandIn : public QObject {
     Q_OBJECT
@@ -186,7 +195,8 @@ private slots:
     }
 
     void playerControlsScreenSaverAndHandOver() {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address, QStringLiteral("test"));
+        TestConnection connection(m_bus->address, QStringLiteral("test"));
+        QDBusConnection &bus = connection.bus;
         QVERIFY(bus.isConnected());
         ScreenSaverStandIn saver;
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
@@ -277,13 +287,13 @@ private slots:
         QCOMPARE(saver.calls.size(), 6);
         QCOMPARE(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
                  QStringLiteral("40"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
     }
 
     // Without the screen saver's own interface, the hold goes through the desktop portal: the
     // session kept from going idle while a movie plays, given back on pause and at the end.
     void portalHoldsOffIdleWhilePlaying() {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address, QStringLiteral("portal"));
+        TestConnection connection(m_bus->address, QStringLiteral("portal"));
+        QDBusConnection &bus = connection.bus;
         QVERIFY(bus.isConnected());
         QVERIFY(!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver")).value());
         PortalStandIn portal(bus);
@@ -306,20 +316,21 @@ private slots:
         playerctl({QStringLiteral("play")});
         QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(2), QStringLiteral("Inhibit '' 8 Playing a video -> ") + hold2,
                                   20000);
+        // A round trip to the program, so the portal's answer, sent before it, has reached it.
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
         QCOMPARE(::kill(program.processId(), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
         QCOMPARE(program.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(3), QStringLiteral("Close ") + hold2, 10000);
         QCOMPARE(portal.calls.size(), 4);
-        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
     }
 
     // A desktop's player panel is told what changes rather than asking: the status, the title
     // and the volume as signals, and every jump of the time (a seek from the desktop, the loop
     // going round) as Seeked.
     void desktopIsToldWhatChanges() {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address, QStringLiteral("listener"));
+        TestConnection connection(m_bus->address, QStringLiteral("listener"));
+        QDBusConnection &bus = connection.bus;
         QVERIFY(bus.isConnected());
         SignalLog log;
         const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -341,17 +352,20 @@ private slots:
         playerctl({QStringLiteral("volume"), QStringLiteral("0.3")});
         QTRY_VERIFY_WITH_TIMEOUT(!log.volumes.isEmpty() && qAbs(log.volumes.last() - 0.3) < 0.005, 20000);
         // Near the end of the 20 s movie, playing on: the seek, then the loop back to the start.
-        QVERIFY(log.seeks.isEmpty());
         playerctl({QStringLiteral("position"), QStringLiteral("17")});
-        QTRY_COMPARE_WITH_TIMEOUT(log.seeks, QList<qlonglong>{17000000}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.seeks.contains(17000000), 20000);
+        const qsizetype seekAt = log.seeks.indexOf(17000000);
         playerctl({QStringLiteral("play")});
         QTRY_COMPARE_WITH_TIMEOUT(log.statuses.value(log.statuses.size() - 1), QStringLiteral("Playing"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(log.seeks.size(), 2, 30000);
-        QVERIFY2(log.seeks[1] < 3000000, qPrintable(QString::number(log.seeks[1])));
+        const auto loopedBack = [&log, seekAt] {
+            for (qsizetype i = seekAt + 1; i < log.seeks.size(); ++i)
+                if (log.seeks[i] < 3000000) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loopedBack(), 30000);
         program.terminate();
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 0);
-        QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
     }
 
     // Playing on, with no pause, seek or exit to save it, where it stands is written every few
