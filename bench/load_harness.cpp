@@ -3,6 +3,8 @@
 // movie control's movieStarted. Usage: load_harness ID... (origins from the environment).
 // BENCH_TYPE_AHEAD_MS=N: the ID is typed key by key N ms before Load (the lookup made before
 // Load has its chance); without it the box is filled and Load pressed at once.
+// BENCH_SEEK_FRACTION=F: once each movie plays, it is sent to that fraction of its length and
+// timed until it plays there ("SEEK <id> <ms>").
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 #include "LoadTiming.h"
 #include "platform/AppContext.h"
+#include "player/MovieEngine.h"
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
 #include "res/Resource.h"
@@ -33,6 +36,7 @@ int main(int argc, char **argv) {
     auto *box = control.Item<QLineEdit>(IDC_VIDEOID);
     const QStringList ids = loadIds();
     const int typeAheadMs = qEnvironmentVariableIntValue("BENCH_TYPE_AHEAD_MS");
+    const double seekTo = qEnvironmentVariable("BENCH_SEEK_FRACTION").toDouble();
     for (int i = 0; i < ids.size(); ++i) {
         idle(300);
         if (typeAheadMs > 0) {
@@ -54,6 +58,17 @@ int main(int argc, char **argv) {
         if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->Engine().ErrorText()));
         if (i == 0) std::printf("WARMUP\n");
         else printLoad(ids[i], t1 - t0);
+        if (seekTo > 0) {
+            MovieEngine &e = flash->Engine();
+            if (!waitFor([&] { return e.State().duration > 0 && e.State().timePos > 1; }, 20000)) qFatal("no play");
+            const double target = e.State().duration * seekTo;
+            const qint64 s0 = monotonicNs();
+            e.SeekToFraction(seekTo);
+            if (!waitFor([&] { return e.State().timePos >= target - 0.05 && e.State().timePos < target + 5; }, 30000))
+                qFatal("the seek of %s never landed", qPrintable(ids[i]));
+            if (i > 0) std::printf("SEEK %s %.3f\n", qPrintable(ids[i]), (monotonicNs() - s0) / 1e6);
+            std::fflush(stdout);
+        }
     }
     control.DestroyWindow();
     return 0;

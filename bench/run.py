@@ -17,7 +17,7 @@ import threading
 import time
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service", "common"))
 from handshake import read_port  # noqa: E402
 
 ROWS = []  # (figure, ours, floor, ratio, goal, holds)
@@ -35,15 +35,32 @@ def log(*args):
     print(*args, file=sys.stderr, flush=True)
 
 
+LOGS = {"dir": None, "count": 0}  # this run's folder for the standard error of what it starts
+
+
+def stderr_log(who):
+    """A new file in this run's log folder for the standard error of one run of `who`: pass it
+    to subprocess and close it once the process has started. A program that dies (a signal
+    before its window appears, say) leaves its reason there."""
+    LOGS["count"] += 1
+    return open(os.path.join(LOGS["dir"], f"{LOGS['count']:04d}-{os.path.basename(who)}.log"), "wb")
+
+
+def ended_why(p, err):
+    """How process p ended, with the log that holds its standard error."""
+    return f"exit {p.returncode}, standard error in {err.name}"
+
+
 class Service:
     """The local video service on a free loopback port, its request lines collected.
 
     mode: ["--catalog", DIR] or ["--bridge", ...]."""
 
     def __init__(self, binary, mode):
-        self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     stdin=subprocess.DEVNULL, text=True)
+        with stderr_log(binary) as err:
+            self.proc = subprocess.Popen([binary, "--port", "0"] + mode,
+                                         stdout=subprocess.PIPE, stderr=err,
+                                         stdin=subprocess.DEVNULL, text=True)
         port = read_port(self.proc.stdout)
         if port is None:
             raise RuntimeError(f"the service did not start: {mode} (exit {self.proc.poll()})")
@@ -137,13 +154,14 @@ def history_benchmarks(build, quick):
 def time_to_shown(argv, env):
     t0 = time.monotonic_ns()
     # A session of its own: no controlling terminal, so debug output stays on our pipe.
-    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         stdin=subprocess.DEVNULL, env=env, start_new_session=True)
+    with stderr_log(argv[0]) as err:
+        p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err,
+                             stdin=subprocess.DEVNULL, env=env, start_new_session=True)
     out, _ = p.communicate(timeout=60)
     for line in out.decode(errors="replace").splitlines():
         if line.startswith("SHOWN "):
             return (int(line.split()[1]) - t0) / 1e6
-    raise RuntimeError(f"{argv[0]} printed no SHOWN line (exit {p.returncode}): {out[-300:]!r}")
+    raise RuntimeError(f"{argv[0]} printed no SHOWN line ({ended_why(p, err)}): {out[-300:]!r}")
 
 
 def startup(build, program, env, runs):
@@ -169,7 +187,11 @@ def startup(build, program, env, runs):
 
 # ---------------------------------------------------------------- Load to first frame
 def load_times(argv, env):
-    out = subprocess.run(argv, check=True, capture_output=True, text=True, env=env, timeout=300).stdout
+    with stderr_log(argv[0]) as err:
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=err, text=True, env=env, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"{argv[0]} failed ({ended_why(done, err)})")
+    out = done.stdout
     times, size = [], None
     for line in out.splitlines():
         if line.startswith("LOAD "):
@@ -206,11 +228,11 @@ def mpv_load_times(urls, env, options):
     command to its file-loaded event (the first is a warm-up)."""
     with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
         sock_path = os.path.join(tmp, "ipc")
-        p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
-                              "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                              f"--input-ipc-server={sock_path}"] + options,
-                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        with stderr_log("mpv") as err:
+            p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
+                                  "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
+                                  f"--input-ipc-server={sock_path}"] + options,
+                                 env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         try:
             if not wait_until(lambda: os.path.exists(sock_path), 20):
                 raise RuntimeError("mpv opened no IPC socket")
@@ -370,9 +392,9 @@ def wait_until(cond, seconds):
     return cond()
 
 
-def press_load(p=None):
+def press_load(p=None, err=None):
     """The program's VideoID box holds the ID from Zembrin.ini and has the focus once its main
-    window shows: Tab to Load and press it."""
+    window shows: Tab to Load and press it. err: the log of the program's standard error."""
     if not wait_until(lambda: (p is not None and p.poll() is not None) or
                       subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                                      capture_output=True).returncode == 0, 60):
@@ -382,7 +404,8 @@ def press_load(p=None):
                  for w in shown]
         raise RuntimeError(f"the main window did not appear; windows shown: {names}")
     if p is not None and p.poll() is not None:
-        raise RuntimeError(f"the program ended before its main window appeared (exit {p.returncode})")
+        raise RuntimeError("the program ended before its main window appeared (" +
+                           (ended_why(p, err) if err else f"exit {p.returncode}") + ")")
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zembrin$"],
                          capture_output=True, text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", wid], capture_output=True)
@@ -401,15 +424,16 @@ def close_program(p):
 
 def memory_ours(program, env, service, vid, play_seconds):
     before = service.count(f"GET /v/{vid}?")
-    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
+    with stderr_log(program) as err:
+        p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=err, start_new_session=True)
     try:
-        press_load(p)
+        press_load(p, err)
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("the program did not request the movie after Load")
         time.sleep(play_seconds)
         if p.poll() is not None:
-            raise RuntimeError("the program ended while playing")
+            raise RuntimeError(f"the program ended while playing ({ended_why(p, err)})")
         return rss_kib(p.pid)
     finally:
         close_program(p)
@@ -417,9 +441,10 @@ def memory_ours(program, env, service, vid, play_seconds):
 
 def memory_mpv(url, env, service, vid, play_seconds):
     before = service.count(f"GET /v/{vid}?")
-    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null",
-                          "--hwdec=no", "--loop-file=inf", "--really-quiet", url],
-                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with stderr_log("mpv") as err:
+        p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null",
+                              "--hwdec=no", "--loop-file=inf", "--really-quiet", url],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     try:
         if not wait_until(lambda: service.count(f"GET /v/{vid}?") > before, 20):
             raise RuntimeError("mpv did not request the movie")
@@ -509,10 +534,11 @@ def play_ours(program, env, service, vid, seconds):
     """The real program playing `vid` (its Zembrin.ini holds it) for `seconds` after Load:
     (VmRSS KiB, CPU s, Player size)."""
     before = service.count(f"GET /feeds/api/videos/{vid} ")
-    p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True)
+    with stderr_log(program) as err:
+        p = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=err, start_new_session=True)
     try:
-        press_load(p)
+        press_load(p, err)
         # The title lookup answered: the Player loads the movie at once.
         rss, cpu = play_and_sample(p, lambda: service.count(f"GET /feeds/api/videos/{vid} ") > before, seconds,
                                    "the program")
@@ -525,9 +551,10 @@ def play_mpv(url, env, service, vid, seconds, size=None, options=()):
     """mpv with its default options (no config, no audio out, as the memory row), its window
     `size` and any other `options` when given: (VmRSS KiB, CPU s)."""
     geometry = [f"--geometry={size[0]}x{size[1]}"] if size else []
-    p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
-                          "--loop-file=inf", "--really-quiet"] + geometry + list(options) + [url],
-                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with stderr_log("mpv") as err:
+        p = subprocess.Popen(["mpv", "--no-config", "--vo=gpu", "--gpu-context=x11egl", "--ao=null", "--hwdec=no",
+                              "--loop-file=inf", "--really-quiet"] + geometry + list(options) + [url],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
     try:
         # mpv opens its window once the video is configured.
         rss, cpu = play_and_sample(p, lambda: window_size(p.pid, None, tries=1) is not None, seconds, "mpv")
@@ -593,15 +620,21 @@ class MediaSite:
     """tests/service/media_site.py serving video.mp4 and audio.m4a of a folder, with a stand-in
     resolver that prints the live service's JSON of the two apart."""
 
-    def __init__(self, folder, tmp):
-        self.proc = subprocess.Popen([sys.executable, SITE, folder, "0", "ok"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+    def __init__(self, folder, tmp, habits="", shape="split"):
+        with stderr_log(SITE) as err:
+            self.proc = subprocess.Popen([sys.executable, SITE, folder, "0", "ok", habits], stdout=subprocess.PIPE,
+                                         stderr=err, stdin=subprocess.DEVNULL, text=True)
         self.origin = f"http://127.0.0.1:{int(self.proc.stdout.readline())}"
         threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
-        self.resolver = os.path.join(tmp, f"standin-{os.path.basename(folder)}")
+        self.resolver = os.path.join(tmp, f"standin-{os.path.basename(folder)}-{shape}-{habits.replace(',', '_')}")
         with open(self.resolver, "w") as f:
-            f.write(f"#!/bin/bash\nexec {sys.executable} '{SITE}' --resolve '{self.origin}' split 'ベンチ' \"$@\"\n")
+            f.write(f"#!/bin/bash\nexec {sys.executable} '{SITE}' --resolve '{self.origin}' {shape} 'ベンチ' \"$@\"\n")
         os.chmod(self.resolver, 0o755)
+
+    def direct(self, name):
+        """An address of the site's file name, fresh from the site."""
+        token = urllib.request.urlopen(self.origin + "/issue", timeout=10).read().decode().split()[0]
+        return f"{self.origin}/m/{token}/{name}"
 
     def stop(self):
         self.proc.terminate()
@@ -675,6 +708,152 @@ def memory_split(build, env, tmp, quick, seconds=20):
         f"{f / 1024:.0f} MiB (mpv + its hook)", o / f, "≤ 0.75", judge(o / f, 0.75))
 
 
+def load_held_back(build, env, tmp, ids, rounds):
+    """Load to first frame of videos the host holds back 4 s (the live service's pre-roll), each ID
+    typed 5 s before Load, against the same videos with no wait: the lookup before Load starts the
+    clock, so the wait is over by Load."""
+    folder = os.path.join(tmp, "split")
+    if not os.path.isdir(folder):
+        split_media(os.path.join(tmp, "catalog", ids[0] + ".mp4"), folder)
+    harness = os.path.join(build, "bench", "load_harness")
+    times = {}
+    for habits in ("wait=4", ""):
+        site = MediaSite(folder, tmp, habits)
+        times[habits] = []
+        try:
+            for _ in range(rounds):
+                bridge = Service(os.path.join(build, "zembrin-service"),
+                                 ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+                try:
+                    benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin,
+                                BENCH_TYPE_AHEAD_MS="5000")
+                    times[habits] += load_times([harness] + ids, benv)[0]
+                finally:
+                    bridge.stop()
+        finally:
+            site.stop()
+    o, f = statistics.median(times["wait=4"]), statistics.median(times[""])
+    log(f"held-back load ms ours {sorted(round(x) for x in times['wait=4'])} no wait {sorted(round(x) for x in times[''])}")
+    row(f"Load, media held back 4 s, ID typed 5 s before Load (median of {len(times['wait=4'])})", f"{o:.0f} ms",
+        f"{f:.0f} ms (no wait)", o / f, "≤ 1.1", judge(o / f, 1.1))
+
+
+def read_all(url):
+    t0 = time.monotonic()
+    n = 0
+    with urllib.request.urlopen(url, timeout=120) as r:
+        while True:
+            block = r.read(1 << 20)
+            if not block:
+                break
+            n += len(block)
+    return n, time.monotonic() - t0
+
+
+def relay_in_pieces(build, tmp, rounds):
+    """Throughput of a 1080p-rate file (8 Mbit/s, 64 s: 64 MiB) through the bridge from a host that
+    throttles any request of more than 10 MiB, against the same file read from an unthrottled host
+    in one request."""
+    folder = os.path.join(tmp, "pieces")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "both.mp4"), "wb") as f:
+        f.write(os.urandom(64 << 20))
+    throttled = MediaSite(folder, tmp, f"piece={10 << 20}", shape="single")
+    plain = MediaSite(folder, tmp, "", shape="single")
+    bridge = Service(os.path.join(build, "zembrin-service"),
+                     ["--bridge", "--watch-url", f"{throttled.origin}/watch?v={{id}}", "--resolver", throttled.resolver])
+    ours, floor = [], []
+    try:
+        for i in range(rounds):
+            url = f"{bridge.origin}/v/PieceClip{i:02d}"
+            urllib.request.urlopen(urllib.request.Request(url, method="HEAD"), timeout=60).read()  # the resolve
+            n, t = read_all(url)
+            if n != 64 << 20:
+                raise RuntimeError(f"the relay gave {n} bytes")
+            ours.append(n / t)
+            n, t = read_all(plain.direct("both.mp4"))
+            floor.append(n / t)
+    finally:
+        bridge.stop()
+        throttled.stop()
+        plain.stop()
+    o, f = statistics.median(ours), statistics.median(floor)
+    log(f"relay MB/s ours {[round(x / 1e6) for x in ours]} direct {[round(x / 1e6) for x in floor]}")
+    row(f"Relay throughput, 10 MiB pieces from a throttling host (median of {len(ours)})", f"{o / 1e6:.0f} MB/s",
+        f"{f / 1e6:.0f} MB/s (one request, no throttle)", o / f, "≥ 0.95", judge(f / o, 1 / 0.95))
+
+
+def mpv_seek_times(path, env, fraction, runs):
+    """mpv opening the file itself; each run timed from the seek command to its playback-restart."""
+    with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
+        sock_path = os.path.join(tmp, "ipc")
+        p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
+                              "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
+                              f"--input-ipc-server={sock_path}"],
+                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            if not wait_until(lambda: os.path.exists(sock_path), 20):
+                raise RuntimeError("mpv opened no IPC socket")
+            s = socket.socket(socket.AF_UNIX)
+            s.connect(sock_path)
+            s.settimeout(60)
+            reader = s.makefile("r", encoding="utf-8")
+
+            def until(event):
+                while json.loads(reader.readline()).get("event") != event:
+                    pass
+            times = []
+            for i in range(runs + 1):
+                s.sendall((json.dumps({"command": ["loadfile", path, "replace"]}) + "\n").encode())
+                until("playback-restart")
+                time.sleep(1.5)
+                t0 = time.monotonic_ns()
+                s.sendall((json.dumps({"command": ["seek", str(fraction * 100), "absolute-percent+exact"]}) + "\n").encode())
+                until("playback-restart")
+                if i > 0:
+                    times.append((time.monotonic_ns() - t0) / 1e6)
+            return times
+        finally:
+            p.terminate()
+            p.wait(15)
+
+
+def seek_in_pieces(build, env, tmp, rounds):
+    """A seek to 80 % of a 60 s 1080p stream, played through the bridge from a host that
+    throttles long requests (so the relay asks in 10 MiB pieces), to its first frame there;
+    against mpv reading the file itself."""
+    folder = os.path.join(tmp, "hd")
+    os.makedirs(folder, exist_ok=True)
+    clip = os.path.join(folder, "both.mp4")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                    "-f", "lavfi", "-i", "sine=frequency=440", "-t", "60", "-c:v", "libx264", "-preset", "ultrafast",
+                    "-b:v", "8M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", clip],
+                   check=True)
+    site = MediaSite(folder, tmp, f"piece={10 << 20}", shape="single")
+    harness = os.path.join(build, "bench", "load_harness")
+    ids = [f"SeekClip{i:02d}" for i in range(4)]
+    ours = []
+    try:
+        for _ in range(rounds):
+            bridge = Service(os.path.join(build, "zembrin-service"),
+                             ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+            try:
+                benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin,
+                            BENCH_SEEK_FRACTION="0.8")
+                out = subprocess.run([harness] + ids, check=True, capture_output=True, text=True, env=benv,
+                                     timeout=300).stdout
+                ours += [float(l.split()[2]) for l in out.splitlines() if l.startswith("SEEK ")]
+            finally:
+                bridge.stop()
+    finally:
+        site.stop()
+    floor = mpv_seek_times(clip, env, 0.8, 3 * rounds)
+    o, f = statistics.median(ours), statistics.median(floor)
+    log(f"seek ms ours {sorted(round(x) for x in ours)} mpv {sorted(round(x) for x in floor)}")
+    row(f"Seek to 80 % of a 60 s 1080p stream, in 10 MiB pieces through the bridge (median of {len(ours)})",
+        f"{o:.0f} ms", f"{f:.0f} ms (mpv, the file itself)", o / f, "≤ 1.1", judge(o / f, 1.1))
+
+
 def stamp():
     """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -701,11 +880,16 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, split, splitmemory")
+    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, split, splitmemory, "
+                    "start, pieces, seek")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
     measured = stamp()  # the tree as it was built for this run
+    # Kept after the run, one folder per run: the standard error of every process it started.
+    LOGS["dir"] = os.path.join(build, "bench-logs", time.strftime("%Y%m%d-%H%M%S", time.gmtime()))
+    os.makedirs(LOGS["dir"], exist_ok=True)
+    log(f"standard error of each process started: {LOGS['dir']}")
 
     with tempfile.TemporaryDirectory(prefix="zembrin-bench-") as tmp:
         ids = [f"BenchClip{i:02d}" for i in range(1, 13)]
@@ -728,6 +912,9 @@ def main():
                 "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
                 "split": lambda: load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 4),
                 "splitmemory": lambda: memory_split(build, env, tmp, quick),
+                "start": lambda: load_held_back(build, env, tmp, ids[:4], 1 if quick else 2),
+                "pieces": lambda: relay_in_pieces(build, tmp, 1 if quick else 3),
+                "seek": lambda: seek_in_pieces(build, env, tmp, 1 if quick else 2),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")

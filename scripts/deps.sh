@@ -5,6 +5,8 @@ export DEBIAN_FRONTEND=noninteractive
 pkgs=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libegl-dev
+  # Qt's own texts (an edit box's menu) in Japanese.
+  qt6-translations-l10n
   libcurl4-openssl-dev libmpv-dev libmpv2 libcpp-httplib-dev libssl-dev
   fonts-ipafont-gothic fontconfig
   xvfb xauth xdotool x11-utils imagemagick libxcb1-dev

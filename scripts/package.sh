@@ -60,7 +60,7 @@ Version: $version
 Architecture: $arch
 Maintainer: Kestwick <zembrin@kestwick.com>
 Installed-Size: $installed_size
-Depends: $libdeps, libmpv2, fonts-ipafont-gothic | fonts-noto-cjk
+Depends: $libdeps, libmpv2, fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n
 Recommends: yt-dlp, python3-venv, qt6-wayland
 Section: video
 Priority: optional

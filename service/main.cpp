@@ -10,15 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "Bridge.h"
-#include "Catalog.h"
-#include "Log.h"
-#include "Options.h"
-#include "RequestLog.h"
-#include "ResolverCheck.h"
-#include "ResolverCommand.h"
-#include "Routes.h"
-#include "Stop.h"
+#include "bridge/Bridge.h"
+#include "catalog/Catalog.h"
+#include "common/Log.h"
+#include "common/Options.h"
+#include "common/RequestLog.h"
+#include "resolver/ResolverCheck.h"
+#include "resolver/ResolverCommand.h"
+#include "catalog/Routes.h"
+#include "common/Stop.h"
 
 int main(int argc, char **argv) {
     const auto options = ParseOptions(argc, argv);
@@ -38,6 +38,9 @@ int main(int argc, char **argv) {
     Stop stop;  // outlives the server and everything that watches it
     httplib::Server server;
     server.set_keep_alive_max_count(1);  // one request per connection: stopping never waits on idle ones
+    // A paused player stops reading its answer for as long as the pause lasts; httplib's 5 s
+    // would close that answer, and the movie would break off once the player reads on.
+    server.set_write_timeout(std::chrono::hours(6));
     std::atomic<int> boundPort{-1};
     GuardHost(server, boundPort);
     RequestLog::Add(server);

@@ -11,6 +11,8 @@ ResolverProblem ResolverProblem::FromText(const QString &text, const QString &de
     if (text.isEmpty()) return p;
     if (text == QLatin1String("missing")) {
         p.m_kind = Kind::Missing;
+    } else if (text == QLatin1String("outdated")) {
+        p.m_kind = Kind::Outdated;
     } else if (text.startsWith(QLatin1String("stale:")) && text.size() > 6) {
         p.m_kind = Kind::Stale;
         p.m_version = text.mid(6).left(40);
@@ -38,6 +40,10 @@ QString ResolverProblem::Message() const {
         what = QStringLiteral("動画の情報を取り出すツール yt-dlp が古いため（バージョン %1）、"
                               "動画を再生できないことがあります。")
                    .arg(m_version);
+        break;
+    case Kind::Outdated:
+        what = QStringLiteral("動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため、"
+                              "この動画を再生できませんでした。");
         break;
     }
     return what + QStringLiteral("\n\nZembrin 専用の最新の yt-dlp を用意しますか？"

@@ -1,13 +1,16 @@
 #pragma once
 // Why live videos cannot be fetched, as the launcher tells the program at start-up
-// (ZEMBRIN_RESOLVER_PROBLEM: "missing", "broken" or "stale:<version>"), and what the offer to
+// (ZEMBRIN_RESOLVER_PROBLEM: "missing", "broken" or "stale:<version>"), or as a Load finds it
+// ("outdated"), and what the offer to
 // set up Zembrin's own resolver says about it.
 #include <QString>
 #include <QStringList>
 
 class ResolverProblem {
 public:
-    enum class Kind { None, Missing, Broken, Stale };
+    // Outdated: a Load found the resolver unable to read the live service (too old, or no
+    // JavaScript runtime), whatever its version.
+    enum class Kind { None, Missing, Broken, Stale, Outdated };
 
     // From the launcher's value; anything else it is taken as a resolver that does not start.
     static ResolverProblem FromText(const QString &text, const QString &detail = {});

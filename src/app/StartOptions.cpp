@@ -82,5 +82,14 @@ int ReportStartOptions(const StartOptions &options) {
     return -1;
 }
 
+QByteArray NoDisplayLine() {
+    const auto state = [](const char *name) {
+        const QByteArray value = qgetenv(name);
+        return QByteArray(name) + (value.isEmpty() ? QByteArray(" not set") : " \"" + value + '"');
+    };
+    return "zembrin: cannot open a display (" + state("DISPLAY") + ", " + state("WAYLAND_DISPLAY") +
+           "); Zembrin needs a desktop session";
+}
+
 void SetStartTarget(const QString &target) { g_startTarget = target; }
 QString StartTarget() { return g_startTarget; }

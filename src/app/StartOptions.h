@@ -23,6 +23,10 @@ QString UsageText();
 // (0, or 2 for an error); returns -1 for Run, printing nothing.
 int ReportStartOptions(const StartOptions &options);
 
+// The one line on standard error when no display can be opened: what DISPLAY and
+// WAYLAND_DISPLAY hold, so the user sees which one to set.
+QByteArray NoDisplayLine();
+
 // The target of the command line this process was started with (set by main).
 void SetStartTarget(const QString &target);
 QString StartTarget();

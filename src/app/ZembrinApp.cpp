@@ -18,6 +18,7 @@
 #include "player/ScreenSaverInhibitor.h"
 #include "player/Shockwaveflash1.h"
 #include "res/ProgramIcon.h"
+#include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
 
 CZembrinApp theApp;
@@ -28,6 +29,7 @@ CZembrinApp::~CZembrinApp() = default;
 
 bool CZembrinApp::InitInstance() {
     QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
+    InstallQtTexts();
     // Matches the installed desktop entry, so docks show its name and icon for our windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
     // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).
@@ -51,6 +53,15 @@ bool CZembrinApp::InitInstance() {
             problem, ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         QTimer::singleShot(0, offer.get(), [&offer] { offer->show(); });
     }
+    // A Load that found the resolver unable to read the live service offers the set-up at once.
+    QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg, [&offer, &dlg] {
+        if (!offer)
+            offer = std::make_unique<ResolverDlg>(ResolverProblem::FromText(QStringLiteral("outdated")),
+                                                  ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")),
+                                                  &*dlg);
+        offer->show();
+        offer->raise();
+    });
 
     // For scripted runs: close the window through its close box as soon as the run starts.
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))

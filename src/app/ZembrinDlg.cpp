@@ -14,6 +14,7 @@
 #include "app/MinimizedIcon.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
+#include "platform/MessageBox.h"
 #include "res/ProgramIcon.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
@@ -38,6 +39,8 @@ bool CZembrinDlg::OnInitDialog() {
             [this](QAction *a) { OnSysCommand(a->data().toUInt(), 0); });
 
     setWindowIcon(m_hIcon);
+    // A box raised while no window of ours is active belongs here.
+    SetMessageBoxOwner(this);
 
     m_controlDlg.Create(this);
     m_controlDlg.show();

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <clocale>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
 #include "app/ZembrinApp.h"
+#include "platform/DisplayStart.h"
 
 int main(int argc, char **argv) {
     // Kept before Qt removes the options it knows.
@@ -12,7 +14,8 @@ int main(int argc, char **argv) {
     const StartOptions options = ParseStartOptions(ProcessArguments());
     if (const int code = ReportStartOptions(options); code >= 0) return code;
     SetStartTarget(options.target);
-    QApplication app(argc, argv);
+    std::optional<QApplication> app;
+    ConstructOrExitWithoutDisplay([&] { app.emplace(argc, argv); }, NoDisplayLine());
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
     theApp.InitInstance();

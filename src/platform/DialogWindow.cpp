@@ -44,6 +44,17 @@ void fitText(QLabel *label, int width) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, -squeeze);
     label->setFont(f);
 }
+// A link takes Enter itself and does nothing with it, as the classic link control does: only a
+// click opens it, and Enter must not go on to press the window's default button.
+class LinkEnterEater : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
 }  // namespace
 
 void DialogWindow::buildControls() {
@@ -99,6 +110,10 @@ void DialogWindow::buildControls() {
             // Mouse only: Enter on a focused link does nothing.
             l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             l->setOpenExternalLinks(false);
+            l->installEventFilter(new LinkEnterEater(l));
+            // No menu of its own ("Copy Link Location" would copy the placeholder address): a
+            // right click on the link is one on its window.
+            l->setContextMenuPolicy(Qt::NoContextMenu);
             w = l;
             break;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 void initCurl() {
@@ -23,7 +24,7 @@ struct Transfer {
     bool callerStopped = false;
     qint64 received = 0;
     std::string pending;          // body bytes not yet handed on as a full chunk
-    std::string captured;         // the captured header's value in the block being read
+    std::vector<std::string> captured;  // the captured headers' values in the block being read
 };
 
 bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
@@ -43,15 +44,20 @@ bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
 size_t onHeader(char *data, size_t size, size_t count, void *user) {
     auto *t = static_cast<Transfer *>(user);
     const size_t n = size * count;
-    const std::string capture = t->options->captureHeader.toStdString() + ":";
+    const QList<QByteArray> &names = t->options->captureHeaders;
+    t->captured.resize(size_t(names.size()));
+    qsizetype wanted = -1;
+    for (qsizetype i = 0; i < names.size() && wanted < 0; ++i)
+        if (!names[i].isEmpty() && startsWithNoCase(data, n, (names[i] + ':').constData())) wanted = i;
     if (startsWithNoCase(data, n, "http/")) {
         t->sawLocation = false;
-        t->captured.clear();
-    } else if (capture.size() > 1 && startsWithNoCase(data, n, capture.c_str())) {
-        std::string value(data + capture.size(), n - capture.size());
+        for (std::string &c : t->captured) c.clear();
+    } else if (wanted >= 0) {
+        const size_t skip = size_t(names[wanted].size()) + 1;
+        std::string value(data + skip, n - skip);
         const size_t first = value.find_first_not_of(" \t");
         const size_t last = value.find_last_not_of(" \t\r\n");
-        t->captured = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+        t->captured[size_t(wanted)] = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
     } else if (startsWithNoCase(data, n, "location:")) {
         t->sawLocation = true;
     } else if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
@@ -176,7 +182,8 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
         code = CURLE_WRITE_ERROR;
     }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    if (!t.statusRejected) result.headerValue = QByteArray::fromStdString(t.captured);
+    for (qsizetype i = 0; i < options.captureHeaders.size(); ++i)
+        result.headerValues.append(size_t(i) < t.captured.size() ? QByteArray::fromStdString(t.captured[size_t(i)]) : QByteArray());
     if (t.statusRejected) {
         // Our own stop on the status: not a failure of the transfer.
     } else if (code != CURLE_OK) {

@@ -2,6 +2,7 @@
 // A blocking HTTP GET on libcurl: one easy handle per call, redirects followed, the proxy
 // of the environment (http_proxy, no_proxy, ...) honoured.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -17,7 +18,7 @@ struct HttpOptions {
     // the line is quiet); true ends it as failed, with CURLE_ABORTED_BY_CALLBACK.
     std::function<bool()> abortRequested;
     bool headOnly = false;      // a HEAD: the status and headers, no body
-    QByteArray captureHeader;   // a header of the final response to report, lower case ("etag")
+    QList<QByteArray> captureHeaders;  // headers of the final response to report, lower case ("etag")
 };
 
 struct HttpResult {
@@ -25,7 +26,9 @@ struct HttpResult {
     bool failed = false;      // the transfer itself failed (error and errorText tell why)
     int error = 0;            // libcurl's error number (CURLcode), 0 when none
     QString errorText;        // libcurl's text for it
-    QByteArray headerValue;   // captureHeader's value in the final response; empty when absent
+    // captureHeaders' values in the final response, whatever its status, in the same order;
+    // empty where absent.
+    QList<QByteArray> headerValues;
 };
 
 // Called with the body in chunks of kHttpChunkSize bytes (the last one may be shorter);

@@ -2,5 +2,10 @@
 #include <QString>
 class QWidget;
 // A message with one OK button and no icon, captioned caption (the program passes its name, as
-// the platform's box took it), modal to the window of parent (the active window when null) only.
+// the platform's box took it), modal to the window of parent only. Without a parent it belongs
+// to the active window, and when none of the program's windows is active (a change made from
+// the desktop's player controls, say) to the window given to SetMessageBoxOwner.
 void MessageBoxOk(const QString &caption, const QString &text, QWidget *parent = nullptr);
+// The window that owns a box nobody else does: the program's main window, as the classic
+// message box falls back to it. Kept until that window is deleted.
+void SetMessageBoxOwner(QWidget *window);

@@ -10,9 +10,8 @@
 #include <malloc.h>
 #include <utility>
 
-#include <QPromise>
-#include <QThreadPool>
 
+#include "player/FailureText.h"
 #include "player/MpvApi.h"
 #include "player/SeparateSound.h"
 
@@ -44,8 +43,8 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
 }
 
 MovieEngine::~MovieEngine() {
-    if (m_askAbandoned) *m_askAbandoned = true;  // the program's end waits for no server
-    if (m_prepared.abandoned) *m_prepared.abandoned = true;
+    m_asking.Abandon();  // the program's end waits for no server
+    m_prepared.Abandon();
     // No callback may run into a half-destroyed object: unhook first (the setter waits for
     // a callback in progress). The renderer must be gone already: it needs its GL context.
     if (m_mpv) m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -184,7 +183,7 @@ void MovieEngine::CreateRenderer(void *(*getProc)(void *, const char *)) {
     const int rc = m_api->render_context_create(&m_render, m_mpv, params);
     if (rc < 0) {
         m_render = nullptr;
-        showError(QString::fromUtf8(m_api->error_string(rc)));
+        showError(QString::fromUtf8(m_api->error_string(rc)), FailureText(rc));
         return;
     }
     m_api->render_context_set_update_callback(m_render, &MovieEngine::onUpdate, this);
@@ -256,10 +255,7 @@ void MovieEngine::handleEvent(const mpv_event &e) {
             break;
         m_complaints.append(QString::fromUtf8(m->text).trimmed());
         while (m_complaints.size() > 2) m_complaints.removeFirst();
-        if (!m_errorReason.isEmpty()) {
-            m_errorText = (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
-            emit pictureChanged();
-        }
+        if (!m_errorReason.isEmpty()) m_errorDetail = (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
         break;
     }
     case MPV_EVENT_START_FILE: {
@@ -287,7 +283,7 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
         m_haveVideo = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && (m_entryId < 0 || end->playlist_entry_id == m_entryId)) {
-            showError(QString::fromUtf8(m_api->error_string(end->error)));
+            showError(QString::fromUtf8(m_api->error_string(end->error)), FailureText(end->error));
         }
         emit pictureChanged();
         break;
@@ -346,12 +342,14 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     if (m_missing || layer != 0) return;
     m_requestedUrl = url;
     m_errorText.clear();
+    m_errorDetail.clear();
     m_errorReason.clear();
     m_complaints.clear();
+    setNotice({});
     emit pictureChanged();
     const QString scheme = QUrl(url).scheme().toLower();
     if (!m_settings.network && !scheme.isEmpty() && scheme != QLatin1String("file")) {
-        showError(QStringLiteral("network access is not allowed"));
+        showError(QStringLiteral("network access is not allowed"), NoNetworkText());
         return;
     }
     if (!m_mpv || !m_render) {
@@ -363,59 +361,73 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     startLoad(url);
 }
 
-MovieEngine::SoundQuestion MovieEngine::askSound(const QString &url) {
-    SoundQuestion q;
-    q.url = url;
-    q.abandoned = std::make_shared<std::atomic_bool>(false);
-    q.askedAt = QDateTime::currentMSecsSinceEpoch();
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    q.answer = promise->future();
-    QThreadPool::globalInstance()->start([promise, url, abandoned = q.abandoned] {
-        promise->addResult(AskSeparateSound(url, [abandoned] { return abandoned->load(); }));
-        promise->finish();
-    });
-    return q;
-}
-
 void MovieEngine::PrepareLoad(const QString &url) {
     if (m_missing || m_prepared.url == url) return;
-    if (m_prepared.abandoned) *m_prepared.abandoned = true;
+    m_prepared.Abandon();
     m_prepared = {};
     const QString scheme = QUrl(url).scheme().toLower();
     if (!m_settings.network || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
-    m_prepared = askSound(url);
+    m_prepared = MovieQuestion::Ask(url);
 }
 
 void MovieEngine::startLoad(const QString &url) {
     const quint64 serial = ++m_loadSerial;
     m_soundUrl.clear();
-    if (m_askAbandoned) *m_askAbandoned = true;
-    m_askAbandoned.reset();
-    SoundQuestion prepared = std::exchange(m_prepared, {});
+    m_asking.Abandon();
+    m_asking = {};
+    if (m_countdown) m_countdown->stop();  // a load that waited for its start gives way
+    MovieQuestion prepared = std::exchange(m_prepared, {});
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        if (prepared.abandoned) *prepared.abandoned = true;
+        prepared.Abandon();
         return loadIntoCore(url, {});
     }
-    // Ask the movie's server first whether the sound comes apart; the answer is quick, since
-    // the server resolves once per Load either way. A question asked ahead is taken while fresh.
-    const bool fresh = prepared.url == url && QDateTime::currentMSecsSinceEpoch() - prepared.askedAt < kPreparedMs;
-    if (!fresh) {
-        if (prepared.abandoned) *prepared.abandoned = true;
-        prepared = askSound(url);
+    // Ask the movie's server first whether the sound comes apart and when the movie may start;
+    // the answer is quick, since the server resolves once per Load either way. A question
+    // asked ahead is taken while fresh.
+    if (!prepared.FreshFor(url, kPreparedMs)) {
+        prepared.Abandon();
+        prepared = MovieQuestion::Ask(url);
     }
-    m_askAbandoned = prepared.abandoned;
+    m_asking = prepared;
     setPhase(LoadPhase::Loading);
     // Answered already: the movie opens now, not after whatever the caller does next.
-    if (prepared.answer.isFinished()) return loadIntoCore(url, prepared.answer.result());
-    auto *asking = new QFutureWatcher<QString>(this);
+    if (prepared.answer.isFinished()) return loadWhenDue(url, prepared.answer.result());
+    auto *asking = new QFutureWatcher<MovieAnswer>(this);
     connect(asking, &QFutureWatcherBase::finished, this, [this, asking, url, serial] {
         asking->deleteLater();
         if (serial != m_loadSerial || !m_mpv) return;  // a later load took over
-        loadIntoCore(url, asking->result());
+        loadWhenDue(url, asking->result());
     });
     asking->setFuture(prepared.answer);
+}
+
+void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {
+    if (QDateTime::currentMSecsSinceEpoch() >= answer.startsAt) return loadIntoCore(url, answer.soundUrl);
+    // The server holds the movie back (its pre-roll): count down in the picture meanwhile.
+    m_waiting = answer;
+    m_startsAt = answer.startsAt;
+    if (!m_countdown) {
+        m_countdown = new QTimer(this);
+        m_countdown->setSingleShot(true);
+        connect(m_countdown, &QTimer::timeout, this, [this] {
+            const qint64 left = m_startsAt - QDateTime::currentMSecsSinceEpoch();
+            if (left <= 0) {
+                setNotice({});
+                return loadIntoCore(m_requestedUrl, m_waiting.soundUrl);
+            }
+            setNotice(CountdownText(left));
+            // Wake at the next whole second of the count, or at the start itself.
+            m_countdown->start(int(std::min<qint64>(left, (left - 1) % 1000 + 1)));
+        });
+    }
+    m_countdown->start(0);
+}
+
+void MovieEngine::setNotice(const QString &text) {
+    if (m_notice == text) return;
+    m_notice = text;
+    emit pictureChanged();
 }
 
 void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
@@ -435,7 +447,7 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     mpv_node result{};
     const int rc = m_api->command_ret(m_mpv, args, &result);
     if (rc < 0) {
-        showError(QString::fromUtf8(m_api->error_string(rc)));
+        showError(QString::fromUtf8(m_api->error_string(rc)), FailureText(rc));
         return;
     }
     m_entryId = -1;
@@ -452,7 +464,7 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
 
 void MovieEngine::failPlaying(const QString &reason) {
     command({"stop"});
-    showError(reason);
+    showError(reason, BrokenReadText());
 }
 
 void MovieEngine::setPhase(LoadPhase phase) {
@@ -461,9 +473,10 @@ void MovieEngine::setPhase(LoadPhase phase) {
     emit phaseChanged(phase);
 }
 
-void MovieEngine::showError(const QString &reason) {
+void MovieEngine::showError(const QString &reason, const QString &shown) {
     m_errorReason = reason;
-    m_errorText = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
+    m_errorDetail = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
+    m_errorText = shown;
     m_haveVideo = false;
     setPhase(LoadPhase::Failed);
     emit movieFailed(reason);

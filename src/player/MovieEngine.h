@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "player/InitialProperties.h"
+#include "player/SeparateSound.h"
+
+class QTimer;
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -105,7 +108,14 @@ public:
     QString PlayingPath() const { return m_path; }
     // The last loaded movie opened (it may have ended since).
     bool PlaybackStarted() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
+    // Why the movie failed, in the user's words; ErrorDetail in libmpv's (for logs and tests).
     QString ErrorText() const { return m_errorText; }
+    QString ErrorDetail() const { return m_errorDetail; }
+    // A line drawn over the picture: the countdown of a movie held back till its start time
+    // ("再生まであと 4 秒"), or what SetNotice put there; empty when none.
+    QString NoticeText() const { return m_notice; }
+    // Shows text over the picture until the next load (why a Load failed).
+    void ShowNotice(const QString &text) { setNotice(text); }
     // A property as the core has it now. A blocking read that can stall while the core waits
     // for a frame: for checks from outside, never for what the Player shows (that is State()).
     QString PropertyText(const char *name) const;
@@ -132,19 +142,15 @@ private:
     void handleEvent(const mpv_event &e);
     void setPhase(LoadPhase phase);
     void startLoad(const QString &url);
-    // The question about url's sound, on a pool thread; abandoned drops it.
-    struct SoundQuestion {
-        QString url;
-        QFuture<QString> answer;
-        std::shared_ptr<std::atomic_bool> abandoned;
-        qint64 askedAt = 0;  // QDateTime msecs
-    };
-    static SoundQuestion askSound(const QString &url);
-    // Hands url to the core, with the sound from soundUrl when it comes apart.
+    // Hands url to the core, with the sound from soundUrl when it comes apart; once the
+    // movie's start time has come, counting down till then.
+    void loadWhenDue(const QString &url, const MovieAnswer &answer);
     void loadIntoCore(const QString &url, const QString &soundUrl);
+    void setNotice(const QString &text);
     // The load broke off while it played: show why and stop, so no loop opens it again.
     void failPlaying(const QString &reason);
-    void showError(const QString &reason);
+    // reason: libmpv's words; shown: the user's (FailureText).
+    void showError(const QString &reason, const QString &shown);
     void command(std::initializer_list<const char *> args);
 
     MovieSettings m_settings;
@@ -161,8 +167,12 @@ private:
     qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
     quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
     QString m_soundUrl;        // the current load's sound, when it comes apart
-    std::shared_ptr<std::atomic_bool> m_askAbandoned;  // set to drop the question under way
-    SoundQuestion m_prepared;  // asked by PrepareLoad, not yet taken by a load
+    MovieQuestion m_asking;    // the current load's question, while under way
+    MovieQuestion m_prepared;  // asked by PrepareLoad, not yet taken by a load
+    QTimer *m_countdown = nullptr;  // ticks while a load waits for its start time
+    qint64 m_startsAt = 0;          // that start time (ms since the epoch)
+    MovieAnswer m_waiting;          // what the waiting load opens with
+    QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
     qint64 m_currentEntry = -1;
     // One queued call at a time per kind, however often mpv's threads call back.
     std::atomic_bool m_drainQueued{false};
@@ -171,7 +181,8 @@ private:
     bool m_haveVideo = false;
     QString m_path;
     PlaybackState m_state;
-    QString m_errorText;
-    QString m_errorReason;     // mpv's reason, without the log lines
+    QString m_errorText;       // the user's words for why (Japanese)
+    QString m_errorDetail;     // libmpv's words and its last complaints
+    QString m_errorReason;     // libmpv's reason, without the log lines
     QStringList m_complaints;  // the last log warnings of the current load
 };

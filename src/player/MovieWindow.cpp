@@ -67,13 +67,28 @@ void MovieWindow::draw(QPaintDevice *device, int fbo, QSize pixels) {
         // mpv fills the whole target, bars in the background colour included: no clear first.
         m_engine->Render(fbo, pixels.width(), pixels.height());
         ++m_framesDrawn;
-        if (!m_controls->IsVisible()) return;
+        if (!m_controls->IsVisible() && m_engine->NoticeText().isEmpty()) return;
         // mpv may leave another frame buffer bound; the controls go onto the picture.
         context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(fbo));
     }
     QPainter p(device);
     if (!picture) drawBlank(p);
+    drawNotice(p);
     m_controls->Paint(p);
+}
+
+void MovieWindow::drawNotice(QPainter &p) const {
+    const QString notice = m_engine->NoticeText();
+    if (notice.isEmpty()) return;
+    // A dark plate under white text reads on any picture and on the background alike.
+    const QRect all(QPoint(), size());
+    const QRect text = p.fontMetrics().boundingRect(all.adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, notice);
+    const QRect plate = text.adjusted(-10, -6, 10, 6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 170));
+    p.drawRoundedRect(plate, 6, 6);
+    p.setPen(Qt::white);
+    p.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, notice);
 }
 
 void MovieWindow::drawBlank(QPainter &p) const {
@@ -102,6 +117,7 @@ QImage MovieWindow::Grab() {
         image.setDevicePixelRatio(dpr);
         QPainter p(&image);
         drawBlank(p);
+        drawNotice(p);
         m_controls->Paint(p);
         return image;
     }

@@ -35,6 +35,8 @@ private:
     bool showsPicture() const;
     void draw(QPaintDevice *device, int fbo, QSize pixels);
     void drawBlank(QPainter &p) const;  // the background, with the reason a load failed
+    // The engine's notice (a countdown, why a Load failed) over whatever shows.
+    void drawNotice(QPainter &p) const;
 
     MovieEngine *m_engine;
     MovieControls *m_controls;

@@ -82,6 +82,10 @@ void CPlayerDlg::PlayVideo(QString videoId) {
     if (m_flash) m_flash->LoadMovie(0, MovieUrl(videoId));
 }
 
+void CPlayerDlg::ShowProblem(const QString &text) {
+    if (m_flash) m_flash->Engine().ShowNotice(text);
+}
+
 void CPlayerDlg::PrepareVideo(const QString &videoId) {
     if (m_flash) m_flash->Engine().PrepareLoad(MovieUrl(videoId));
 }

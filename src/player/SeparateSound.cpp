@@ -1,5 +1,8 @@
 #include "player/SeparateSound.h"
 
+#include <QDateTime>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "platform/Http.h"
@@ -22,14 +25,41 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
     return QString::fromLatin1(movie.resolved(QUrl::fromEncoded(reported, QUrl::StrictMode)).toEncoded());
 }
 
-QString AskSeparateSound(const QString &movieUrl, const std::function<bool()> &abandon) {
+qint64 MovieWaitMs(const QByteArray &reported) {
+    bool ok = false;
+    const qint64 ms = reported.toLongLong(&ok);
+    return ok && ms > 0 && ms <= kMaxWaitMs ? ms : 0;
+}
+
+MovieAnswer AskAboutMovie(const QString &movieUrl, const std::function<bool()> &abandon) {
     if (!webScheme(QUrl(movieUrl))) return {};
     HttpOptions options;
     options.headOnly = true;
-    options.captureHeader = "zembrin-audio";
+    options.captureHeaders = {"zembrin-audio", "zembrin-wait"};
     options.maxRedirects = 0;
     options.abortRequested = abandon;  // the answer must come from the movie's own server
     const HttpResult r = HttpGet(movieUrl.toUtf8(), options, nullptr);
     if (r.failed || r.status != 200) return {};
-    return SeparateSoundUrl(movieUrl, r.headerValue);
+    const qint64 wait = MovieWaitMs(r.headerValues.value(1));
+    return MovieAnswer{SeparateSoundUrl(movieUrl, r.headerValues.value(0)),
+                       wait > 0 ? QDateTime::currentMSecsSinceEpoch() + wait : 0};
+}
+
+MovieQuestion MovieQuestion::Ask(const QString &url) {
+    MovieQuestion q;
+    q.url = url;
+    q.abandoned = std::make_shared<std::atomic_bool>(false);
+    q.askedAt = QDateTime::currentMSecsSinceEpoch();
+    auto promise = std::make_shared<QPromise<MovieAnswer>>();
+    promise->start();
+    q.answer = promise->future();
+    QThreadPool::globalInstance()->start([promise, url, abandoned = q.abandoned] {
+        promise->addResult(AskAboutMovie(url, [abandoned] { return abandoned->load(); }));
+        promise->finish();
+    });
+    return q;
+}
+
+bool MovieQuestion::FreshFor(const QString &movieUrl, qint64 withinMs) const {
+    return !url.isEmpty() && url == movieUrl && QDateTime::currentMSecsSinceEpoch() - askedAt < withinMs;
 }

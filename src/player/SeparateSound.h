@@ -1,18 +1,51 @@
 #pragma once
 // A movie whose sound comes as a stream of its own: the movie's server names the sound's address
-// in a Zembrin-Audio header of a HEAD of the movie. The engine merges the two itself, and only
+// in a Zembrin-Audio header of a HEAD of the movie; the same HEAD tells how long the movie is
+// held back before it may start (Zembrin-Wait). The engine merges the two itself, and only
 // from an address on the movie's own server: nothing else from the network steers the load.
 #include <QByteArray>
 #include <QString>
 
+#include <QFuture>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The sound's address for movieUrl from the header's value (a path on the same server), or an
 // empty string when there is none or it is not one the engine follows: another scheme, host or
 // port, or anything but plain printable ASCII.
 QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported);
 
+// What the movie's server tells of a movie before it is opened.
+struct MovieAnswer {
+    QString soundUrl;    // SeparateSoundUrl of its Zembrin-Audio header
+    qint64 startsAt = 0; // from its Zembrin-Wait header: the movie is held back until this
+                         // time (ms since the epoch; its pre-roll), 0 when it is not
+};
+
 // Asks the movie's server with a HEAD (blocking; up to the server's resolve time, or until
-// abandon says true) and returns SeparateSoundUrl of its answer; empty for a movie that is not
-// http(s) or on any failure (the load itself then shows why).
-QString AskSeparateSound(const QString &movieUrl, const std::function<bool()> &abandon);
+// abandon says true). Nothing for a movie that is not http(s) or on any failure (the load
+// itself then shows why).
+MovieAnswer AskAboutMovie(const QString &movieUrl, const std::function<bool()> &abandon);
+
+// The question on a pool thread: asked once, taken by a load while fresh, dropped when abandoned.
+struct MovieQuestion {
+    QString url;
+    QFuture<MovieAnswer> answer;
+    std::shared_ptr<std::atomic_bool> abandoned;
+    qint64 askedAt = 0;  // ms since the epoch
+
+    static MovieQuestion Ask(const QString &url);
+    // Drops the question under way: its HEAD ends at once.
+    void Abandon() const {
+        if (abandoned) *abandoned = true;
+    }
+    // Asked for url less than withinMs ago.
+    bool FreshFor(const QString &movieUrl, qint64 withinMs) const;
+};
+
+// The wait a Zembrin-Wait header names, in ms: a whole number from 0 to kMaxWaitMs; 0 for
+// anything else.
+qint64 MovieWaitMs(const QByteArray &reported);
+constexpr qint64 kMaxWaitMs = 10 * 60 * 1000;

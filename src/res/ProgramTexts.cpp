@@ -4,8 +4,11 @@
 
 #include "platform/LongCommand.h"
 #include "platform/MessageBox.h"
+#include "platform/QtTranslation.h"
 
 QString ProgramName() { return QStringLiteral("Zembrin"); }
+
+void InstallQtTexts() { InstallQtTranslation(QStringLiteral("ja")); }
 
 void AfxMessageBox(const QString &text, QWidget *parent) { MessageBoxOk(ProgramName(), text, parent); }
 

@@ -5,6 +5,8 @@ class QWidget;
 
 // "Zembrin": the main window's caption and every message box's.
 QString ProgramName();
+// Qt's own texts (the edit boxes' menu, ...) in Japanese, like every text of the program.
+void InstallQtTexts();
 // A message box with OK, captioned with the program's name.
 void AfxMessageBox(const QString &text, QWidget *parent = nullptr);
 // Tells the user that the file fileName (SettingsFileName(), HistoryFileName()) could not be

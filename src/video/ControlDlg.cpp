@@ -9,6 +9,7 @@
 #include "res/SettingsFile.h"
 #include "res/Templates.h"
 #include "player/Shockwaveflash1.h"
+#include "video/LoadProblem.h"
 #include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
@@ -18,12 +19,17 @@ namespace {
 constexpr int kValueLimit = 260;
 
 // The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
-// the lookup made before Load stands in for the request.
-int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr) {
+// the lookup made before Load stands in for the request. problem: why the service gave none.
+int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr,
+                          QByteArray *problem = nullptr) {
     int result = 3;
     QString fetched;
-    LongCommand::Wait([&] { result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched); });
+    QByteArray why;
+    LongCommand::Wait([&] {
+        result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched, nullptr, false, &why);
+    });
     *text = fetched;
+    if (problem) *problem = why;
     return result;
 }
 }  // namespace
@@ -67,21 +73,24 @@ bool CControlDlg::SaveSettings() {
     return settings.Save(SettingsFile::Report::LogOnly);
 }
 
-void CControlDlg::setCurrentId(const QString &id) {
-    if (id == m_strCurrentId) return;
+bool CControlDlg::setCurrentId(const QString &id) {
+    if (id == m_strCurrentId) return false;
     m_strCurrentId = id;
-    // Saved as it changes, so a crash or a lost display keeps it.
-    SettingsFile &settings = SettingsFile::Program();
-    settings.Set(SettingsKeys::VideoId, id);
-    settings.Save();
+    SettingsFile::Program().Set(SettingsKeys::VideoId, id);
+    return true;
+}
+
+void CControlDlg::saveSettingsAsYouGo() {
+    // Saved as it changes, so a crash or a lost display keeps it; a failure is told once.
+    SettingsFile::Program().Save();
 }
 
 void CControlDlg::OnLoad() {
     // One lookup at a time: a Load while one runs is dropped.
     if (LongCommand::Running()) return;
-    LongCommand command;
     UpdateData(true);
-    const QString id = ExtractVideoId(m_strInput);
+    const QString typed = m_strInput;
+    const QString id = ExtractVideoId(typed);
     if (id.isEmpty()) {
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
@@ -90,19 +99,34 @@ void CControlDlg::OnLoad() {
     // The movie's own first question goes beside the title lookup, not after it.
     m_playerDlg.PrepareVideo(id);
     QString text;
-    const int result = fetchWhileWindowsLive(id, &text, &m_preLookup);
-    // The program is closing: the Load ends here, without a box nobody is left to answer.
-    if (LongCommand::Abandoned()) return;
+    QByteArray problem;
+    int result = 3;
+    {
+        // Held for the lookup only: while a box waits, the other commands work as at any
+        // other idle time.
+        LongCommand command;
+        result = fetchWhileWindowsLive(id, &text, &m_preLookup, &problem);
+        // The program is closing: the Load ends here, without a box nobody is left to answer.
+        if (LongCommand::Abandoned()) return;
+    }
     if (result != 0) {
+        // The Player says why, where the service told us, until the next video.
+        if (const QString why = LoadProblemText(problem); !why.isEmpty()) m_playerDlg.ShowProblem(why);
+        if (ResolverNeedsUpdate(problem)) emit resolverNeedsUpdate();
         AfxMessageBox(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }
     const QString title = ExtractTitle(text);
     playAndKeepPlace(id);
-    m_historyDlg.AddHistoryItem(HistoryItem{id, title});
+    // Text typed into the box while the lookup ran is the user's next input: it stays.
+    const bool retyped = Item<QLineEdit>(IDC_VIDEOID)->text() != typed;
     m_strInput = id;
-    setCurrentId(id);
-    UpdateData(false);
+    const bool changed = setCurrentId(id);
+    if (!retyped) UpdateData(false);
+    // The files last: a box about a failed save lets other commands run, and they find this
+    // Load complete.
+    m_historyDlg.AddHistoryItem(HistoryItem{id, title});
+    if (changed) saveSettingsAsYouGo();
 }
 
 void CControlDlg::OnHistory() {
@@ -115,8 +139,9 @@ void CControlDlg::OnHistory() {
 void CControlDlg::PlayFromHistory(HistoryItem item) {
     playAndKeepPlace(item.VideoID);
     m_strInput = item.VideoID;
-    setCurrentId(item.VideoID);
+    const bool changed = setCurrentId(item.VideoID);
     UpdateData(false);
+    if (changed) saveSettingsAsYouGo();
 }
 
 void CControlDlg::playAndKeepPlace(const QString &id) {

@@ -32,9 +32,14 @@ public:
     ResumeKeeper *m_resume = nullptr;  // with a movie control only
     PreLookup m_preLookup;  // the lookup for the box's ID, made before Load
 
+signals:
+    // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.
+    void resolverNeedsUpdate();
+
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
-    // is dropped. Saves the history and the current ID as they change.
+    // is dropped, one while a box waits is not. Saves the history and the current ID as they
+    // change.
     void OnLoad();
     void OnHistory();
 
@@ -43,7 +48,10 @@ protected:
     void DoDataExchange(bool save) override;
 
 private:
-    // Makes id the current ID and saves it when it differs, telling the user once on failure.
-    void setCurrentId(const QString &id);
+    // Makes id the current ID in memory; true when it changed and Zembrin.ini is to be saved.
+    bool setCurrentId(const QString &id);
+    // Writes Zembrin.ini, telling the user once on failure; last in a command, as the box
+    // lets other commands run.
+    void saveSettingsAsYouGo();
     void playAndKeepPlace(const QString &id);
 };

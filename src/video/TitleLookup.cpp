@@ -28,7 +28,9 @@ LookupOptions &GetLookupOptions() {
     return options;
 }
 
-int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned, bool quiet) {
+int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned, bool quiet,
+                   QByteArray *problem) {
+    if (problem) problem->clear();
     if (!text) return 2;
     text->clear();
     const auto abandon = [&abandoned] { return LongCommand::Abandoned() || (abandoned && abandoned()); };
@@ -44,6 +46,7 @@ int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &
     options.maxBodyBytes = lookup.maxBodyBytes;
     // The program closing ends the request at once, whoever waits on it.
     options.abortRequested = abandon;
+    options.captureHeaders = {"zembrin-problem"};
 
     QByteArray body;
     const HttpResult r = HttpGet(url, options, [&body](const char *data, std::size_t size) {
@@ -55,7 +58,10 @@ int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &
         if (!quiet) reportFailure(r);
         return 3;
     }
-    if (r.status != 200) return 1;
+    if (r.status != 200) {
+        if (problem) *problem = r.headerValues.value(0).left(64);
+        return 1;
+    }
 
     *text = Cp932ToUtf16(Utf16ToAnsi(Utf8ToUtf16(body)));
     return 0;

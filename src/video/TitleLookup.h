@@ -18,9 +18,10 @@ LookupOptions &GetLookupOptions();
 // 0: read; 1: status other than 200 (text empty); 2: text is null (nothing sent);
 // 3: the request failed (unreachable, reset, time-out, bad URL, body too long; text empty).
 // abandoned, when given, ends the request early too; quiet leaves out the debug report (a
-// lookup made before Load shows nothing of its own).
+// lookup made before Load shows nothing of its own). problem, when given, gets the service's
+// class of why it gave no entry (its Zembrin-Problem header: LoadProblem.h), else empty.
 int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned = nullptr,
-                   bool quiet = false);
+                   bool quiet = false, QByteArray *problem = nullptr);
 
 // What stands between the first "<title...>" and the first "</title>"; empty when there is none.
 QString ExtractTitle(QString text);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "app/AboutDlg.h"
+#include "app/OutsideRequests.h"
 #include "app/Shutdown.h"
 #include "app/ZembrinApp.h"
 #include "app/ZembrinDlg.h"
@@ -26,6 +28,8 @@
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
 #include "platform/Profile.h"
+#include "player/MovieEngine.h"
+#include "player/Shockwaveflash1.h"
 #include "support/LocalService.h"
 #include "support/XWindows.h"
 
@@ -40,9 +44,10 @@ public slots:
 };
 
 
-void clickLink(QLabel *link) {
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->fontMetrics().height() / 2));
-}
+// A point on the link's text.
+QPoint linkPoint(QLabel *link) { return QPoint(8, link->fontMetrics().height() / 2); }
+
+void clickLink(QLabel *link) { QTest::mouseClick(link, Qt::LeftButton, {}, linkPoint(link)); }
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -60,6 +65,8 @@ private slots:
     void linkOpensTheMakerPageOnClickOnly();
     void closingDuringATitleRefetchEndsItAtOnce_data();
     void closingDuringATitleRefetchEndsItAtOnce();
+    void aBoxWithoutAnActiveWindowBelongsToTheMainWindow();
+    void aVideoHandedInDuringALookupIsDroppedWhole();
 
 private:
     UrlCatcher m_catcher;
@@ -162,6 +169,8 @@ void TestMainWindow::windowMenuOpensFromMouseAndKeys_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("right click") << "mouse";
     QTest::newRow("right click on the panel") << "mouse-panel";
+    // The link has no menu of its own: its "Copy Link Location" would copy a placeholder.
+    QTest::newRow("right click on the link") << "mouse-link";
     QTest::newRow("Menu key") << "menu-key";
     QTest::newRow("Shift+F10 in the VideoID box") << "shift-f10";
 }
@@ -182,7 +191,14 @@ void TestMainWindow::windowMenuOpensFromMouseAndKeys() {
 
     if (how.startsWith("mouse")) {
         QWidget *target = how == "mouse" ? static_cast<QWidget *>(&dlg) : &dlg.m_controlDlg;
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+        QPoint at(2, 2);
+        if (how == "mouse-link") {
+            auto *link = dlg.Item<QLabel>(IDC_LINK);
+            QVERIFY(link);
+            target = link;
+            at = linkPoint(link);
+        }
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
         QApplication::sendEvent(target, &e);
     } else if (how == "menu-key") {
         QTest::keyClick(&dlg, Qt::Key_Menu);
@@ -190,6 +206,7 @@ void TestMainWindow::windowMenuOpensFromMouseAndKeys() {
         QTest::keyClick(dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID), Qt::Key_F10, Qt::ShiftModifier);
     }
     QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
     menu->close();
     dlg.DestroyWindow();
 }
@@ -206,7 +223,7 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
     QString caption, line;
     QWidget *owner = nullptr;
     QPoint offCentre(-1000, -1000);
-    bool modal = false, stayedOpenAfterLink = false, closed = false;
+    bool modal = false, stayedOpenAfterEnter = false, stayedOpenAfterLink = false, closed = false;
     int urlsAfterLink = 0;
     QTimer::singleShot(0, &dlg, [&] {
         auto *box = qobject_cast<CAboutDlg *>(QApplication::activeModalWidget());
@@ -216,7 +233,13 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
         offCentre = box->frameGeometry().center() - dlg.frameGeometry().center();
         caption = box->windowTitle();
         line = box->Item<QLabel>(IDC_VERSION)->text();
-        if (QTest::qWaitForWindowExposed(box)) clickLink(box->Item<QLabel>(IDC_LINK));
+        auto *link = box->Item<QLabel>(IDC_LINK);
+        // Enter on the focused link is no click: nothing opens, and OK is not pressed.
+        link->setFocus();
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::keyClick(link, Qt::Key_Enter, Qt::KeypadModifier);
+        stayedOpenAfterEnter = box->isVisible();
+        if (QTest::qWaitForWindowExposed(box)) clickLink(link);
         urlsAfterLink = m_catcher.urls.size();
         stayedOpenAfterLink = box->isVisible();
         QTest::mouseClick(box->Item<QPushButton>(IDOK), Qt::LeftButton);
@@ -233,6 +256,7 @@ void TestMainWindow::aboutItemShowsTheVersionModally() {
         QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(caption, QStringLiteral("バージョン情報 Zembrin"));
     QCOMPARE(line, QStringLiteral("Zembrin Ver.:1-0-1-104"));
+    QVERIFY(stayedOpenAfterEnter);
     QCOMPARE(urlsAfterLink, 1);
     QCOMPARE(m_catcher.urls.value(0), QUrl(MakerPageUrl()));
     QVERIFY(stayedOpenAfterLink);
@@ -317,6 +341,83 @@ void TestMainWindow::closingDuringATitleRefetchEndsItAtOnce() {
     for (int i = 0; i < 3; ++i) QCOMPARE(saved.GetString(QStringLiteral("ITEM%1").arg(i), u"TITLE", QStringLiteral("?")), QString());
     qunsetenv("ZEMBRIN_FEED_ORIGIN");
     qunsetenv("ZEMBRIN_PLAYER_ORIGIN");
+}
+
+// A box that no window of ours raised, at a time none is active (a save that fails after the
+// desktop's player panel set the volume, while the user is in another program), belongs to the
+// main window: modal to it alone, never to the whole program.
+void TestMainWindow::aBoxWithoutAnActiveWindowBelongsToTheMainWindow() {
+    // A program folder that is gone: Zembrin.ini cannot be written.
+    QTemporaryDir parent;
+    GetAppContext().CurrentDir = parent.filePath(QStringLiteral("gone"));
+    CZembrinDlg dlg;
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    CShockwaveflash1 *flash = dlg.m_controlDlg.m_playerDlg.Flash();
+    QVERIFY(flash);
+    QVERIFY(focusNoWindow());
+    QTRY_VERIFY(!QApplication::activeWindow());
+
+    QString text;
+    QWidget *owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &dlg, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        text = box->text();
+        owner = box->parentWidget();
+        modality = box->windowModality();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    flash->Engine().SetVolume(40);  // what the desktop's volume control does
+    QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 20000);
+    QCOMPARE(text, QStringLiteral("Zembrin.iniを保存できません。"));
+    QCOMPARE(owner, &dlg);
+    QCOMPARE(modality, Qt::WindowModal);
+    dlg.DestroyWindow();
+    GetAppContext().CurrentDir.clear();
+}
+
+// A video handed in from outside (a second start, the desktop's OpenUri) while a lookup runs is
+// dropped whole: it neither loads nor takes the box, which shows the Load's ID when it ends.
+void TestMainWindow::aVideoHandedInDuringALookupIsDroppedWhole() {
+    QTemporaryDir catalog, folder;
+    const QString id = QStringLiteral("Dripping001");
+    // Three bytes, one a second, and no title: the lookup runs a few seconds and succeeds.
+    QVERIFY(LocalService::writeFeed(catalog.path(), id, "<e>"));
+    LocalService service(catalog.path(), QStringLiteral("slow"));
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    service.useAsOrigins();
+    GetAppContext().CurrentDir = folder.path();
+    CZembrinDlg dlg;
+    QVERIFY(dlg.Create());
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    CControlDlg &panel = dlg.m_controlDlg;
+    auto *box = panel.Item<QLineEdit>(IDC_VIDEOID);
+    bool handedInDuringLookup = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &dlg, [&] {
+        if (!LongCommand::Running() || !connectedTo(service.port())) return;
+        poll.stop();
+        LoadFromOutside(dlg, QStringLiteral("OtherOne001"));
+        handedInDuringLookup = LongCommand::Running();
+    });
+    poll.start();
+    box->setText(id);
+    QTest::mouseClick(panel.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);  // returns when the Load ends
+    QVERIFY(handedInDuringLookup);
+    QCOMPARE(box->text(), id);
+    QCOMPARE(panel.m_strCurrentId, id);
+    QCOMPARE(panel.m_historyDlg.m_items.size(), 1);
+    dlg.DestroyWindow();
+    qunsetenv("ZEMBRIN_FEED_ORIGIN");
+    qunsetenv("ZEMBRIN_PLAYER_ORIGIN");
+    GetAppContext().CurrentDir.clear();
 }
 
 QTEST_MAIN(TestMainWindow)

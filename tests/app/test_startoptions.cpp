@@ -51,37 +51,65 @@ private slots:
         QCOMPARE(o.error, error);
     }
 
-    // Answered before any window: no display is needed for them.
+    // Answered before any window, or when no display can be opened: one plain answer, never
+    // Qt's abort. env: variables set ("NAME=value") or removed ("NAME="); DISPLAY and
+    // WAYLAND_DISPLAY are removed first.
     void programAnswers_data() {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env");
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
-        QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("Usage: zembrin [-Q472] [ID or URL]\n")
-                                << QByteArray();
-        QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("Zembrin 1.0.1.104\n") << QByteArray();
-        QTest::newRow("unknown option") << QStringList{"-Q472", "--bogus"} << 2 << QByteArray()
-                                        << QByteArray("zembrin: unknown option \"--bogus\"\n");
+        const QByteArray noDisplay("zembrin: cannot open a display (DISPLAY not set, WAYLAND_DISPLAY not set); "
+                                   "Zembrin needs a desktop session\n");
+        QTest::newRow("--help") << QStringList{"--help"} << QStringList{} << 0
+                                << QByteArray("Usage: zembrin [-Q472] [ID or URL]\n") << QByteArray();
+        QTest::newRow("--version") << QStringList{"--version"} << QStringList{} << 0
+                                   << QByteArray("Zembrin 1.0.1.104\n") << QByteArray();
+        QTest::newRow("unknown option") << QStringList{"-Q472", "--bogus"} << QStringList{} << 2 << QByteArray()
+                                        << QByteArray("zembrin: unknown option \"--bogus\"\n"
+                                                      "Try 'zembrin --help' for more information.\n");
+        QTest::newRow("an ID, no display") << QStringList{"abcdefghijk"} << QStringList{} << 1 << QByteArray()
+                                           << noDisplay;
+        QTest::newRow("no display, no platform named") << QStringList{} << QStringList{"QT_QPA_PLATFORM="} << 1
+                                                       << QByteArray() << noDisplay;
+        QTest::newRow("debug mode, no display") << QStringList{"-Q472"} << QStringList{} << 1 << QByteArray()
+                                                << noDisplay;
+        QTest::newRow("an X display nobody serves")
+            << QStringList{"abcdefghijk"} << QStringList{"DISPLAY=:4711"} << 1 << QByteArray()
+            << QByteArray("zembrin: cannot open a display (DISPLAY \":4711\", WAYLAND_DISPLAY not set); "
+                          "Zembrin needs a desktop session\n");
+        QTest::newRow("Wayland without a compositor")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=zembrin-nobody"} << 1
+            << QByteArray()
+            << QByteArray("zembrin: cannot open a display (DISPLAY not set, WAYLAND_DISPLAY \"zembrin-nobody\"); "
+                          "Zembrin needs a desktop session\n");
     }
     void programAnswers() {
         QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
         QFETCH(int, code);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
         ProgramCopy copy;
         QVERIFY(copy.ok);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const QString &setting : env) {
+            const QString name = setting.section(QLatin1Char('='), 0, 0), value = setting.section(QLatin1Char('='), 1);
+            if (value.isEmpty()) environment.remove(name);
+            else environment.insert(name, value);
+        }
+        p.setProcessEnvironment(environment);
         p.start(copy.path, args);
         QVERIFY2(p.waitForFinished(60000), "the program did not end");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), code);
         const QByteArray stdOut = p.readAllStandardOutput(), stdErr = p.readAllStandardError();
         QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut);
-        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), stdErr);
+        QCOMPARE(stdErr, err);
         // Nothing was written beside the program.
         QVERIFY(!QFile::exists(copy.filePath(QStringLiteral("Zembrin.ini"))));
     }

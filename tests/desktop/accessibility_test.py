@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Reads the running program through AT-SPI, as a screen reader does, and drives it the same
-way (actions and editable text, no synthetic input).
+way (actions and editable text; one right click through the X server, for a menu that only the
+mouse opens).
 
 accessibility_test.py ZEMBRIN ZEMBRIN_SERVICE
 Run inside a session bus of its own (dbus-run-session); it starts an X display of its own.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -13,10 +15,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "service"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "service", "common"))
 from handshake import read_port  # noqa: E402
 
 import pyatspi
+from gi.repository import GLib
 
 VIDEO_ID = "a11yClip001"
 failures = []
@@ -124,6 +127,31 @@ def main(program, service_program):
             check(button is not None and action(button, "press") is not None,
                   "button %s: a push button that can be pressed" % name)
         check(find(main_window, "link", "Powered By Kestwick") is not None, "maker's link: a link")
+
+        # The VideoID box's right-click menu is Qt's own, in Qt's Japanese. A popup is no child
+        # of the application: a screen reader meets it by the event that it appeared.
+        appeared = []
+        listener = lambda event: appeared.append(event.source)
+        events = ("window:create", "object:state-changed:showing")
+        pyatspi.Registry.registerEventListener(listener, *events)
+        x, y, width, height = box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        on_display = dict(os.environ, DISPLAY=display)
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"],
+                       env=on_display, check=True)
+
+        def popup_menu():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return next((a for a in appeared if a is not None and a.getRoleName() == "popup menu"), None)
+
+        menu = wait_for(popup_menu, 20)
+        pyatspi.Registry.deregisterEventListener(listener, *events)
+        items = [c.name for c in walk(menu) if c.getRoleName() == "menu item"] if menu else []
+        # Japanese but for the access key in brackets and the key after the tab.
+        words = [re.sub(r"\(.\)|\t.*$", "", name) for name in items]
+        check(any(w.startswith("コピー") for w in words) and all(w and not re.search("[A-Za-z]", w) for w in words),
+              "the VideoID box's menu in Japanese: %s" % items)
+        subprocess.run(["xdotool", "key", "Escape"], env=on_display, check=True)
         movie = find(player, "animation", "動画")
         check(movie is not None and movie.description == "動画なし", "the video, before a Load: 動画なし")
 

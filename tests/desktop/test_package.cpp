@@ -80,6 +80,7 @@ private slots:
         QTest::newRow("libcurl, from the binaries") << "Depends" << "libcurl4";
         QTest::newRow("libmpv2, opened at run time") << "Depends" << "libmpv2";
         QTest::newRow("Japanese font") << "Depends" << "fonts-ipafont-gothic";
+        QTest::newRow("Qt's texts in Japanese") << "Depends" << "qt6-translations-l10n";
         QTest::newRow("resolver") << "Recommends" << "yt-dlp";
         QTest::newRow("Zembrin's own resolver's environment") << "Recommends" << "python3-venv";
     }

@@ -103,9 +103,9 @@ private slots:
         QCOMPARE(flash->Engine().Phase(), LoadPhase::Loading);
         QTRY_VERIFY_WITH_TIMEOUT(!flash->Engine().ErrorText().isEmpty(), 15000);
         QCOMPARE(flash->Engine().Phase(), LoadPhase::Failed);
-        QVERIFY2(flash->Engine().ErrorText().startsWith(QStringLiteral("loading failed")), qPrintable(flash->Engine().ErrorText()));
+        QVERIFY2(flash->Engine().ErrorDetail().startsWith(QStringLiteral("loading failed")), qPrintable(flash->Engine().ErrorDetail()));
         // The service's answer shows through, once mpv has logged it.
-        QTRY_VERIFY2(flash->Engine().ErrorText().contains(QStringLiteral("404")), qPrintable(flash->Engine().ErrorText()));
+        QTRY_VERIFY2(flash->Engine().ErrorDetail().contains(QStringLiteral("404")), qPrintable(flash->Engine().ErrorDetail()));
         QTRY_VERIFY(movieRequests(QStringLiteral("nosuchvideo")) >= 1);
         QVERIFY(!flash->Engine().PlaybackStarted());
         // Nothing but the control shows it: no other window came up.

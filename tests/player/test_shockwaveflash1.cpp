@@ -75,7 +75,9 @@ private slots:
         w.LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(!w.Engine().ErrorText().isEmpty(), 10000);
         QCOMPARE(failed.size(), 1);
-        QVERIFY2(w.Engine().ErrorText().contains(QStringLiteral("loading failed")), qPrintable(w.Engine().ErrorText()));
+        QVERIFY2(w.Engine().ErrorDetail().contains(QStringLiteral("loading failed")), qPrintable(w.Engine().ErrorDetail()));
+        // The user reads it in Japanese; libmpv's words stay in the detail.
+        QCOMPARE(w.Engine().ErrorText(), QStringLiteral("動画を読み込めませんでした。"));
         QVERIFY(!w.Engine().PlaybackStarted());
         // The reason is drawn as dark text on the white background.
         const double drawn = coverage(w.grabFramebuffer());

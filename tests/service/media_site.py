@@ -2,10 +2,18 @@
 """A media host for the bridge's tests, on 127.0.0.1: it serves the files of a folder under
 addresses that expire, and a stand-in resolver that prints the live service's JSON for them.
 
-    media_site.py DIR LIFE MODE   serves DIR; prints its port, then one line per media request:
-                                  "GET <path> <status> <seconds since start> <user agent>"; MODE "ok", "refuse" (403 to every
-                                  media request) or "first" (tokens after the first are refused)
-    GET /issue                    a fresh token, good for LIFE seconds (0: for ever)
+    media_site.py DIR LIFE MODE [HABITS]
+                                  serves DIR; prints its port, then one line per media request:
+                                  "GET <path> <status> <seconds since start> <user agent> <range>"
+                                  (range "-" when none); MODE "ok", "refuse" (403 to every
+                                  media request) or "first" (tokens after the first are refused);
+                                  HABITS, the live service's, comma-separated: "wait=S" (an address
+                                  is refused with 403 until S seconds after it was issued, its
+                                  pre-roll), "piece=N" (a request for more than N bytes crawls
+                                  at 64 KiB/s), "rate=B" (every answer sent at B bytes a second),
+                                  "cut=N" (every answer cut off after N bytes)
+    GET /issue                    a fresh token, good for LIFE seconds (0: for ever), then its
+                                  start time (Unix, 0 for none) and the piece size (0 for none)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
                                   answer under way is cut off when its token expires
     media_site.py --resolve ORIGIN SHAPE TITLE
@@ -15,7 +23,11 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   playlist master.m3u8 (SHAPE "hls", a live stream's answer) or
                                   of window.m3u8 (SHAPE "live": live.m3u8's segments as a live
                                   stream, one more every 2 s, the newest five named); a SHAPE
-                                  ending in .m3u8 names that file of DIR as the HLS playlist
+                                  ending in .m3u8 names that file of DIR as the HLS playlist;
+                                  SHAPE "error:TEXT" fails as yt-dlp does with TEXT, "upcoming:T"
+                                  answers a live event that begins at Unix time T; the formats
+                                  carry the site's start time and piece size as yt-dlp prints
+                                  them (available_at, downloader_options.http_chunk_size)
 """
 import json
 import os
@@ -29,8 +41,13 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = 16 * 1024
 
 
-def serve(folder, life, mode):
+def serve(folder, life, mode, habits=""):
     started = time.monotonic()
+    terms = dict(h.split("=", 1) for h in habits.split(",") if "=" in h)
+    wait = float(terms.get("wait", 0))
+    piece = int(terms.get("piece", 0))
+    rate = float(terms.get("rate", 0))
+    cut = int(terms.get("cut", 0))
     tokens = {}
     lock = threading.Lock()
     counter = [0]
@@ -45,12 +62,18 @@ def serve(folder, life, mode):
         def note(self, status):
             with lock:
                 agent = self.headers.get("User-Agent", "-").replace(" ", "_")
-                print("GET %s %d %.3f %s" % (self.path, status, time.monotonic() - started, agent), flush=True)
+                rng = self.headers.get("Range", "-").replace(" ", "_")
+                print("GET %s %d %.3f %s %s" % (self.path, status, time.monotonic() - started, agent, rng), flush=True)
 
         def expired(self, token):
             with lock:
                 issued = tokens.get(token)
-            return issued is None or (life > 0 and time.monotonic() > issued + life)
+            return issued is None or (life > 0 and time.monotonic() > issued + wait + life)
+
+        def held(self, token):
+            with lock:
+                issued = tokens.get(token)
+            return issued is not None and time.monotonic() < issued + wait
 
         def refuse(self, status):
             self.note(status)
@@ -84,7 +107,8 @@ def serve(folder, life, mode):
                     counter[0] += 1
                     token = "t%d" % counter[0]
                     tokens[token] = time.monotonic()
-                body = token.encode()
+                start = "%.3f" % (time.time() + wait) if wait > 0 else "0"
+                body = ("%s %s %d" % (token, start, piece)).encode()
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Connection", "close")
@@ -96,7 +120,7 @@ def serve(folder, life, mode):
                 return self.refuse(404)
             token, name = m.groups()
             path = os.path.join(folder, name)
-            if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token):
+            if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token) or self.held(token):
                 return self.refuse(403)
             if name == "window.m3u8":
                 return self.window()
@@ -122,13 +146,23 @@ def serve(folder, life, mode):
                 self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
             self.send_header("Connection", "close")
             self.end_headers()
+            # The live service throttles a request for more than a piece.
+            crawl = piece > 0 and last - first + 1 > piece
+            sent = 0
             with open(path, "rb") as f:
                 f.seek(first)
                 left = last - first + 1
                 while left > 0:
+                    if crawl:
+                        time.sleep(0.25)
+                    elif rate > 0:
+                        time.sleep(CHUNK / rate)
+                    if cut and sent >= cut:
+                        return
                     if self.expired(token):
                         return  # the address died under way: cut the answer off
-                    data = f.read(min(CHUNK, left))
+                    data = f.read(min(CHUNK, left, cut - sent if cut else CHUNK))
+                    sent += len(data)
                     try:
                         self.wfile.write(data)
                     except OSError:
@@ -145,22 +179,34 @@ def resolve(origin, shape, title):
     if "--version" in sys.argv:
         print("2023.01.01")
         return
-    token = urllib.request.urlopen(origin + "/issue", timeout=10).read().decode()
+    if shape.startswith("error:"):
+        sys.stderr.write("WARNING: [youtube] Falling back to generic n function search\n")
+        sys.stderr.write("ERROR: [youtube] %s: %s\n" % (sys.argv[-1].rsplit("=", 1)[-1], shape[6:]))
+        sys.exit(1)
+    if shape.startswith("upcoming:"):
+        print(json.dumps({"title": title, "live_status": "is_upcoming", "release_timestamp": int(shape[9:])}))
+        return
+    token, start, piece = urllib.request.urlopen(origin + "/issue", timeout=10).read().decode().split()
     base = "%s/m/%s/" % (origin, token)
     headers = {"User-Agent": "StandIn/1.0", "Accept": "*/*"}
+    terms = {}
+    if float(start) > 0:
+        terms["available_at"] = int(float(start) + 0.999)  # yt-dlp rounds the pre-roll's end up
+    if int(piece) > 0:
+        terms["downloader_options"] = {"http_chunk_size": int(piece)}
     if shape == "split":
         info = {"title": title, "requested_formats": [
             {"format_id": "136", "url": base + "video.mp4", "vcodec": "avc1.4d401f", "acodec": "none",
-             "height": 720, "protocol": "https", "http_headers": headers},
+             "height": 720, "protocol": "https", "http_headers": headers, **terms},
             {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
-             "protocol": "https", "http_headers": headers}]}
+             "protocol": "https", "http_headers": headers, **terms}]}
     elif shape in ("hls", "live") or shape.endswith(".m3u8"):
         playlist = {"hls": "master.m3u8", "live": "window.m3u8"}.get(shape, shape)
         info = {"title": title, "url": base + playlist, "protocol": "m3u8_native", "vcodec": "avc1",
                 "acodec": "mp4a.40.2", "http_headers": headers}
     else:
         info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",
-                "http_headers": headers}
+                "http_headers": headers, **terms}
     print(json.dumps(info))
 
 
@@ -168,4 +214,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "--resolve":
         resolve(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
-        serve(sys.argv[1], float(sys.argv[2]), sys.argv[3])
+        serve(sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "")

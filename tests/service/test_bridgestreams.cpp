@@ -2,9 +2,11 @@
 // front of a media host of the test's own (tests/service/media_site.py, counting every media
 // request) with a stand-in resolver printing the live service's JSON. Loads go through the real
 // control panel and libmpv.
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <memory>
 
+#include "platform/Http.h"
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
@@ -49,10 +52,11 @@ class TestBridgeStreams : public QObject {
     };
     // The media site and a bridge on it, the bridge made the program's origins; a failure to
     // start either fails the test (the caller returns when QTest::currentTestFailed()).
-    void start(Setup &s, int life, const QString &mode, const QString &shape) {
-        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
+    void start(Setup &s, int life, const QString &mode, const QString &shape, const QString &habits = {}) {
+        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode, habits);
         QVERIFY(s.site->port);
-        const QString resolver = MediaSite::writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
+        const QString name = shape + mode + QString::number(life) + habits;
+        const QString resolver = MediaSite::writeResolver(m_tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
                                                           s.site->origin(), shape, kTitle);
         s.bridge = std::make_unique<LocalService>(
             LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
@@ -180,6 +184,199 @@ private slots:
                  qPrintable(s.bridge->requestLines().join('\n')));
         QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
         QCOMPARE(e.Phase(), LoadPhase::Failed);
+        boxes.take();
+    }
+
+    // The host holds the media back for its pre-roll (403 until then): the bridge asks for
+    // nothing before that time, so the movie plays with no request refused.
+    void waitsForTheStartTime() {
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("wait=3"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        // The Player counts the wait down, then plays.
+        QTRY_VERIFY_WITH_TIMEOUT(e.NoticeText().startsWith(QStringLiteral("再生まであと ")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QCOMPARE(e.NoticeText(), QString());
+        QCOMPARE(p.recorded(), 1);
+        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
+        // A player that asks at once, without a countdown of its own: the bridge holds its
+        // request until the start time rather than be refused.
+        HttpOptions direct;
+        bool gotBody = false;
+        const HttpResult r = HttpGet((s.bridge->origin() + QStringLiteral("/v/OtherClip01")).toUtf8(), direct,
+                                     [&gotBody](const char *, std::size_t) { return !(gotBody = true); });
+        QVERIFY(gotBody);
+        QCOMPARE(r.status, 200L);
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // Why the resolver could not give the video, in its own words: the box says what it always
+    // said, and the Player shows the reason in Japanese; a resolver that cannot read the service
+    // has its set-up offered.
+    void saysWhyAVideoCannotPlay_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("offer");
+        QTest::newRow("private") << "error:Private video. Sign in if you have been granted access to this video"
+                                 << "この動画は見つからないか、非公開です。" << false;
+        QTest::newRow("bot check") << "error:Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies"
+                                   << "この動画は年齢確認、メンバー限定、またはログインが必要なため再生できません。" << false;
+        QTest::newRow("rate limit") << "error:The current session has been rate-limited by YouTube for up to an hour."
+                                    << "動画サービスへの要求が多すぎるため、しばらく再生できません。時間をおいてもう一度お試しください。"
+                                    << false;
+        QTest::newRow("not begun")
+            << QStringLiteral("upcoming:%1").arg(QDateTime(QDate(2031, 5, 6), QTime(7, 8)).toSecsSinceEpoch())
+            << "この配信はまだ始まっていません（開始予定 2031/05/06 07:08）。" << false;
+        QTest::newRow("resolver too old") << "error:Requested format is not available. Use --list-formats for a list of available formats"
+                                          << "動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため再生できません。"
+                                          << true;
+    }
+    void saysWhyAVideoCannotPlay() {
+        QFETCH(QString, shape);
+        QFETCH(QString, shown);
+        QFETCH(bool, offer);
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), shape);
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy offered(&p.dlg, &CControlDlg::resolverNeedsUpdate);
+        p.load(kId);
+        QStringList seen;
+        QTRY_VERIFY_WITH_TIMEOUT(!(seen += boxes.take()).isEmpty(), 30000);
+        QCOMPARE(seen, QStringList{QStringLiteral("Vidoeデータが取得できません。")});
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().NoticeText(), shown);
+        QCOMPARE(offered.size(), offer ? 1 : 0);
+        QCOMPARE(p.recorded(), 0);
+        // The resolver's own line stays in the service's log.
+        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).filter(QStringLiteral("error=ERROR:")).isEmpty()
+                     || shape.startsWith(QStringLiteral("upcoming")),
+                 qPrintable(s.bridge->requestLines().join('\n')));
+    }
+
+    // A host that throttles any request for more than a piece: every request the bridge sends is
+    // a closed range of at most that size, from the start and after a seek, and the movie plays
+    // on through many pieces.
+    void asksInClosedPieces() {
+        constexpr qint64 kPiece = 1 << 20;
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("piece=%1").arg(kPiece));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
+        e.SeekToFraction(0.8);
+        const double target = e.State().duration * 0.8;
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 2, 30000);
+        const QStringList media = s.site->requests().filter(QRegularExpression(QStringLiteral("/(video\\.mp4|audio\\.m4a) ")));
+        QVERIFY(media.size() > 4);  // the file is some 30 MiB: many pieces
+        const QRegularExpression closed(QStringLiteral(" bytes=(\\d+)-(\\d+)$"));
+        for (const QString &line : media) {
+            const auto m = closed.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            QVERIFY2(m.captured(2).toLongLong() - m.captured(1).toLongLong() + 1 <= kPiece, qPrintable(line));
+        }
+        QVERIFY2(s.site->refused() == 0, qPrintable(media.join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // Paused past its addresses' life three times in one movie: each time a fresh resolve, and
+    // the movie goes on; failures count since bytes last came, not since the Load.
+    void survivesEveryExpiry() {
+        constexpr int kLife = 5;
+        Setup s;
+        start(s, kLife, QStringLiteral("ok"), QStringLiteral("split"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        for (const double fraction : {0.2, 0.5, 0.8}) {
+            e.SetPaused(true);
+            QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
+            QTest::qWait((kLife + 2) * 1000);  // past the life of every address handed out so far
+            e.SeekToFraction(fraction);
+            e.SetPaused(false);
+            const double target = e.State().duration * fraction;
+            QTRY_VERIFY2_WITH_TIMEOUT(e.State().timePos > target + 1 && e.Phase() == LoadPhase::Playing,
+                                      qPrintable(QStringLiteral("at %1 of %2, phase %3 %4: ").arg(e.State().timePos).arg(target).arg(int(e.Phase())).arg(e.ErrorText()) +
+                                                 s.bridge->requestLines().join('\n') + s.site->requests().join('\n')),
+                                      30000);
+        }
+        const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
+        QVERIFY2(retries.size() >= 3, qPrintable(retries.join('\n')));
+        QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // An address that dies in the middle of an answer (the host cuts it off): the relay goes on
+    // from the byte it reached at a fresh address, with a Range, and nobody seeks.
+    void continuesAnAnswerCutInTheMiddle() {
+        Setup s;
+        start(s, 3, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("rate=400000"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        // Some 2 MB of picture at 400 kB/s: well past the first address's three seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 8, 60000);
+        const QStringList video = s.site->requests().filter(QStringLiteral("/video.mp4 "));
+        const QRegularExpression goingOn(QStringLiteral("^GET /m/t[2-9]\\d*/video\\.mp4 206 .* bytes=[1-9]\\d*-"));
+        QVERIFY2(!video.filter(goingOn).isEmpty(), qPrintable(video.join('\n')));
+        const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" video 0 at="));
+        QVERIFY2(!retries.isEmpty() && !retries.first().contains(QStringLiteral(" at=0 ")), qPrintable(retries.join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A host that breaks off every answer once it has sent a good part of it: bytes flow between
+    // the failures, so they never add up to the bound, and the movie plays on through many.
+    void playsOnThroughRepeatedCuts() {
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("cut=600000"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        // Some 3 MB of picture: five cuts of the picture alone, more with the sound's.
+        QTRY_VERIFY2_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 12,
+                                  qPrintable(s.bridge->requestLines().filter(QStringLiteral("RETRY")).join('\n')), 60000);
+        const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
+        QVERIFY2(retries.size() > kMaxFailures, qPrintable(retries.join('\n')));
+        QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A host that breaks off every answer after a few bytes: no flow, so the failures add up to
+    // the bound, the last one gives up, and the host is asked no more.
+    void givesUpAtTheFifthFailureInARow() {
+        Setup s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("cut=1000"));
+        if (QTest::currentTestFailed()) return;
+        Panel p;
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
+        p.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.bridge->requestLines().filter(QStringLiteral(" gave up")).isEmpty(), 60000);
+        const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
+        QVERIFY2(retries.filter(QStringLiteral("failures=%1 gave up").arg(kMaxFailures)).size() == 1,
+                 qPrintable(retries.join('\n')));
+        for (int n = 1; n < kMaxFailures; ++n)
+            QVERIFY2(retries.filter(QStringLiteral("failures=%1").arg(n)).size() >= 1, qPrintable(retries.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
+        const int asked = s.site->requests().size();
+        QTest::qWait(3000);
+        QVERIFY2(s.site->requests().size() <= asked + 1, qPrintable(s.site->requests().join('\n')));
         boxes.take();
     }
 

@@ -3,7 +3,7 @@
 // same part again in a later copy of a playlist.
 #include <QTest>
 
-#include "HlsPlaylist.h"
+#include "bridge/HlsPlaylist.h"
 
 namespace {
 const std::string kBase = "http://127.0.0.1:9/a/b/live.m3u8?tok=1";

@@ -3,7 +3,7 @@
 // bound that keeps the addresses in use.
 #include <QTest>
 
-#include "HlsTokens.h"
+#include "bridge/HlsTokens.h"
 
 namespace {
 HlsTokens::Entry entry(const std::string &url, unsigned generation = 1, bool playlist = false) {

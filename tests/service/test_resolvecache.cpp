@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ResolveCache.h"
+#include "bridge/ResolveCache.h"
 
 namespace {
 using namespace std::chrono;

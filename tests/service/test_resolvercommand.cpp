@@ -4,9 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Resolver.h"
-#include "ResolverCommand.h"
-#include "Stop.h"
+#include "resolver/Resolver.h"
+#include "resolver/Problem.h"
+#include "resolver/ResolverCommand.h"
+#include "common/Stop.h"
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
@@ -25,6 +26,10 @@ private slots:
     void answerShapes();
     void heightCap();
     void liveStreamIsHls();
+    void hostTerms_data();
+    void hostTerms();
+    void problemClasses_data();
+    void problemClasses();
 };
 
 void TestResolverCommand::options_data() {
@@ -154,7 +159,7 @@ void TestResolverCommand::answerShapes() {
     QFETCH(int, status);
     QFETCH(QString, media);
     QFETCH(QString, sound);
-    const Resolved r = Resolver::FromJson(json.toStdString());
+    const Resolved r = Resolver::FromJson(json.toStdString(), 0);
     QCOMPARE(r.status, status);
     QCOMPARE(QString::fromStdString(r.mediaUrl), media);
     QCOMPARE(QString::fromStdString(r.audioUrl), sound);
@@ -182,9 +187,107 @@ void TestResolverCommand::liveStreamIsHls() {
     const std::string live = R"({"title": "t", "url": "https://h/p.m3u8", "protocol": "m3u8_native"})";
     const std::string file = R"({"title": "t", "url": "https://h/v.mp4", "protocol": "https"})";
     const std::string unsaid = R"({"title": "t", "url": "https://h/v.mp4"})";
-    QVERIFY(Resolver::FromJson(live).hls);
-    QVERIFY(!Resolver::FromJson(file).hls);
-    QVERIFY(!Resolver::FromJson(unsaid).hls);
+    QVERIFY(Resolver::FromJson(live, 0).hls);
+    QVERIFY(!Resolver::FromJson(file, 0).hls);
+    QVERIFY(!Resolver::FromJson(unsaid, 0).hls);
+    // A live event not begun has no stream yet: its start time goes with the class.
+    const Resolved upcoming = Resolver::FromJson(R"({"title": "t", "live_status": "is_upcoming", "release_timestamp": 1800000100})", 0);
+    QCOMPARE(upcoming.status, 404);
+    QCOMPARE(upcoming.problem, std::string("upcoming 1800000100"));
+}
+
+// What the host asks of its streams, as yt-dlp prints it per format: the start time (the latest
+// of the streams that play) and the piece size (each stream its own); bad values count as none.
+void TestResolverCommand::hostTerms_data() {
+    QTest::addColumn<QString>("terms");       // the picture's fields
+    QTest::addColumn<QString>("soundTerms");  // the sound's
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qlonglong>("availableAt");
+    QTest::addColumn<qlonglong>("piece");
+    QTest::addColumn<qlonglong>("audioPiece");
+    QTest::addColumn<QString>("problem");
+    constexpr qlonglong now = 1800000000;
+    const QString chunk = R"("downloader_options": {"http_chunk_size": %1})";
+    QTest::newRow("none") << "" << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("start ahead, the later of the two") << R"("available_at": 1800000004)" << R"("available_at": 1800000006)"
+                                                       << 200 << now + 6 << 0LL << 0LL << "";
+    QTest::newRow("start past") << R"("available_at": 1799999000)" << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("start as text") << R"("available_at": "1800000004")" << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("start negative") << R"("available_at": -5)" << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("start just inside ten minutes") << R"("available_at": 1800000600)" << "" << 200 << now + 600 << 0LL << 0LL << "";
+    QTest::newRow("start past ten minutes") << R"("available_at": 1800000601)" << "" << 404 << 0LL << 0LL << 0LL
+                                            << "upcoming 1800000601";
+    QTest::newRow("pieces, each its own") << chunk.arg(10485760) << chunk.arg(1048576) << 200 << 0LL << 10485760LL
+                                          << 1048576LL << "";
+    QTest::newRow("piece 0") << chunk.arg(0) << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("piece negative") << chunk.arg(-1) << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("piece as text") << chunk.arg(R"("10485760")") << "" << 200 << 0LL << 0LL << 0LL << "";
+    QTest::newRow("piece of 1 GiB") << chunk.arg(1LL << 30) << "" << 200 << 0LL << (1LL << 30) << 0LL << "";
+    QTest::newRow("piece over 1 GiB") << chunk.arg((1LL << 30) + 1) << "" << 200 << 0LL << 0LL << 0LL << "";
+}
+
+void TestResolverCommand::hostTerms() {
+    QFETCH(QString, terms);
+    QFETCH(QString, soundTerms);
+    QFETCH(int, status);
+    QFETCH(qlonglong, availableAt);
+    QFETCH(qlonglong, piece);
+    QFETCH(qlonglong, audioPiece);
+    QFETCH(QString, problem);
+    const auto fields = [](const QString &t) { return t.isEmpty() ? QString() : QStringLiteral(", ") + t; };
+    const QString json = QStringLiteral("{\"title\": \"t\", \"requested_formats\": ["
+                                        "{\"url\": \"https://h/v\", \"vcodec\": \"avc1\", \"acodec\": \"none\"%1},"
+                                        "{\"url\": \"https://h/a\", \"vcodec\": \"none\", \"acodec\": \"mp4a\"%2}]}")
+                             .arg(fields(terms), fields(soundTerms));
+    const Resolved r = Resolver::FromJson(json.toStdString(), 1800000000);
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.problem), problem);
+    if (status != 200) return;
+    QCOMPARE(qlonglong(r.availableAt), availableAt);
+    QCOMPARE(qlonglong(r.piece), piece);
+    QCOMPARE(qlonglong(r.audioPiece), audioPiece);
+}
+
+// The resolver's own words for why a video cannot be had (yt-dlp's texts for the live service),
+// and what it prints of an event that has not begun, each to the class the program explains.
+void TestResolverCommand::problemClasses_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("problem");
+    const auto row = [](const char *name, const char *line, const char *problem) {
+        QTest::newRow(name) << QString::fromUtf8(line) << QString::fromUtf8(problem);
+    };
+    row("private", "ERROR: [youtube] abcdefghijk: Private video. Sign in if you've been granted access to this video. "
+                   "Use --cookies-from-browser or --cookies for the authentication.", "unavailable");
+    row("gone", "ERROR: [youtube] abcdefghijk: Video unavailable. This video has been removed by the uploader", "unavailable");
+    row("no longer", "ERROR: [youtube] abcdefghijk: Video unavailable. This video is no longer available because the "
+                     "YouTube account associated with this video has been terminated.", "unavailable");
+    row("age", "ERROR: [youtube] abcdefghijk: Sign in to confirm your age. This video may be inappropriate for some users.",
+        "restricted");
+    row("members", "ERROR: [youtube] abcdefghijk: Join this channel to get access to members-only content like this "
+                   "video, and other exclusive perks.", "restricted");
+    row("bot check", "ERROR: [youtube] abcdefghijk: Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser "
+                     "or --cookies for the authentication.", "restricted");
+    row("upcoming", "ERROR: [youtube] abcdefghijk: This live event will begin in 3 hours.", "upcoming");
+    row("premiere", "ERROR: [youtube] abcdefghijk: Premieres in 20 minutes", "upcoming");
+    row("rate limit", "ERROR: [youtube] abcdefghijk: This content isn't available, try again later. The current session "
+                      "has been rate-limited by YouTube for up to an hour.", "ratelimited");
+    row("429", "ERROR: Unable to download API page: HTTP Error 429: Too Many Requests", "ratelimited");
+    row("format", "ERROR: [youtube] abcdefghijk: Requested format is not available. Use --list-formats for a list of "
+                  "available formats", "resolver");
+    row("images", "ERROR: [youtube] abcdefghijk: Only images are available for download. use --list-formats to see them",
+        "resolver");
+    row("n challenge", "WARNING: [youtube] abcdefghijk: n challenge solving failed: Some formats may be missing.",
+        "resolver");
+    row("no runtime", "WARNING: [youtube] No supported JavaScript runtime could be found.", "resolver");
+    row("unknown", "ERROR: [youtube] abcdefghijk: Something else went wrong", "");
+    row("network", "ERROR: [youtube] abcdefghijk: Unable to download webpage: <urlopen error [Errno 111] Connection refused>",
+        "");
+}
+
+void TestResolverCommand::problemClasses() {
+    QFETCH(QString, line);
+    QFETCH(QString, problem);
+    QCOMPARE(QString::fromStdString(Problem::OfErrorLine(line.toStdString())), problem);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)

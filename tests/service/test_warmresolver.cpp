@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "WarmResolver.h"
+#include "resolver/WarmResolver.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/TestFiles.h"

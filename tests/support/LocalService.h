@@ -10,7 +10,7 @@
 //     QVERIFY(service.waitForRequests(1));
 //     QVERIFY(service.requestLines().first().contains("HTTP Get Youtube"));
 //
-// Modes, catalog files and log lines are described once, in service/Options.cpp (kUsage).
+// Modes, catalog files and log lines are described once, in service/common/Options.cpp (kUsage).
 // Bridge mode: LocalService(LocalService::Bridge{watchUrl, resolver}) answers both routes
 // through the resolver (yt-dlp when empty) from the watch page template, e.g.
 // "http://127.0.0.1:PORT/watch?v={id}" of a catalog-mode service standing in for the site.

@@ -9,8 +9,8 @@ namespace {
 const QString kSite = QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service/media_site.py");
 }
 
-MediaSite::MediaSite(const QString &folder, int life, const QString &mode) {
-    process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode});
+MediaSite::MediaSite(const QString &folder, int life, const QString &mode, const QString &habits) {
+    process.start(QStringLiteral("python3"), {kSite, folder, QString::number(life), mode, habits});
     QDeadlineTimer deadline(30000);
     // A busy machine may take seconds to start Python: wait for the port, not for one second.
     while (!port && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
@@ -48,7 +48,7 @@ QList<double> MediaSite::refusedAt() {
 }
 
 QString MediaSite::writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title) {
-    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' %3 '%4' \"$@\"\n")
+    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' '%3' '%4' \"$@\"\n")
                         .arg(kSite, origin, shape, title)
                         .toUtf8());
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);

@@ -1,7 +1,7 @@
 #pragma once
 // The media host of the bridge's tests (tests/service/media_site.py) run for a test: serves a
 // folder under addresses that expire, and logs every media request it sees
-// ("GET <path> <status> <seconds since start> <user agent>").
+// ("GET <path> <status> <seconds since start> <user agent> <range>").
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,8 +12,9 @@ struct MediaSite {
     QStringList lines;
     quint16 port = 0;
 
-    // life: seconds an address holds (0: for ever); mode: "ok", "refuse" or "first".
-    MediaSite(const QString &folder, int life, const QString &mode);
+    // life: seconds an address holds (0: for ever); mode: "ok", "refuse" or "first"; habits:
+    // the live service's, as media_site.py takes them ("wait=4,piece=1048576").
+    MediaSite(const QString &folder, int life, const QString &mode, const QString &habits = {});
     ~MediaSite();
     void read();
     QStringList requests();

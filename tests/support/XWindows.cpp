@@ -107,3 +107,12 @@ bool requestWindowClose(QWidget *window) {
     xcb_flush(c);
     return true;
 }
+
+bool focusNoWindow() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return true;
+}

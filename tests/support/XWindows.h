@@ -47,3 +47,7 @@ QImage grabWindow(const QString &wid);
 // Sends the top-level window what a window manager sends for its close box (WM_PROTOCOLS /
 // WM_DELETE_WINDOW) through the X server. False when this process is not on X11.
 bool requestWindowClose(QWidget *window);
+
+// Gives the X keyboard focus to no window, as when the user works in another program: none of
+// this process's windows stays active. False when this process is not on X11.
+bool focusNoWindow();

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,9 +16,11 @@
 #include "support/PanelFixture.h"
 
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/ProgramTexts.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "support/Clip.h"
@@ -255,6 +260,133 @@ private slots:
         QVERIFY(paused);
         QCOMPARE(picked, list->topLevelItem(1));
         QCOMPARE(boxTextAfter, unknown);
+    }
+
+    // Once its lookup has ended, a Load's box holds up its own window only: the history
+    // window's commands and a Load handed in from outside (the desktop's player controls, a
+    // second start) run while it waits, as at any other time.
+    void commandsRunWhileALoadsBoxWaits_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("再生 over a wrong ID's box") << "AbCdEfGhIj" << kFormatMessage << "play";
+        QTest::newRow("削除 over a failed lookup's box") << "ZZZZZZZZZZZ" << kFetchMessage << "delete";
+        QTest::newRow("double-click over a failed lookup's box") << "ZZZZZZZZZZZ" << kFetchMessage << "double-click";
+        QTest::newRow("a Load from outside over a failed lookup's box") << "ZZZZZZZZZZZ" << kFetchMessage << "outside";
+    }
+    void commandsRunWhileALoadsBoxWaits() {
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        QFETCH(QString, command);
+        Panel p;
+        const QString older = QStringLiteral("OlderOne001"), newer = QStringLiteral("NewerOne001");
+        CHistoryDlg &history = p.dlg.m_historyDlg;
+        history.AddHistoryItem(HistoryItem{older, QStringLiteral("古い")});
+        history.AddHistoryItem(HistoryItem{newer, QStringLiteral("新しい")});
+        p.dlg.OnHistory();
+        QVERIFY(QTest::qWaitForWindowExposed(&history));
+        QTreeWidget *list = p.rows();
+        QTreeWidgetItem *olderRow = list->topLevelItem(1);
+        const QPoint olderAt = list->visualItemRect(olderRow).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, olderAt);
+        QCOMPARE(list->currentItem(), olderRow);
+
+        QString boxText, currentMeanwhile;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            boxText = box->text();
+            if (command == "play") {
+                QTest::mouseClick(history.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
+            } else if (command == "delete") {
+                QTest::mouseClick(history.Item<QPushButton>(IDC_DELETE), Qt::LeftButton);
+            } else if (command == "double-click") {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, olderAt);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, olderAt);
+            } else {
+                // What a hand-over or the desktop's OpenUri does with the panel.
+                p.dlg.m_strInput = kId;
+                p.dlg.UpdateData(false);
+                p.dlg.OnLoad();
+            }
+            currentMeanwhile = p.dlg.m_strCurrentId;
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start();
+        p.load(input);
+        QCOMPARE(boxText, message);
+        QStringList ids;
+        for (const HistoryItem &item : history.m_items.Items()) ids << item.VideoID;
+        if (command == "delete") {
+            QCOMPARE(ids, QStringList{newer});
+        } else if (command == "outside") {
+            QCOMPARE(currentMeanwhile, kId);
+            QCOMPARE(ids, (QStringList{kId, newer, older}));
+            QCOMPARE(p.box()->text(), kId);
+        } else {
+            QCOMPARE(currentMeanwhile, older);
+            QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(older));
+            QCOMPARE(ids, (QStringList{newer, older}));
+        }
+    }
+
+    // Text typed into the box while the lookup runs is the user's next input: the Load plays
+    // and records its own ID but leaves the box as typed.
+    void textTypedDuringTheLookupStays() {
+        QTemporaryDir catalog;
+        const QString id = QStringLiteral("Dripping001");
+        // Three bytes, one a second, and no title: the lookup runs a few seconds and succeeds.
+        QVERIFY(LocalService::writeFeed(catalog.path(), id, "<e>"));
+        LocalService slow(catalog.path(), QStringLiteral("slow"));
+        QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
+        slow.useAsOrigins();
+        const auto backToTheSuitesService = qScopeGuard([this] { m_service->useAsOrigins(); });
+        const QString movie = MovieUrl(id);
+        Panel p;
+        const QString typed = QStringLiteral("next one");
+        bool typedDuringLookup = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!LongCommand::Running() || !connectedTo(slow.port())) return;
+            poll.stop();
+            p.box()->clear();
+            QTest::keyClicks(p.box(), typed);
+            typedDuringLookup = LongCommand::Running();
+        });
+        poll.start();
+        p.load(id);
+        QVERIFY(typedDuringLookup);
+        QCOMPARE(p.dlg.m_strCurrentId, id);
+        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), movie);
+        QCOMPARE(p.box()->text(), typed);
+    }
+
+    // The box's right-click menu is Qt's own, with Qt's Japanese texts: read from the menu a
+    // right click through the X server opens.
+    void theBoxMenuIsInJapanese() {
+        InstallQtTexts();
+        Panel p;
+        QVERIFY(QTest::qWaitForWindowExposed(&p.host));
+        const QPoint at = p.box()->mapTo(&p.host, p.box()->rect().center());
+        clickAt(QString::number(p.host.winId()), at, QStringLiteral("3"));
+        QMenu *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 20000);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator()) texts << a->text();
+        menu->close();
+        QVERIFY(texts.size() >= 5);
+        QVERIFY2(texts.contains(QStringLiteral("コピー(&C)\tCtrl+C")), qPrintable(texts.join(QLatin1Char('|'))));
+        // Japanese apart from the access key in brackets and the key after the tab.
+        static const QRegularExpression keys(QStringLiteral("\\(&.\\)|\\t.*$"));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        for (QString text : texts)
+            QVERIFY2(!text.remove(keys).isEmpty() && !text.contains(latin), qPrintable(texts.join(QLatin1Char('|'))));
     }
 
     void playFromHistoryNeedsNoLookup() {

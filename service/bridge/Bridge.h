@@ -1,0 +1,98 @@
+#pragma once
+// Bridge mode's routes: the feed route answers the resolved title, the movie route relays the
+// resolved media (picture and sound apart when the resolve names them apart; a live stream's
+// HLS playlists rewritten so that every address in them is the bridge's own). Who resolves
+// (Resolver) and what is kept (ResolveCache) live apart from the routes; so does the relay.
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bridge/HlsPlaylist.h"
+#include "bridge/HlsTokens.h"
+#include "bridge/Relay.h"
+#include "bridge/ResolveCache.h"
+#include "resolver/Resolver.h"
+#include "common/Stop.h"
+
+class Bridge {
+public:
+    // resolverOptions go to every resolve (its cache, its JavaScript runtime); maxHeight caps
+    // the picture's lines.
+    Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, int maxHeight,
+           const Stop &stop, WarmResolver::Limits warmLimits = {});
+
+    void AddRoutes(httplib::Server &server);
+    // Threads for the server: requests waiting on a resolve hold one each, so leave room for
+    // the movie route.
+    static constexpr int kThreads = 4 * ResolveCache::kMaxResolves;
+    // Failed requests to the media host per ID since bytes last came, and the least time
+    // between them.
+    static constexpr int kMaxFailures = 5;
+    static constexpr std::chrono::seconds kFailurePause{1};
+    // The query parameter that asks the movie route for the sound.
+    static constexpr char kStreamParam[] = "zembrin-stream";
+    // The query parameter that names an address of an HLS playlist the bridge served.
+    static constexpr char kHlsParam[] = "zembrin-hls";
+    // The HEAD's header that tells how many milliseconds the movie must wait for its start.
+    static constexpr char kWaitHeader[] = "Zembrin-Wait";
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // How the media host has done for an ID since its Load began.
+    struct Health {
+        int failures = 0;
+        Clock::time_point lastFailure{};
+        unsigned fresh = 0;  // the resolve made after a failure, 0 when none
+        bool gaveUp = false;  // the last failure was not got over
+        Resolved latest;      // that fresh resolve: HLS addresses of older ones are moved to it
+        unsigned flowed = 0;  // the newest resolve whose addresses have given bytes
+    };
+
+    void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // A HEAD of the movie route: a Load begins. Names the sound's address when it has one.
+    void headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // After a failed request to the media host: counts it, logs it, waits out the pause and
+    // resolves afresh when that may help; the source to go on from, or none.
+    std::optional<Relay::Source> reopen(const std::string &id, bool audio, const Relay::Source &failed,
+                                        const Relay::Failure &failure);
+    // The part of reopen that every kind of media shares: counts and logs the failure (what
+    // names the stream in the RETRY line), resolves afresh when that may help and waits out the
+    // pause. The fresh resolve, or none when usable says it will not do.
+    std::optional<Resolved> recover(const std::string &id, const char *what, unsigned failedGeneration,
+                                    const Relay::Failure &failure, bool (*usable)(const Resolved &));
+    // An HLS playlist (fetched, rewritten and answered) or a segment (relayed) of the ID.
+    void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
+                  httplib::Response &res);
+    // After a failed request for an HLS address: a fresh resolve, and the same place found in
+    // its playlists; none (with why) when that cannot be had.
+    std::optional<HlsTokens::Entry> reopenHls(const std::string &id, const HlsTokens::Entry &failed,
+                                              Relay::Failure failure, std::string &why);
+    // Why locate found nothing.
+    enum class Miss { Fetch, Gone, Bad };  // fetching a playlist failed; the place is gone; a bad playlist
+    // The place from's chain names, found in r's playlists (each fetched once and kept while it
+    // holds the place). None with why and miss (and failure when a fetch failed).
+    std::optional<HlsTokens::Entry> locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
+                                           Relay::Failure &failure, Miss &miss, std::string &why);
+    // Waits until the pause after the ID's last failure is over; false when the ID has used up
+    // its failures or the service stops.
+    bool pace(const std::string &id);
+    // Waits until r's streams may be asked for (their start time); false when the service stops.
+    bool waitForStart(const Resolved &r);
+    // Bytes came from an address of resolve `generation`: the failures before them are over.
+    void flowed(const std::string &id, unsigned generation);
+
+    const Stop &m_stop;
+    WarmResolver m_warm;
+    Resolver m_resolver;
+    ResolveCache m_cache;
+    Relay m_relay;
+    HlsTokens m_tokens;
+    std::mutex m_playlistsMutex;
+    std::map<std::string, std::shared_ptr<const HlsPlaylist>> m_playlists;  // ID, resolve, place: copy
+    std::mutex m_healthMutex;
+    std::map<std::string, Health> m_health;
+};

@@ -1,0 +1,80 @@
+#include "bridge/ResolveCache.h"
+
+#include <ctime>
+#include <regex>
+
+#include "common/Feed.h"
+#include "common/Log.h"
+
+ResolveCache::ResolveCache(Resolve resolve) : m_resolve(std::move(resolve)) {}
+
+ResolveCache::Clock::duration ResolveCache::KeepFor(const std::string &url, long long unixNow) {
+    static const std::regex expire(R"([?&/]expire[=/](\d{9,11})(?:[&/]|$))");
+    std::smatch m;
+    Clock::duration keep = kKeep;
+    if (std::regex_search(url, m, expire)) {
+        const long long left = std::stoll(m[1]) - unixNow;
+        keep = std::min(keep, Clock::duration(std::chrono::seconds(std::max(0LL, left / 2))));
+    }
+    return keep;
+}
+
+void ResolveCache::makeRoom(Clock::time_point now) {
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = it->second.expires <= now ? m_entries.erase(it) : std::next(it);
+    while (m_entries.size() >= kMaxEntries) {
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->second.expires != Clock::time_point::max() &&
+                (oldest == m_entries.end() || it->second.expires < oldest->second.expires))
+                oldest = it;
+        if (oldest == m_entries.end()) return;  // all under way: at most kMaxResolves of them
+        m_entries.erase(oldest);
+    }
+}
+
+Resolved ResolveCache::Lookup(const std::string &id) {
+    if (id.size() > 256) return Resolved::Failure(404, "no video has so long an ID");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto now = Clock::now();
+    if (auto it = m_entries.find(id); it != m_entries.end()) {
+        if (it->second.expires > now) {  // kept, or under way
+            auto result = it->second.result;
+            lock.unlock();
+            return result.get();
+        }
+        m_entries.erase(it);  // expired: its media URL may no longer hold
+    }
+    if (m_running >= kMaxResolves) {
+        LogLine("RESOLVE " + PercentEncode(id) + " 503 0ms error=" + std::to_string(kMaxResolves) +
+                " resolves already under way");
+        return Resolved::Failure(503, "too many resolves at once");
+    }
+    makeRoom(now);
+    std::promise<Resolved> promise;
+    const unsigned generation = ++m_generation;
+    m_entries[id] = Entry{promise.get_future().share(), generation, Clock::time_point::max()};
+    ++m_running;
+    lock.unlock();
+
+    Resolved r = m_resolve(id);
+    r.generation = generation;
+    promise.set_value(r);
+
+    lock.lock();
+    --m_running;
+    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.generation == generation) {
+        if (r.status == 200)
+            it->second.expires = Clock::now() + std::min(KeepFor(r.mediaUrl, std::time(nullptr)),
+                                                          KeepFor(r.audioUrl, std::time(nullptr)));
+        else m_entries.erase(it);  // a failure is tried afresh by the next Load
+    }
+    return r;
+}
+
+void ResolveCache::Forget(const std::string &id, unsigned generation) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max() &&
+                                      (generation == 0 || it->second.generation == generation))
+        m_entries.erase(it);
+}

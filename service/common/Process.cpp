@@ -1,0 +1,182 @@
+#include "common/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+struct Pipe {
+    int fd[2] = {-1, -1};
+    bool open() { return pipe2(fd, O_CLOEXEC) == 0; }
+    void close(int i) {
+        if (fd[i] >= 0) ::close(fd[i]);
+        fd[i] = -1;
+    }
+    ~Pipe() {
+        close(0);
+        close(1);
+    }
+};
+
+bool executableFile(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+}  // namespace
+
+std::string FindProgram(const std::string &program) {
+    if (program.empty()) return {};
+    if (program.find('/') != std::string::npos) return executableFile(program) ? program : std::string();
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + program;
+        if (executableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+namespace {
+// Its own group, so a kill reaches its children too; the service's blocked and ignored
+// signals are not passed on.
+void ownGroup(posix_spawnattr_t *attr) {
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
+    posix_spawnattr_setpgroup(attr, 0);
+    posix_spawnattr_setsigmask(attr, &none);
+    posix_spawnattr_setsigdefault(attr, &defaults);
+    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Starts argv in a group of its own with the given standard streams (fd 0, 1, 2; -1 for
+// /dev/null) and nothing else of ours open (no listening socket leaks into it). The pid, or -1
+// with the reason in *error.
+pid_t spawn(const std::vector<std::string> &argv, const int (&streams)[3], std::string *error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int target = 0; target < 3; ++target) {
+        if (streams[target] >= 0) posix_spawn_file_actions_adddup2(&actions, streams[target], target);
+        else posix_spawn_file_actions_addopen(&actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    ownGroup(&attr);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) return pid;
+    *error = std::strerror(rc);
+    return -1;
+}
+}  // namespace
+
+int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error) {
+    Pipe in, out;
+    if (!in.open() || !out.open()) {
+        *error = std::strerror(errno);
+        return -1;
+    }
+    const pid_t pid = spawn(argv, {in.fd[0], out.fd[1], -1}, error);
+    if (pid < 0) return -1;
+    *toChild = in.fd[1];
+    *fromChild = out.fd[0];
+    in.fd[1] = out.fd[0] = -1;  // ours now
+    return pid;
+}
+
+ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
+                         const Stop &stop) {
+    ProcessResult result;
+    Pipe out, err;
+    if (!out.open() || !err.open()) {
+        result.startError = std::strerror(errno);
+        return result;
+    }
+    const pid_t pid = spawn(argv, {-1, out.fd[1], err.fd[1]}, &result.startError);
+    if (pid < 0) return result;
+    out.close(1);
+    err.close(1);
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    bool exited = false;
+    std::string *sinks[2] = {&result.out, &result.err};
+    int fds[2] = {out.fd[0], err.fd[0]};
+    // Read both pipes until the program ends; a child it left behind may hold them open, so
+    // stop at its exit rather than at the pipes' end.
+    while (true) {
+        if (!exited) {
+            // Seen but not reaped: while it is a zombie its group ID cannot be taken by another.
+            siginfo_t info{};
+            exited = waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        }
+        pollfd polls[2];
+        int n = 0;
+        for (int fd : fds)
+            if (fd >= 0) polls[n++] = {fd, POLLIN, 0};
+        if (n == 0 && exited) break;
+        // With both pipes at their end the exit is a moment away: look again soon, or every
+        // resolve would pay a whole wait for nothing.
+        const int wait = exited ? 0 : n ? 100 : 2;
+        const int ready = n ? poll(polls, nfds_t(n), wait) : (usleep(wait * 1000), 0);
+        bool gotData = false;
+        for (int i = 0; i < n && ready > 0; ++i) {
+            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[65536];
+            const ssize_t got = read(polls[i].fd, buffer, sizeof buffer);
+            const int which = polls[i].fd == fds[0] ? 0 : 1;
+            if (got <= 0) {
+                fds[which] = -1;
+                continue;
+            }
+            gotData = true;
+            sinks[which]->append(buffer, size_t(got));
+            if (sinks[which]->size() > outputCap) result.ending = ProcessResult::Ending::TooMuchOutput;
+        }
+        if (exited && !gotData) break;
+        if (result.ending == ProcessResult::Ending::TooMuchOutput) break;
+        if (stop.Requested()) {
+            result.ending = ProcessResult::Ending::Stopped;
+            break;
+        }
+        if (!exited && std::chrono::steady_clock::now() >= deadline) {
+            result.ending = ProcessResult::Ending::TimedOut;
+            break;
+        }
+    }
+    kill(-pid, SIGKILL);  // whatever of the group is still there
+    waitpid(pid, &status, 0);
+    for (std::string *s : sinks)
+        if (s->size() > outputCap) s->resize(outputCap);
+    if (result.ending != ProcessResult::Ending::NotStarted) return result;
+    if (WIFEXITED(status)) {
+        result.ending = ProcessResult::Ending::Exited;
+        result.exitCode = WEXITSTATUS(status);
+    } else {
+        result.ending = ProcessResult::Ending::Signalled;
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}

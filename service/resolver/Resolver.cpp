@@ -1,0 +1,227 @@
+#include "resolver/Resolver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+#include "common/Feed.h"
+#include "common/Log.h"
+#include "common/Process.h"
+#include "resolver/Problem.h"
+
+namespace {
+constexpr size_t kOutputCap = size_t(32) << 20;  // a watch page's JSON with every format is a few MiB
+
+bool startsWithNoCase(const std::string &text, const std::string &prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// Printable ASCII only: nothing that could end a header line or need quoting.
+bool plainUrl(const std::string &url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7F) return false;
+    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
+}
+
+}  // namespace
+
+std::string LastErrorLine(const std::string &err) {
+    std::string last, lastError;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        if (end == std::string::npos) end = err.size();
+        std::string line = err.substr(start, end - start);
+        for (char &c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        if (line.find_first_not_of(' ') != std::string::npos) {
+            last = line;
+            if (line.rfind("ERROR:", 0) == 0) lastError = line;
+        }
+        start = end + 1;
+    }
+    std::string line = lastError.empty() ? last : lastError;
+    if (const size_t plea = line.find("; please report this issue"); plea != std::string::npos) line.resize(plea);
+    if (line.size() > 300) line.resize(300);
+    return line;
+}
+
+namespace {
+// yt-dlp reports a video that is gone, private or unplayable with an ERROR line; a failure to
+// reach the service is told apart by these words.
+bool unreachable(const std::string &line) {
+    for (const char *mark : {"urlopen error", "timed out", "Connection", "HTTP Error 5", "HTTP Error 429",
+                             "Temporary failure", "Name or service", "Network is unreachable", "SSL"})
+        if (line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+Resolved Resolved::Failure(int status, std::string reason, std::string problem) {
+    Resolved r;
+    r.status = status;
+    r.reason = std::move(reason);
+    r.problem = std::move(problem);
+    return r;
+}
+
+namespace {
+// A whole number of a format's field, or 0 when it is missing, not a number or not above 0.
+long long positive(const nlohmann::json &object, const char *key) {
+    const auto v = object.find(key);
+    if (v == object.end() || !v->is_number()) return 0;
+    const double d = v->get<double>();
+    return d >= 1 && d < 9e15 ? static_cast<long long>(d) : 0;
+}
+
+// What the host asks of a stream before it serves it: its start time and its piece size
+// (yt-dlp's available_at and downloader_options.http_chunk_size). A piece size over kMaxPiece
+// is no limit anyone needs, and counts as none.
+void readTerms(const nlohmann::json &info, long long &availableAt, size_t &piece) {
+    availableAt = std::max(availableAt, positive(info, "available_at"));
+    if (const auto d = info.find("downloader_options"); d != info.end() && d->is_object()) {
+        const long long size = positive(*d, "http_chunk_size");
+        if (size > 0 && size_t(size) <= Resolver::kMaxPiece) piece = size_t(size);
+    }
+}
+
+// One stream of the answer: its URL and the headers to send with it (the bridge relays them).
+std::string readStream(const nlohmann::json &info, std::string &url, httplib::Headers &headers) {
+    const auto u = info.find("url");
+    if (u == info.end() || !u->is_string()) return "the resolver's JSON has no media URL";
+    if (!plainUrl(u->get<std::string>())) return "the media URL is not a plain http or https URL";
+    if (const auto h = info.find("http_headers"); h != info.end() && h->is_object()) {
+        for (const auto &[name, value] : h->items()) {
+            if (!value.is_string()) continue;
+            const std::string text = value.get<std::string>();
+            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+                text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos)
+                return "the resolver's JSON has a malformed request header";
+            headers.emplace(name, text);
+        }
+    }
+    url = u->get<std::string>();
+    return {};
+}
+
+bool codecNone(const nlohmann::json &format, const char *key) {
+    const auto c = format.find(key);
+    return c != format.end() && c->is_string() && c->get<std::string>() == "none";
+}
+}  // namespace
+
+std::string Resolver::FormatSelector(int maxHeight) {
+    // Plain http(s) only, never DASH manifests: the bridge relays each stream byte for byte.
+    const std::string plain = "[protocol^=http][protocol!*=dash]";
+    // "<=?": a format whose height is not known passes too.
+    const std::string cap = "[height<=?" + std::to_string(maxHeight) + "]";
+    return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
+}
+
+Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
+    const auto info = nlohmann::json::parse(out, nullptr, false);
+    if (info.is_discarded()) return Resolved::Failure(502, "the resolver printed no JSON");
+    if (info.is_null()) return Resolved::Failure(404, "the resolver found no video");
+    if (!info.is_object()) return Resolved::Failure(502, "the resolver's JSON is not an object");
+    const auto title = info.find("title");
+    if (title == info.end() || !title->is_string() || title->get<std::string>().empty())
+        return Resolved::Failure(502, "the resolver's JSON has no title");
+    // Cookies come with a domain and a lifetime of their own; passing them on is not worth the risk.
+    if (const auto cookies = info.find("cookies"); cookies != info.end() && cookies->is_string() &&
+                                                   !cookies->get<std::string>().empty())
+        return Resolved::Failure(502, "the media needs cookies");
+    if (const auto live = info.find("live_status"); live != info.end() && *live == "is_upcoming")
+        return Resolved::Failure(404, "the live event has not begun", Problem::Upcoming(positive(info, "release_timestamp")));
+    Resolved r;
+    if (const auto split = info.find("requested_formats"); split != info.end()) {
+        // Picture and sound apart: exactly one stream with a picture and one with sound only.
+        const nlohmann::json *video = nullptr, *audio = nullptr;
+        if (split->is_array() && split->size() == 2) {
+            for (const auto &f : *split) {
+                if (!f.is_object()) continue;
+                if (!codecNone(f, "vcodec")) video = video ? nullptr : &f;
+                else if (!codecNone(f, "acodec")) audio = &f;
+            }
+        }
+        if (!video || !audio) return Resolved::Failure(502, "the resolver's separate streams are not one picture and one sound");
+        std::string why = readStream(*video, r.mediaUrl, r.headers);
+        if (why.empty()) why = readStream(*audio, r.audioUrl, r.audioHeaders);
+        if (!why.empty()) return Resolved::Failure(502, why);
+        readTerms(*video, r.availableAt, r.piece);
+        readTerms(*audio, r.availableAt, r.audioPiece);
+    } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
+        // No stream at all: the service may have said why in its availability.
+        const auto a = info.find("availability");
+        const bool closed = a != info.end() && a->is_string() &&
+                            (*a == "needs_auth" || *a == "premium_only" || *a == "subscriber_only");
+        return Resolved::Failure(502, why, closed ? "restricted" : "");
+    } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
+        r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;
+    }
+    if (r.audioUrl.empty()) readTerms(info, r.availableAt, r.piece);
+    if (r.hls) r.piece = 0;  // a playlist's segments are short
+    if (r.availableAt > unixNow + kMaxWaitSeconds)
+        return Resolved::Failure(404, "the media is held back until " + std::to_string(r.availableAt),
+                                 Problem::Upcoming(r.availableAt));
+    if (r.availableAt <= unixNow) r.availableAt = 0;
+    r.status = 200;
+    r.title = title->get<std::string>();
+    return r;
+}
+
+Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+                   int maxHeight, WarmResolver *warm)
+    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
+      m_maxHeight(maxHeight), m_warm(warm) {}
+
+std::vector<std::string> Resolver::Arguments(const std::string &id) const {
+    std::string url = m_watchUrl;
+    url.replace(url.find("{id}"), 4, PercentEncode(id));
+    std::vector<std::string> argv{m_path, "--ignore-config"};
+    argv.insert(argv.end(), m_options.begin(), m_options.end());
+    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight), "--", url});
+    return argv;
+}
+
+Resolved Resolver::Resolve(const std::string &id) const {
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> argv = Arguments(id);
+    std::optional<ProcessResult> warm;
+    if (m_warm) warm = m_warm->Run({argv.begin() + 1, argv.end()}, kLimit, kOutputCap);
+    const ProcessResult p = warm ? std::move(*warm) : RunProcess(argv, kLimit, kOutputCap, m_stop);
+    Resolved r;
+    switch (p.ending) {
+    case ProcessResult::Ending::NotStarted: r = Resolved::Failure(502, "cannot run " + m_path + ": " + p.startError); break;
+    case ProcessResult::Ending::TimedOut: r = Resolved::Failure(504, "the resolver ran past 25 s and was stopped"); break;
+    case ProcessResult::Ending::TooMuchOutput: r = Resolved::Failure(502, "the resolver printed too much"); break;
+    case ProcessResult::Ending::Stopped: r = Resolved::Failure(503, "the service is stopping"); break;
+    case ProcessResult::Ending::Signalled:
+        r = Resolved::Failure(502, "the resolver died of signal " + std::to_string(p.signal));
+        break;
+    case ProcessResult::Ending::Exited:
+        if (p.exitCode == 0) {
+            r = FromJson(p.out, std::time(nullptr));
+        } else {
+            const std::string line = LastErrorLine(p.err);
+            const bool reported = line.rfind("ERROR:", 0) == 0;
+            r = Resolved::Failure(reported && !unreachable(line) ? 404 : 502,
+                                  line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line,
+                                  Problem::OfErrorLine(line));
+        }
+        break;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::string log = "RESOLVE " + PercentEncode(id) + " " + std::to_string(r.status) + " " + std::to_string(ms) + "ms";
+    if (r.status != 200) {
+        // yt-dlp's own words when it failed; ours when its output was the trouble.
+        const bool itFailed = p.ending == ProcessResult::Ending::Exited && p.exitCode != 0 && !p.err.empty();
+        log += " error=" + (itFailed ? LastErrorLine(p.err) : r.reason);
+    }
+    if (warm) log += " warm";
+    LogLine(log);
+    return r;
+}

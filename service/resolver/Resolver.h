@@ -1,0 +1,69 @@
+#pragma once
+// The resolver adapter: runs yt-dlp for a video's watch page and turns its JSON into what the
+// bridge answers. Its command line is built in one place (Arguments).
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/Stop.h"
+#include "resolver/WarmResolver.h"
+
+struct Resolved {
+    int status = 0;          // 200, or the status to answer
+    std::string title;       // UTF-8, as the resolver gave it
+    std::string mediaUrl;    // http or https: the movie, or its picture when audioUrl is set
+    httplib::Headers headers;  // to send with it
+    std::string audioUrl;    // the sound as a stream of its own; empty when mediaUrl has both
+    httplib::Headers audioHeaders;
+    bool hls = false;        // mediaUrl is an HLS playlist (a live stream): the bridge serves
+                             // it rewritten, every address in it one of its own
+    std::string reason;      // why not 200, for the log and the answer's body
+    std::string problem;     // why not 200, as a class the program explains (Problem.h); may be empty
+    unsigned generation = 0;  // which resolve of the ID this is (set by the cache)
+    // The media host refuses the streams before this Unix time (the pre-roll); 0: no wait.
+    long long availableAt = 0;
+    // The most one request may ask of each stream (0: no limit); longer ones are throttled.
+    size_t piece = 0, audioPiece = 0;
+
+    static Resolved Failure(int status, std::string reason, std::string problem = {});
+};
+
+class Resolver {
+public:
+    static constexpr std::chrono::seconds kLimit{25};  // inside the program's 30 s
+    static constexpr int kDefaultMaxHeight = 1080;
+    // A start further ahead than this is not waited for: the Load ends, saying when it begins.
+    static constexpr long long kMaxWaitSeconds = 600;
+    static constexpr size_t kMaxPiece = size_t(1) << 30;
+
+    // options come after --ignore-config on every run (see ResolverOptions); maxHeight caps
+    // the picture's lines. A resolve goes to warm when it has a worker free, else runs the
+    // resolver once.
+    Resolver(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+             int maxHeight = kDefaultMaxHeight, WarmResolver *warm = nullptr);
+
+    // What the resolver is asked for: the best picture up to maxHeight lines plus the best sound,
+    // else one format holding both, else HLS (live streams).
+    static std::string FormatSelector(int maxHeight);
+
+    // The resolver's whole command line for id, its path first.
+    std::vector<std::string> Arguments(const std::string &id) const;
+    // Runs the resolver for id and logs a RESOLVE line.
+    Resolved Resolve(const std::string &id) const;
+
+    // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies.
+    static Resolved FromJson(const std::string &json, long long unixNow);
+
+private:
+    const std::string m_path;
+    const std::string m_watchUrl;
+    const std::vector<std::string> m_options;
+    const Stop &m_stop;
+    const int m_maxHeight;
+    WarmResolver *const m_warm;
+};
+
+// The line of the resolver's errors that says most: its last "ERROR:" line, else its last line.
+std::string LastErrorLine(const std::string &err);

@@ -1,0 +1,80 @@
+#include "resolver/ResolverCommand.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "common/Process.h"
+#include "common/Stop.h"
+
+namespace {
+// The first release that runs the live service's player through an outside runtime.
+constexpr char kJsRuntimesSince[] = "2025.11.12";
+
+// The leading numbers of a dotted version, at most three.
+std::vector<long> fields(const std::string &version) {
+    std::vector<long> out;
+    size_t at = 0;
+    while (out.size() < 3 && at < version.size() && std::isdigit(static_cast<unsigned char>(version[at]))) {
+        size_t end = at;
+        while (end < version.size() && std::isdigit(static_cast<unsigned char>(version[end]))) ++end;
+        out.push_back(std::strtol(version.substr(at, end - at).c_str(), nullptr, 10));
+        if (end >= version.size() || version[end] != '.') break;
+        at = end + 1;
+    }
+    return out;
+}
+
+bool executable(const std::string &path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+}  // namespace
+
+bool ReleasedSince(const std::string &version, const std::string &since) {
+    const auto have = fields(version), want = fields(since);
+    if (have.size() < 3) return false;  // not a release date: assume the older way
+    return have >= want;
+}
+
+std::vector<std::string> ResolverOptions(const std::string &version, const JsRuntime &runtime,
+                                         const std::string &cacheDir) {
+    std::vector<std::string> out;
+    if (cacheDir.empty()) {
+        out.push_back("--no-cache-dir");
+    } else {
+        out.push_back("--cache-dir");
+        out.push_back(cacheDir);
+    }
+    if (!runtime.name.empty() && ReleasedSince(version, kJsRuntimesSince)) {
+        out.push_back("--js-runtimes");
+        out.push_back(runtime.name + ":" + runtime.path);
+    }
+    return out;
+}
+
+int NodeMajor(const std::string &answer) {
+    if (answer.size() < 2 || answer[0] != 'v' || !std::isdigit(static_cast<unsigned char>(answer[1]))) return 0;
+    return std::atoi(answer.c_str() + 1);
+}
+
+JsRuntime FindJsRuntime(const std::string &resolverPath) {
+    if (const size_t slash = resolverPath.rfind('/'); slash != std::string::npos) {
+        const std::string beside = resolverPath.substr(0, slash + 1) + "deno";
+        if (executable(beside)) return {"deno", beside};
+    }
+    if (const std::string deno = FindProgram("deno"); !deno.empty()) return {"deno", deno};
+    if (const std::string node = FindProgram("node"); !node.empty()) {
+        const Stop never;  // asked once, before the service listens
+        const ProcessResult r = RunProcess({node, "--version"}, std::chrono::seconds(10), 256, never);
+        if (r.ending == ProcessResult::Ending::Exited && r.exitCode == 0 && NodeMajor(r.out) >= 20)
+            return {"node", node};
+    }
+    return {};
+}
+
+std::string ResolverCacheDir() {
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache == '/') return std::string(cache) + "/zembrin/resolver";
+    const char *home = std::getenv("HOME");
+    if (home && *home == '/') return std::string(home) + "/.cache/zembrin/resolver";
+    return {};
+}
