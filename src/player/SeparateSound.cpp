@@ -21,11 +21,8 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return {};
     const QUrl movie(movieUrl);
     if (!movie.isValid() || !webScheme(movie)) return {};
-    const QUrl sound = movie.resolved(QUrl::fromEncoded(reported, QUrl::StrictMode));
-    if (!sound.isValid() || sound.scheme() != movie.scheme() || sound.host() != movie.host() ||
-        sound.port() != movie.port())
-        return {};
-    return QString::fromLatin1(sound.toEncoded());
+    // A path-absolute reference keeps the movie's scheme, host and port.
+    return QString::fromLatin1(movie.resolved(QUrl::fromEncoded(reported, QUrl::StrictMode)).toEncoded());
 }
 
 qint64 MovieWaitMs(const QByteArray &reported) {

@@ -3,6 +3,8 @@
 // handing its argument over, and where a video stopped kept across a SIGKILL.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "support/Clip.h"
@@ -23,6 +27,15 @@ namespace {
 const QString kLong = QStringLiteral("LongVid0001");    // 200 s
 const QString kShort = QStringLiteral("ShortVid001");   // 20 s
 const QString kBroken = QStringLiteral("NoMovie0001");  // a title, but no movie
+
+// A connection of the test's own to the private bus, closed however the test function ends, so
+// the names it took do not outlive a failed check into the next function.
+struct TestConnection {
+    QString name;
+    QDBusConnection bus;
+    TestConnection(const QString &address, const QString &n) : name(n), bus(QDBusConnection::connectToBus(address, n)) {}
+    ~TestConnection() { QDBusConnection::disconnectFromBus(name); }
+};
 
 // The screen saver as a desktop offers it, recording what it is asked.
 class ScreenSaverStandIn : public QObject {
@@ -39,6 +52,66 @@ public slots:
 
 private:
     uint m_cookies = 0;
+};
+// The desktop portal's Inhibit, as a sandboxed desktop offers it: each hold is a request object
+// that the holder closes to give it back.
+class PortalRequestStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    PortalRequestStandIn(QStringList &calls, const QString &path) : m_calls(calls), m_path(path) {}
+public slots:
+    Q_SCRIPTABLE void Close() { m_calls << QStringLiteral("Close ") + m_path; }
+
+private:
+    QStringList &m_calls;
+    QString m_path;
+};
+
+class PortalStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+public:
+    explicit PortalStandIn(QDBusConnection bus) : m_bus(bus) {}
+    QStringList calls;
+public slots:
+    Q_SCRIPTABLE QDBusObjectPath Inhibit(const QString &window, uint flags, const QVariantMap &options) {
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/hold%1").arg(m_requests.size() + 1);
+        m_requests.push_back(std::make_unique<PortalRequestStandIn>(calls, path));
+        m_bus.registerObject(path, m_requests.back().get(), QDBusConnection::ExportScriptableSlots);
+        calls << QStringLiteral("Inhibit '%1' %2 %3 -> %4")
+                     .arg(window)
+                     .arg(flags)
+                     .arg(options.value(QStringLiteral("reason")).toString(), path);
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+    std::vector<std::unique_ptr<PortalRequestStandIn>> m_requests;
+};
+
+// The signals a desktop's player panel listens for, as they arrive.
+class SignalLog : public QObject {
+    Q_OBJECT
+public:
+    QStringList statuses;  // PlaybackStatus as told
+    QStringList titles;    // xesam:title of each Metadata told
+    QList<double> volumes;
+    QList<qlonglong> seeks;  // Seeked, microseconds
+public slots:
+    void changed(const QString &interface, const QVariantMap &properties, const QStringList &) {
+        if (interface != QLatin1String("org.mpris.MediaPlayer2.Player")) return;
+        if (properties.contains(QStringLiteral("PlaybackStatus")))
+            statuses << properties.value(QStringLiteral("PlaybackStatus")).toString();
+        if (properties.contains(QStringLiteral("Metadata"))) {
+            const QVariantMap metadata =
+                qdbus_cast<QVariantMap>(properties.value(QStringLiteral("Metadata")).value<QDBusArgument>());
+            titles << metadata.value(QStringLiteral("xesam:title")).toString();
+        }
+        if (properties.contains(QStringLiteral("Volume"))) volumes << properties.value(QStringLiteral("Volume")).toDouble();
+    }
+    void seeked(qlonglong us) { seeks << us; }
 };
 }  // namespace
 
@@ -122,7 +195,8 @@ private slots:
     }
 
     void playerControlsScreenSaverAndHandOver() {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address, QStringLiteral("test"));
+        TestConnection connection(m_bus->address, QStringLiteral("test"));
+        QDBusConnection &bus = connection.bus;
         QVERIFY(bus.isConnected());
         ScreenSaverStandIn saver;
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
@@ -190,7 +264,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"), 30000);
         QCOMPARE(saver.calls.size(), 4);
 
-        // A second start hands its ID to this one and ends.
+        // A second start hands its ID to this one, whose main window comes to the front, and ends.
+        xdo({QStringLiteral("windowraise"), player});
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(player) > stackPosition(main), 10000);
         QProcess second;
         start(second, copy, {kShort});
         QVERIFY(second.waitForStarted());
@@ -201,6 +277,7 @@ private slots:
                                   QStringLiteral("短い"), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(4), QStringLiteral("Inhibit 3 Zembrin"), 30000);
         QCOMPARE(windowIds(QStringLiteral("Zembrin"), false).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(stackPosition(main) > stackPosition(player), 10000);
 
         // Leaving gives the screen saver back, and the volume is kept as the Player keeps it.
         QCOMPARE(::kill(program.processId(), SIGTERM), 0);
@@ -210,7 +287,104 @@ private slots:
         QCOMPARE(saver.calls.size(), 6);
         QCOMPARE(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
                  QStringLiteral("40"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+    }
+
+    // Without the screen saver's own interface, the hold goes through the desktop portal: the
+    // session kept from going idle while a movie plays, given back on pause and at the end.
+    void portalHoldsOffIdleWhilePlaying() {
+        TestConnection connection(m_bus->address, QStringLiteral("portal"));
+        QDBusConnection &bus = connection.bus;
+        QVERIFY(bus.isConnected());
+        QVERIFY(!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver")).value());
+        PortalStandIn portal(bus);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportScriptableSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        const QString hold1 = QStringLiteral("/org/freedesktop/portal/desktop/request/hold1");
+        const QString hold2 = QStringLiteral("/org/freedesktop/portal/desktop/request/hold2");
+
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        QProcess program;
+        startPlaying(program, copy, kLong);
+        if (QTest::currentTestFailed()) return;
+        // 8: the session going idle.
+        QTRY_COMPARE_WITH_TIMEOUT(portal.calls, QStringList{QStringLiteral("Inhibit '' 8 Playing a video -> ") + hold1},
+                                  20000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(1), QStringLiteral("Close ") + hold1, 20000);
+        playerctl({QStringLiteral("play")});
+        QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(2), QStringLiteral("Inhibit '' 8 Playing a video -> ") + hold2,
+                                  20000);
+        // A round trip to the program, so the portal's answer, sent before it, has reached it.
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(3), QStringLiteral("Close ") + hold2, 10000);
+        QCOMPARE(portal.calls.size(), 4);
+    }
+
+    // A desktop's player panel is told what changes rather than asking: the status, the title
+    // and the volume as signals, and every jump of the time (a seek from the desktop, the loop
+    // going round) as Seeked.
+    void desktopIsToldWhatChanges() {
+        TestConnection connection(m_bus->address, QStringLiteral("listener"));
+        QDBusConnection &bus = connection.bus;
+        QVERIFY(bus.isConnected());
+        SignalLog log;
+        const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+        QVERIFY(bus.connect(QString(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                            QStringLiteral("PropertiesChanged"), &log,
+                            SLOT(changed(QString, QVariantMap, QStringList))));
+        QVERIFY(bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"),
+                            &log, SLOT(seeked(qlonglong))));
+
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        QProcess program;
+        startPlaying(program, copy, kShort);
+        if (QTest::currentTestFailed()) return;
+        QTRY_COMPARE_WITH_TIMEOUT(log.statuses.value(log.statuses.size() - 1), QStringLiteral("Playing"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.titles.contains(QStringLiteral("短い")), 20000);
+        playerctl({QStringLiteral("pause")});
+        QTRY_COMPARE_WITH_TIMEOUT(log.statuses.value(log.statuses.size() - 1), QStringLiteral("Paused"), 20000);
+        playerctl({QStringLiteral("volume"), QStringLiteral("0.3")});
+        QTRY_VERIFY_WITH_TIMEOUT(!log.volumes.isEmpty() && qAbs(log.volumes.last() - 0.3) < 0.005, 20000);
+        // Near the end of the 20 s movie, playing on: the seek, then the loop back to the start.
+        playerctl({QStringLiteral("position"), QStringLiteral("17")});
+        QTRY_VERIFY_WITH_TIMEOUT(log.seeks.contains(17000000), 20000);
+        const qsizetype seekAt = log.seeks.indexOf(17000000);
+        playerctl({QStringLiteral("play")});
+        QTRY_COMPARE_WITH_TIMEOUT(log.statuses.value(log.statuses.size() - 1), QStringLiteral("Playing"), 20000);
+        const auto loopedBack = [&log, seekAt] {
+            for (qsizetype i = seekAt + 1; i < log.seeks.size(); ++i)
+                if (log.seeks[i] < 3000000) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loopedBack(), 30000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Playing on, with no pause, seek or exit to save it, where it stands is written every few
+    // seconds: after 15 s of play the file is at most 10 s behind.
+    void savesAsItPlays() {
+        ProgramCopy copy;
+        QVERIFY(copy.ok);
+        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        QProcess program;
+        startPlaying(program, copy, kLong);
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= 15, 60000);
+        const int saved = savedPosition(history, kLong);
+        const double now = playedTo();
+        QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+        QVERIFY2(saved >= 0 && now - saved <= 10, qPrintable(QStringLiteral("%1 saved at %2").arg(saved).arg(now)));
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
     }
 
     // Another video loaded over a paused one keeps the paused one's place, moved since the pause.

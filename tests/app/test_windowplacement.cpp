@@ -1,6 +1,8 @@
 // Where the windows were left: the keys read and written, what counts as on a screen, the first
 // start's place for the Player, and the real program given its places back.
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,6 +111,34 @@ private slots:
         const QPoint at = BesideMainWindow(main, QSize(400, 300), screen);
         QCOMPARE(at, player);
         QVERIFY(!QRect(at, QSize(400, 300)).intersects(main));
+    }
+
+    // The history window goes back where it was left only when that place lies on a screen;
+    // otherwise it stays where it would have been.
+    void historyOnlyOnAScreen_data() {
+        QTest::addColumn<QPoint>("kept");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("on the screen") << QPoint(40, 60) << true;
+        QTest::newRow("hanging off the right, corner on") << QPoint(1200, 60) << true;
+        QTest::newRow("off every screen") << QPoint(6000, 60) << false;
+        QTest::newRow("above every screen") << QPoint(40, -3000) << false;
+    }
+    void historyOnlyOnAScreen() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("No X display: the windows need one.");
+        QFETCH(QPoint, kept);
+        QFETCH(bool, moved);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 1024));
+        QWidget main, player, history;
+        main.resize(300, 100);
+        player.resize(400, 300);
+        history.resize(400, 300);
+        const QPoint before(77, 88);
+        history.move(before);
+        WindowPlacement placement;
+        placement.hasHistory = true;
+        placement.history = kept;
+        PlaceWindows(placement, &main, &player, &history);
+        QCOMPARE(history.pos(), moved ? kept : before);
     }
 
     // The real program: its Player where it was left, or, when that is off every screen, its

@@ -5,11 +5,13 @@
       builds stand-in wheels into DIR: yt-dlp VERSION (its command prints VERSION for
       --version and a resolve's JSON otherwise, appending its arguments to
       $ZEMBRIN_TEST_RESOLVER_ARGS) and deno 2.0.0.
-  resolver_index.py serve DIR PORTFILE
+  resolver_index.py serve DIR PORTFILE [--hold FILE]
       serves DIR as a simple index on a free loopback port (written to PORTFILE); its pages are
       whole, but a yt-dlp wheel is cut off halfway, as an index that vanishes mid-download.
+      With --hold, a yt-dlp wheel is served whole instead, once FILE exists (FILE.asked appears
+      when the download has begun), so an update can be held in the middle.
 """
-import base64, hashlib, http.server, io, os, sys, zipfile
+import base64, hashlib, http.server, io, os, sys, time, zipfile
 
 RESOLVER = '''import json, os, sys
 VERSION = %r
@@ -72,7 +74,7 @@ def wheels(out, version, flags):
     wheel(out, "deno", "2.0.0", "deno", DENO, "deno")
 
 
-def serve(root, portfile):
+def serve(root, portfile, hold=None):
     class Index(http.server.BaseHTTPRequestHandler):
         def log_message(self, *a):
             pass
@@ -97,6 +99,11 @@ def serve(root, portfile):
             with open(path, "rb") as f:
                 data = f.read()
             cut = parts[-1].startswith("yt_dlp")
+            if cut and hold:
+                open(hold + ".asked", "w").close()
+                while not os.path.exists(hold):
+                    time.sleep(0.1)
+                cut = False
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
@@ -116,4 +123,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "wheels":
         wheels(sys.argv[2], sys.argv[3], sys.argv[4:])
     else:
-        serve(sys.argv[2], sys.argv[3])
+        serve(sys.argv[2], sys.argv[3], sys.argv[5] if sys.argv[4:5] == ["--hold"] else None)

@@ -102,6 +102,16 @@ grep -q "resolver problem: missing" "$scratch/no-resolver.err" || fail "no-resol
 system_resolver 2023.03.04
 offer_shown system-stale PATH="$sys_path"
 names system-stale "$scratch/sys/yt-dlp" 2023.03.04
+# Stale from 60 days old on: a day either side of the edge, on one clock.
+for days in 59 60; do
+  version="$(TZ=UTC date -d "$days days ago" +%Y.%m.%d)"
+  system_resolver "$version"
+  launch "system-$days-days" PATH="$sys_path" TZ=UTC
+  stale=0
+  grep -q "resolver problem: stale:$version" "$scratch/system-$days-days.err" && stale=1
+  [ "$stale" = $((days >= 60)) ] || fail "a system resolver $days days old: stale=$stale"
+done
+system_resolver 2023.03.04
 
 # First install, then the order of choice.
 python3 "$index" wheels "$scratch/w1" 2025.01.01
@@ -122,8 +132,31 @@ PIP_FIND_LINKS="$scratch/w2" update || fail "the update failed: $(cat "$scratch/
 [ "$(installed)" = 2025.11.12 ] && [ "$(envs)" = 1 ] || fail "after the update: $(installed), $(envs) environments"
 args="$(resolve_args "$own/current/bin/yt-dlp")"
 [[ "$args" == *"--js-runtimes deno:$own/current/bin/deno "* ]] || fail "no runtime for 2025.11.12: $args"
+# Nothing new: the environment in use stays as it is, not built again.
+before="$(readlink "$own/current")"
 PIP_FIND_LINKS="$scratch/w2" update || fail "an update with nothing new failed"
 [ "$(installed)" = 2025.11.12 ] || fail "an update with nothing new changed it"
+[ "$(readlink "$own/current")" = "$before" ] && [ "$(envs)" = 1 ] || fail "an update with nothing new built it again"
+tail -n 1 "$scratch/update.err" | grep -q "up to date" || fail "an update with nothing new did not say so"
+
+# Two updates at once: the second finds the first under way and leaves it be; the first ends well.
+python3 "$index" wheels "$scratch/w7" 2025.12.01
+python3 "$index" serve "$scratch/w7" "$scratch/port7" --hold "$scratch/go" &
+server_pid=$!
+for _ in $(seq 600); do [ -s "$scratch/port7" ] && break; sleep 0.1; done
+[ -s "$scratch/port7" ] || fail "the test's index did not start"
+(unset PIP_NO_INDEX PIP_FIND_LINKS; PIP_INDEX_URL="http://127.0.0.1:$(cat "$scratch/port7")/simple/" update) &
+first=$!
+for _ in $(seq 1200); do [ -e "$scratch/go.asked" ] && break; sleep 0.1; done
+[ -e "$scratch/go.asked" ] || fail "the first update never asked for its download"
+update && fail "a second update at once succeeded"
+grep -q "another update of the resolver is under way" "$scratch/update.err" ||
+  fail "the second update did not say the first is under way: $(tail -n 3 "$scratch/update.err")"
+touch "$scratch/go"
+wait "$first" || fail "the first update failed beside a second: $(tail -n 5 "$scratch/update.err")"
+kill "$server_pid"; server_pid=""
+[ "$(installed)" = 2025.12.01 ] && [ "$(envs)" = 1 ] || fail "after two updates at once: $(installed), $(envs) environments"
+echo "ok: two updates at once"
 
 # Updates that fail keep the working one: an index that vanishes mid-download, a broken wheel,
 # a resolver that does not run.
@@ -140,7 +173,7 @@ PIP_FIND_LINKS="$scratch/w4" update && fail "an update from a broken wheel succe
 python3 "$index" wheels "$scratch/w5" 2099.3.3 --broken-resolver
 PIP_FIND_LINKS="$scratch/w5" update && fail "an update whose resolver does not run succeeded"
 grep -q "does not run" "$scratch/update.err" || fail "the log does not say the new resolver does not run"
-[ "$(installed)" = 2025.11.12 ] && [ "$(envs)" = 1 ] || fail "after failed updates: $(installed), $(envs) environments"
+[ "$(installed)" = 2025.12.01 ] && [ "$(envs)" = 1 ] || fail "after failed updates: $(installed), $(envs) environments"
 echo "ok: failed updates keep the working one"
 
 # Kept current in the background, once a day: a failure is logged and waits for the next day.
@@ -148,9 +181,11 @@ touch -d '2 days ago' "$own/checked"
 launch daily-fails PATH="$sys_path"
 for _ in $(seq 1800); do grep -q "tried again tomorrow" "$XDG_STATE_HOME/zembrin/resolver-update.log" 2>/dev/null && break; sleep 0.1; done
 grep -q "tried again tomorrow" "$XDG_STATE_HOME/zembrin/resolver-update.log" || fail "a failed daily update was not logged"
+# Once a day: checked 23 hours ago waits, 25 hours ago updates.
+touch -d '23 hours ago' "$own/checked"
 launch daily-waits PATH="$sys_path" PIP_FIND_LINKS="$scratch/w1"
 grep -q "updating yt-dlp in the background" "$scratch/daily-waits.err" && fail "updated twice in a day"
-touch -d '2 days ago' "$own/checked"
+touch -d '25 hours ago' "$own/checked"
 python3 "$index" wheels "$scratch/w6" 2026.01.01
 before="$(readlink "$own/current")"
 launch daily PATH="$sys_path" PIP_FIND_LINKS="$scratch/w6"

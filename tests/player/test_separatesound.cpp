@@ -16,6 +16,7 @@ private slots:
                                               << "http://127.0.0.1:8080/v/abc?version=3&zembrin-stream=audio";
         QTest::newRow("https") << "https://h/v/a" << QByteArray("/v/a?s=1") << "https://h/v/a?s=1";
         QTest::newRow("none") << movie << QByteArray() << "";
+        // Each refusal below is made by one check alone, so each check has a row that guards it.
         QTest::newRow("another server") << movie << QByteArray("//evil.example/a") << "";
         QTest::newRow("a full address") << movie << QByteArray("http://127.0.0.1:8080/a") << "";
         QTest::newRow("another scheme") << movie << QByteArray("edl://a") << "";

@@ -172,6 +172,30 @@ private slots:
         QVERIFY(pidIn(resolveWarm(*b)) != first);
     }
 
+    // A worker grown past its memory limit (512 MiB resident) is replaced; one just under it is kept.
+    void workerIsReplacedPastItsMemory_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("just under") << QStringLiteral("Grow0000470") << false;
+        QTest::newRow("just past") << QStringLiteral("Grow0000530") << true;
+    }
+    void workerIsReplacedPastItsMemory() {
+        QFETCH(QString, id);
+        QFETCH(bool, replaced);
+        auto b = bridge(m_standIn, {QStringLiteral("--warm-workers"), QStringLiteral("1")});
+        QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
+        const QString before = pidIn(resolveWarm(*b));
+        QVERIFY(!before.isEmpty());
+        const auto grown = feed(*b, id);
+        QCOMPARE(grown.first, 200);
+        QVERIFY2(resolveLine(*b, id).endsWith(QStringLiteral(" warm")), qPrintable(resolveLine(*b, id)));
+        QCOMPARE(pidIn(grown.second), before);
+        const QString after = pidIn(resolveWarm(*b));
+        QVERIFY(!after.isEmpty());
+        if (replaced) QVERIFY(after != before);
+        else QCOMPARE(after, before);
+    }
+
     void shellResolverRunsOncePerResolve() {
         const QString stub = writeScript(
             m_dir.filePath(QStringLiteral("stub")),

@@ -3,6 +3,8 @@
 # that answered.
 import json, os, signal, subprocess, sys, time
 
+held = []  # what a Grow resolve leaves resident in the worker
+
 def parse_options(argv):
     return None, None, [a for a in argv if a.startswith("http")], {"argv": argv}
 
@@ -26,6 +28,8 @@ class YoutubeDL:
         if vid.startswith("Garbage"):
             print("this is not JSON")
             return 0
+        if vid.startswith("Grow"):  # Grow<MiB>: the worker keeps that much memory afterwards
+            held[:] = [b"x" * (int(vid[4:]) << 20)]
         if vid.startswith("Gone"):
             sys.stderr.write("ERROR: [stand-in] Video unavailable\n")
             return 1

@@ -3,6 +3,7 @@
 // no request of its own.
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -102,6 +103,45 @@ private slots:
         QTest::keyClicks(p.box(), kId);
         QVERIFY(ended.wait(30000));
         p.dlg.m_preLookup.SetKeepMs(0);
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 2);
+    }
+
+    // Keys a twentieth of a second apart are one typing, however often they spell the ID on the
+    // way; a pause of a few tenths of a second is the end of it: one lookup then.
+    void lookupWaitsForAPauseInTheTyping() {
+        Panel p;
+        QSignalSpy starting(&p.dlg.m_preLookup, &PreLookup::lookupStarting);
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        const QString feed = QStringLiteral("GET /feeds/api/videos/") + kId;
+        const int before = m_service->settledCount(feed);
+        QTest::keyClicks(p.box(), kId, Qt::NoModifier, 50);
+        QTest::keyClick(p.box(), Qt::Key_Backspace, Qt::NoModifier, 50);
+        QTest::keyClicks(p.box(), kId.right(1), Qt::NoModifier, 50);
+        QCOMPARE(starting.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(starting.count(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+        QCOMPARE(m_service->settledCount(feed), before + 1);
+    }
+
+    // The answer serves a Load for a minute, on the real clock: still at 50 s, asked again at 65 s.
+    void answerIsGoodForAMinute() {
+        Panel p;
+        MessageBoxCatcher boxes;
+        QSignalSpy ended(&p.dlg.m_preLookup, &PreLookup::lookupEnded);
+        const int before = m_service->settledCount(kFeeds);
+        QTest::keyClicks(p.box(), kId);
+        QVERIFY(ended.wait(30000));
+        QElapsedTimer age;  // starts a little after the answer's own
+        age.start();
+        QTest::qWait(int(50000 - age.elapsed()));
+        QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(m_service->settledCount(kFeeds), before + 1);
+        QTest::qWait(int(65000 - age.elapsed()));
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
