@@ -300,7 +300,9 @@ private slots:
         MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
         p.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
-        for (const double fraction : {0.2, 0.5, 0.8}) {
+        // Each place lies outside what was read ahead or kept behind the one before, so every
+        // round asks the host again.
+        for (const double fraction : {0.5, 0.1, 0.8}) {
             e.SetPaused(true);
             QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
             QTest::qWait((kLife + 2) * 1000);  // past the life of every address handed out so far
