@@ -4,6 +4,7 @@
 Started by bench/run.sh inside one xvfb-run (QT_QPA_PLATFORM=xcb); stdlib only.
 """
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -223,15 +224,16 @@ def mpv_ytdl_times(urls, env):
     return mpv_load_times(urls, env, [f"--script-opts=ytdl_hook-ytdl_path={shutil.which('yt-dlp')}"])
 
 
-def mpv_load_times(urls, env, options):
-    """mpv, idle, told to load each URL over its IPC socket; each timed from the loadfile
-    command to its file-loaded event (the first is a warm-up)."""
+@contextlib.contextmanager
+def idle_mpv(env, options):
+    """mpv, idle with a window, driven over its IPC socket: yields send(command list) and
+    until(event name) (which returns that event's message)."""
     with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
         sock_path = os.path.join(tmp, "ipc")
         with stderr_log("mpv") as err:
             p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
                                   "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                                  f"--input-ipc-server={sock_path}"] + options,
+                                  f"--input-ipc-server={sock_path}"] + list(options),
                                  env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         try:
             if not wait_until(lambda: os.path.exists(sock_path), 20):
@@ -240,23 +242,36 @@ def mpv_load_times(urls, env, options):
             s.connect(sock_path)
             s.settimeout(60)
             reader = s.makefile("r", encoding="utf-8")
-            times = []
-            for i, url in enumerate(urls):
-                time.sleep(0.3)
-                t0 = time.monotonic_ns()
-                s.sendall((json.dumps({"command": ["loadfile", url, "replace"]}) + "\n").encode())
+
+            def send(command):
+                s.sendall((json.dumps({"command": command}) + "\n").encode())
+
+            def until(event):
                 while True:
                     message = json.loads(reader.readline())
-                    if message.get("event") == "file-loaded":
-                        break
+                    if message.get("event") == event:
+                        return message
                     if message.get("event") == "end-file" and message.get("reason") == "error":
-                        raise RuntimeError(f"mpv could not open {url}")
-                if i > 0:  # the first is a warm-up, as in the harness
-                    times.append((time.monotonic_ns() - t0) / 1e6)
-            return times
+                        raise RuntimeError("mpv could not open its file")
+            yield send, until
         finally:
             p.terminate()
             p.wait(15)
+
+
+def mpv_load_times(urls, env, options):
+    """mpv, idle, told to load each URL over its IPC socket; each timed from the loadfile
+    command to its file-loaded event (the first is a warm-up)."""
+    with idle_mpv(env, options) as (send, until):
+        times = []
+        for i, url in enumerate(urls):
+            time.sleep(0.3)
+            t0 = time.monotonic_ns()
+            send(["loadfile", url, "replace"])
+            until("file-loaded")
+            if i > 0:  # the first is a warm-up, as in the harness
+                times.append((time.monotonic_ns() - t0) / 1e6)
+        return times
 
 
 def wait_warm(bridge, seconds=90):
@@ -631,6 +646,11 @@ class MediaSite:
             f.write(f"#!/bin/bash\nexec {sys.executable} '{SITE}' --resolve '{self.origin}' {shape} 'ベンチ' \"$@\"\n")
         os.chmod(self.resolver, 0o755)
 
+    def bridge(self, build):
+        """A bridge-mode service whose resolver is this site's stand-in."""
+        return Service(os.path.join(build, "zembrin-service"),
+                       ["--bridge", "--watch-url", f"{self.origin}/watch?v={{id}}", "--resolver", self.resolver])
+
     def direct(self, name):
         """An address of the site's file name, fresh from the site."""
         token = urllib.request.urlopen(self.origin + "/issue", timeout=10).read().decode().split()[0]
@@ -660,8 +680,7 @@ def load_split(build, env, tmp, ids, rounds):
     ours_t, floor_t = [], []
     try:
         for _ in range(rounds):
-            bridge = Service(os.path.join(build, "zembrin-service"),
-                             ["--bridge", "--watch-url", watch, "--resolver", site.resolver])
+            bridge = site.bridge(build)
             try:
                 benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
                 ours_t += load_times([harness] + ids, benv)[0]
@@ -689,8 +708,7 @@ def memory_split(build, env, tmp, quick, seconds=20):
     make_long_clip(catalog)
     split_media(os.path.join(catalog, LONG_ID + ".mp4"), os.path.join(tmp, "long-split"))
     site = MediaSite(os.path.join(tmp, "long-split"), tmp)
-    bridge = Service(os.path.join(build, "zembrin-service"),
-                     ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+    bridge = site.bridge(build)
     ours, floor = [], []
     try:
         benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
@@ -722,8 +740,7 @@ def load_held_back(build, env, tmp, ids, rounds):
         times[habits] = []
         try:
             for _ in range(rounds):
-                bridge = Service(os.path.join(build, "zembrin-service"),
-                                 ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+                bridge = site.bridge(build)
                 try:
                     benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin,
                                 BENCH_TYPE_AHEAD_MS="5000")
@@ -765,8 +782,7 @@ def relay_in_pieces(build, tmp, rounds):
         f.write(os.urandom(PIECES_SIZE))
     throttled = MediaSite(folder, tmp, f"piece={10 << 20},rate={LINE_RATE}", shape="single")
     plain = MediaSite(folder, tmp, f"rate={LINE_RATE}", shape="single")
-    bridge = Service(os.path.join(build, "zembrin-service"),
-                     ["--bridge", "--watch-url", f"{throttled.origin}/watch?v={{id}}", "--resolver", throttled.resolver])
+    bridge = throttled.bridge(build)
     ours, floor = [], []
     try:
         for i in range(rounds):
@@ -791,37 +807,18 @@ def relay_in_pieces(build, tmp, rounds):
 def mpv_seek_times(path, env, fraction, runs, size):
     """mpv opening the file itself, its window the Player's size; each run timed from the seek
     command to its playback-restart."""
-    with tempfile.TemporaryDirectory(prefix="zembrin-mpv-") as tmp:
-        sock_path = os.path.join(tmp, "ipc")
-        p = subprocess.Popen(["mpv", "--no-config", "--idle=yes", "--force-window=yes", "--vo=gpu",
-                              "--gpu-context=x11egl", "--ao=null", "--hwdec=no", "--really-quiet",
-                              f"--geometry={size[0]}x{size[1]}", "--autofit=", f"--input-ipc-server={sock_path}"],
-                             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            if not wait_until(lambda: os.path.exists(sock_path), 20):
-                raise RuntimeError("mpv opened no IPC socket")
-            s = socket.socket(socket.AF_UNIX)
-            s.connect(sock_path)
-            s.settimeout(60)
-            reader = s.makefile("r", encoding="utf-8")
-
-            def until(event):
-                while json.loads(reader.readline()).get("event") != event:
-                    pass
-            times = []
-            for i in range(runs + 1):
-                s.sendall((json.dumps({"command": ["loadfile", path, "replace"]}) + "\n").encode())
-                until("playback-restart")
-                time.sleep(1.5)
-                t0 = time.monotonic_ns()
-                s.sendall((json.dumps({"command": ["seek", str(fraction * 100), "absolute-percent+exact"]}) + "\n").encode())
-                until("playback-restart")
-                if i > 0:
-                    times.append((time.monotonic_ns() - t0) / 1e6)
-            return times
-        finally:
-            p.terminate()
-            p.wait(15)
+    with idle_mpv(env, [f"--geometry={size[0]}x{size[1]}", "--autofit="]) as (send, until):
+        times = []
+        for i in range(runs + 1):
+            send(["loadfile", path, "replace"])
+            until("playback-restart")
+            time.sleep(1.5)
+            t0 = time.monotonic_ns()
+            send(["seek", str(fraction * 100), "absolute-percent+exact"])
+            until("playback-restart")
+            if i > 0:
+                times.append((time.monotonic_ns() - t0) / 1e6)
+        return times
 
 
 def seek_in_pieces(build, env, tmp, rounds):
@@ -841,8 +838,7 @@ def seek_in_pieces(build, env, tmp, rounds):
     ours = []
     try:
         for _ in range(rounds):
-            bridge = Service(os.path.join(build, "zembrin-service"),
-                             ["--bridge", "--watch-url", f"{site.origin}/watch?v={{id}}", "--resolver", site.resolver])
+            bridge = site.bridge(build)
             try:
                 benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin,
                             BENCH_SEEK_FRACTION="0.8")

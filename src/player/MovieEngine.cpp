@@ -409,12 +409,11 @@ void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {
     if (QDateTime::currentMSecsSinceEpoch() >= answer.startsAt) return loadIntoCore(url, answer.soundUrl);
     // The server holds the movie back (its pre-roll): count down in the picture meanwhile.
     m_waiting = answer;
-    m_startsAt = answer.startsAt;
     if (!m_countdown) {
         m_countdown = new QTimer(this);
         m_countdown->setSingleShot(true);
         connect(m_countdown, &QTimer::timeout, this, [this] {
-            const qint64 left = m_startsAt - QDateTime::currentMSecsSinceEpoch();
+            const qint64 left = m_waiting.startsAt - QDateTime::currentMSecsSinceEpoch();
             if (left <= 0) {
                 setNotice({});
                 return loadIntoCore(m_requestedUrl, m_waiting.soundUrl);

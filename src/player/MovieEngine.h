@@ -171,8 +171,7 @@ private:
     MovieQuestion m_asking;    // the current load's question, while under way
     MovieQuestion m_prepared;  // asked by PrepareLoad, not yet taken by a load
     QTimer *m_countdown = nullptr;  // ticks while a load waits for its start time
-    qint64 m_startsAt = 0;          // that start time (ms since the epoch)
-    MovieAnswer m_waiting;          // what the waiting load opens with
+    MovieAnswer m_waiting;          // what the waiting load opens with, and when
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
     qint64 m_currentEntry = -1;
     // One queued call at a time per kind, however often mpv's threads call back.
