@@ -15,8 +15,8 @@
 
 namespace {
 // The first visible window of that title other than `except`; waits up to 20 s.
-QString waitForWindow(const QString &title, const QString &except = QString()) {
-    for (int i = 0; i < 100; ++i) {
+QString waitForWindow(const QString &title, const QString &except = QString(), int tries = 100) {
+    for (int i = 0; i < tries; ++i) {
         for (const QString &id : windowIds(title, false))
             if (id != except) return id;
         QTest::qWait(200);
@@ -134,10 +134,15 @@ private slots:
         } else if (opener == QStringLiteral("Load, nothing typed")) {
             clickControl(m_main, ControlPanelTemplate(), IDC_LOAD);
         } else if (opener == QStringLiteral("context menu")) {
-            // A right click beside the link opens the window menu; A is the About item's key.
-            clickAt(m_main, QPoint(3, 3), QStringLiteral("3"));
-            QTest::qWait(500);
-            xdo({QStringLiteral("key"), QStringLiteral("a")});
+            // A right click beside the link opens the window menu; A is the About item's key. A
+            // key that came before the menu was up is lost: try again (no Esc, which would end
+            // the program when no menu is open).
+            for (int attempt = 0; attempt < 3 && waitForWindow(title, m_main, 1).isEmpty(); ++attempt) {
+                clickAt(m_main, QPoint(3, 3), QStringLiteral("3"));
+                QTest::qWait(500);
+                xdo({QStringLiteral("key"), QStringLiteral("a")});
+                if (!waitForWindow(title, m_main, 25).isEmpty()) break;
+            }
         }
         const bool isMain = title == QStringLiteral("Zembrin") && opener.isEmpty();
         const QString window = isMain ? m_main : waitForWindow(title, m_main);
