@@ -129,15 +129,25 @@ private slots:
         QFETCH(QStringList, offered);
         QFETCH(QStringList, withheld);
 
+        // The Player may lie over the main window, and a click there would land on it: the
+        // main window comes to the front first. A click lost all the same is tried again.
+        const auto clickOnMain = [&](int control) {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_main});
+                clickControl(m_main, ControlPanelTemplate(), control);
+                if (!waitForWindow(title, m_main, 25).isEmpty()) break;
+            }
+        };
         if (opener == QStringLiteral("history button")) {
-            clickControl(m_main, ControlPanelTemplate(), IDC_HISTORY);
+            clickOnMain(IDC_HISTORY);
         } else if (opener == QStringLiteral("Load, nothing typed")) {
-            clickControl(m_main, ControlPanelTemplate(), IDC_LOAD);
+            clickOnMain(IDC_LOAD);
         } else if (opener == QStringLiteral("context menu")) {
             // A right click beside the link opens the window menu; A is the About item's key. A
             // key that came before the menu was up is lost: try again (no Esc, which would end
             // the program when no menu is open).
             for (int attempt = 0; attempt < 3 && waitForWindow(title, m_main, 1).isEmpty(); ++attempt) {
+                xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_main});
                 clickAt(m_main, QPoint(3, 3), QStringLiteral("3"));
                 QTest::qWait(500);
                 xdo({QStringLiteral("key"), QStringLiteral("a")});
