@@ -1,44 +1,25 @@
 #include "platform/LongCommand.h"
 
-#include <QEventLoop>
-#include <QThread>
-#include <atomic>
-#include <memory>
-
-#include "platform/WaitCursor.h"
+#include "platform/Background.h"
 
 namespace {
 int g_depth = 0;  // UI thread only
-std::atomic<bool> g_abandoned{false};
 }  // namespace
 
 LongCommand::LongCommand() {
-    if (g_depth++ == 0) g_abandoned.store(false);
+    if (g_depth++ == 0) StopFlag::ResumeAll();
 }
 
 LongCommand::~LongCommand() {
-    if (--g_depth == 0) g_abandoned.store(false);
+    if (--g_depth == 0) StopFlag::ResumeAll();
 }
 
-void LongCommand::Wait(const std::function<void()> &work) {
-    QEventLoop loop;
-    // The loop ends as soon as the work is done, not when the thread has wound down; queued,
-    // so a finish before exec() still ends it.
-    std::unique_ptr<QThread> worker(QThread::create([&work, &loop] {
-        work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    worker->start();
-    // After the start: the cursor's round trips to the display need not delay the work.
-    WaitCursor wait;
-    loop.exec();
-    worker->wait();
-}
+void LongCommand::Wait(const std::function<void()> &work) { Background::WaitLive(Background::Run([&work] { work(); })); }
 
 bool LongCommand::Running() { return g_depth > 0; }
 
 void LongCommand::Abandon() {
-    if (g_depth > 0) g_abandoned.store(true);
+    if (g_depth > 0) StopFlag::StopAll();
 }
 
-bool LongCommand::Abandoned() { return g_abandoned.load(); }
+bool LongCommand::Abandoned() { return StopFlag::AllStopped(); }

@@ -1,8 +1,8 @@
 #pragma once
 // A command that waits on slow work (a network request) without freezing the windows: the
-// work runs on a worker thread while the UI thread waits in an event loop of its own, so the
-// windows repaint, the picture keeps playing and Esc still reaches the main window; the wait
-// cursor shows meanwhile.
+// work runs in the background (Background.h) while the UI thread waits in an event loop of its
+// own, so the windows repaint, the picture keeps playing and Esc still reaches the main window;
+// the wait cursor shows meanwhile.
 //
 // The command holds a LongCommand for its whole length. While one lives, Running() is true
 // and the windows ignore every other command that would start slow work or change what the
@@ -16,14 +16,14 @@ public:
     LongCommand(const LongCommand &) = delete;
     LongCommand &operator=(const LongCommand &) = delete;
 
-    // Runs work on a worker thread and returns once it has returned. The work must not touch
-    // widgets, and should watch Abandoned() to end early.
+    // Runs work on the background pool and returns once it has returned. The work must not
+    // touch widgets, and should watch Abandoned() to end early.
     static void Wait(const std::function<void()> &work);
 
     static bool Running();
     // The program is closing: the running command is to end at once, quietly (no further
-    // request, no message box). Abandoned() stays true until the command ends. Does nothing
-    // when no command runs.
+    // request, no message box), and so is every background job (StopFlag::StopAll).
+    // Abandoned() stays true until the command ends. Does nothing when no command runs.
     static void Abandon();
     // Safe from any thread.
     static bool Abandoned();

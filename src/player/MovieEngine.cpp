@@ -1,7 +1,6 @@
 #include "player/MovieEngine.h"
 
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
@@ -10,10 +9,11 @@
 #include <malloc.h>
 #include <utility>
 
-
+#include "platform/Background.h"
 #include "player/FailureText.h"
 #include "player/MpvApi.h"
 #include "player/SeparateSound.h"
+#include "res/AheadOfLoad.h"
 
 namespace {
 bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
@@ -62,9 +62,8 @@ void MovieEngine::Start() {
     // first paint should wait for. Once the event loop runs, a pool thread opens it; the
     // core is then created on this thread.
     QTimer::singleShot(0, this, [this] {
-        auto *loading = new QFutureWatcher<void>(this);
-        connect(loading, &QFutureWatcherBase::finished, this, [this, loading] {
-            loading->deleteLater();
+        m_libraryLoad = LoadMpvInBackground();
+        Background::WhenDone(this, m_libraryLoad, [this] {
             createCore();
             if (!m_mpv) {
                 // No engine after all: a load that waited for it never happened.
@@ -76,8 +75,6 @@ void MovieEngine::Start() {
             // A waiting load starts with the renderer, which this lets the window create.
             emit coreReady();
         });
-        m_libraryLoad = LoadMpvInBackground();
-        loading->setFuture(m_libraryLoad);
     });
 }
 
@@ -364,7 +361,7 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     startLoad(url);
 }
 
-void MovieEngine::PrepareLoad(const QString &url) {
+void MovieEngine::AskAhead(const QString &url) {
     if (m_missing || m_prepared.url == url) return;
     m_prepared.Abandon();
     m_prepared = {};
@@ -388,7 +385,7 @@ void MovieEngine::startLoad(const QString &url) {
     // Ask the movie's server first whether the sound comes apart and when the movie may start;
     // the answer is quick, since the server resolves once per Load either way. A question
     // asked ahead is taken while fresh.
-    if (!prepared.FreshFor(url, kPreparedMs)) {
+    if (!prepared.FreshFor(url, kAheadKeepMs)) {
         prepared.Abandon();
         prepared = MovieQuestion::Ask(url);
     }
@@ -396,13 +393,10 @@ void MovieEngine::startLoad(const QString &url) {
     setPhase(LoadPhase::Loading);
     // Answered already: the movie opens now, not after whatever the caller does next.
     if (prepared.answer.isFinished()) return loadWhenDue(url, prepared.answer.result());
-    auto *asking = new QFutureWatcher<MovieAnswer>(this);
-    connect(asking, &QFutureWatcherBase::finished, this, [this, asking, url, serial] {
-        asking->deleteLater();
+    Background::WhenDone(this, prepared.answer, [this, url, serial](const MovieAnswer &answer) {
         if (serial != m_loadSerial || !m_mpv) return;  // a later load took over
-        loadWhenDue(url, asking->result());
+        loadWhenDue(url, answer);
     });
-    asking->setFuture(prepared.answer);
 }
 
 void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {

@@ -80,9 +80,8 @@ public:
     void LoadMovie(int layer, const QString &url);
     // The movie url is likely to be loaded soon: the question about its sound is asked now,
     // beside whatever else comes first (the title lookup), and a LoadMovie of the same url
-    // within kPreparedMs takes the answer instead of asking again. A newer url replaces it.
-    void PrepareLoad(const QString &url);
-    static constexpr qint64 kPreparedMs = 60000;
+    // within kAheadKeepMs takes the answer instead of asking again. A newer url replaces it.
+    void AskAhead(const QString &url);
 
     // Commands from the Player's controls and keys; nothing without a core.
     void SetPaused(bool paused);
@@ -169,7 +168,7 @@ private:
     quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
     QString m_soundUrl;        // the current load's sound, when it comes apart
     MovieQuestion m_asking;    // the current load's question, while under way
-    MovieQuestion m_prepared;  // asked by PrepareLoad, not yet taken by a load
+    MovieQuestion m_prepared;  // asked by AskAhead, not yet taken by a load
     QTimer *m_countdown = nullptr;  // ticks while a load waits for its start time
     MovieAnswer m_waiting;          // what the waiting load opens with, and when
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed

@@ -1,8 +1,8 @@
 #include "player/MpvApi.h"
 
+#include "platform/Background.h"
+
 #include <QByteArray>
-#include <QPromise>
-#include <QThreadPool>
 #include <QtGlobal>
 #include <dlfcn.h>
 #include <memory>
@@ -61,14 +61,6 @@ const MpvApi *Mpv() {
 }
 
 QFuture<void> LoadMpvInBackground() {
-    static const QFuture<void> loaded = [] {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        QThreadPool::globalInstance()->start([promise] {
-            Mpv();
-            promise->finish();
-        });
-        return promise->future();
-    }();
+    static const QFuture<void> loaded = Background::Run([] { Mpv(); });
     return loaded;
 }

@@ -86,8 +86,8 @@ void CPlayerDlg::ShowProblem(const QString &text) {
     if (m_flash) m_flash->Engine().ShowNotice(text);
 }
 
-void CPlayerDlg::PrepareVideo(const QString &videoId) {
-    if (m_flash) m_flash->Engine().PrepareLoad(MovieUrl(videoId));
+void CPlayerDlg::AskAhead(const QString &videoId) {
+    if (m_flash) m_flash->Engine().AskAhead(MovieUrl(videoId));
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent *e) {

@@ -23,7 +23,7 @@ public:
 
     void PlayVideo(QString videoId);
     // A PlayVideo of videoId is likely soon: the movie's first question is asked now.
-    void PrepareVideo(const QString &videoId);
+    void AskAhead(const QString &videoId);
     // Shows over the picture, until the next video, why a Load failed.
     void ShowProblem(const QString &text);
     CShockwaveflash1 *Flash() const { return m_flash; }

@@ -1,8 +1,6 @@
 #include "player/SeparateSound.h"
 
 #include <QDateTime>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 #include "platform/Http.h"
@@ -31,13 +29,14 @@ qint64 MovieWaitMs(const QByteArray &reported) {
     return ok && ms > 0 && ms <= kMaxWaitMs ? ms : 0;
 }
 
-MovieAnswer AskAboutMovie(const QString &movieUrl, const std::function<bool()> &abandon) {
+MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
     if (!webScheme(QUrl(movieUrl))) return {};
     HttpOptions options;
     options.headOnly = true;
     options.captureHeaders = {"zembrin-audio", "zembrin-wait"};
     options.maxRedirects = 0;
-    options.abortRequested = abandon;  // the answer must come from the movie's own server
+    options.abortRequested = [&stop] { return stop.Stopped(); };
+    // The answer must come from the movie's own server.
     const HttpResult r = HttpGet(movieUrl.toUtf8(), options, nullptr);
     if (r.failed || r.status != 200) return {};
     const qint64 wait = MovieWaitMs(r.headerValues.value(1));
@@ -48,15 +47,8 @@ MovieAnswer AskAboutMovie(const QString &movieUrl, const std::function<bool()> &
 MovieQuestion MovieQuestion::Ask(const QString &url) {
     MovieQuestion q;
     q.url = url;
-    q.abandoned = std::make_shared<std::atomic_bool>(false);
     q.askedAt = QDateTime::currentMSecsSinceEpoch();
-    auto promise = std::make_shared<QPromise<MovieAnswer>>();
-    promise->start();
-    q.answer = promise->future();
-    QThreadPool::globalInstance()->start([promise, url, abandoned = q.abandoned] {
-        promise->addResult(AskAboutMovie(url, [abandoned] { return abandoned->load(); }));
-        promise->finish();
-    });
+    q.answer = Background::Run([url, stop = q.stop] { return AskAboutMovie(url, stop); });
     return q;
 }
 

@@ -8,9 +8,7 @@
 
 #include <QFuture>
 
-#include <atomic>
-#include <functional>
-#include <memory>
+#include "platform/Background.h"
 
 // The sound's address for movieUrl from the header's value (a path on the same server), or an
 // empty string when there is none or it is not one the engine follows: another scheme, host or
@@ -25,22 +23,20 @@ struct MovieAnswer {
 };
 
 // Asks the movie's server with a HEAD (blocking; up to the server's resolve time, or until
-// abandon says true). Nothing for a movie that is not http(s) or on any failure (the load
+// stop is set). Nothing for a movie that is not http(s) or on any failure (the load
 // itself then shows why).
-MovieAnswer AskAboutMovie(const QString &movieUrl, const std::function<bool()> &abandon);
+MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop);
 
-// The question on a pool thread: asked once, taken by a load while fresh, dropped when abandoned.
+// The question in the background: asked once, taken by a load while fresh, dropped when abandoned.
 struct MovieQuestion {
     QString url;
     QFuture<MovieAnswer> answer;
-    std::shared_ptr<std::atomic_bool> abandoned;
+    StopFlag stop;
     qint64 askedAt = 0;  // ms since the epoch
 
     static MovieQuestion Ask(const QString &url);
     // Drops the question under way: its HEAD ends at once.
-    void Abandon() const {
-        if (abandoned) *abandoned = true;
-    }
+    void Abandon() const { stop.Stop(); }
     // Asked for url less than withinMs ago.
     bool FreshFor(const QString &movieUrl, qint64 withinMs) const;
 };

@@ -27,7 +27,7 @@ inline const SettingsKey PlayerH{QStringLiteral("SYSTEM"), QStringLiteral("PLAYE
 inline const SettingsKey HistoryX{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYX")};
 inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYY")};
 // 1 (the default): the title lookup runs for the ID in the box before Load; 0: only at Load.
-inline const SettingsKey PreLookup{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
+inline const SettingsKey LookupAhead{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -20,14 +20,13 @@ constexpr int kValueLimit = 260;
 
 // The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
 // the lookup made before Load stands in for the request. problem: why the service gave none.
-int fetchWhileWindowsLive(const QString &videoId, QString *text, PreLookup *early = nullptr,
+int fetchWhileWindowsLive(const QString &videoId, QString *text, LookupAhead *early = nullptr,
                           QByteArray *problem = nullptr) {
     int result = 3;
     QString fetched;
     QByteArray why;
-    LongCommand::Wait([&] {
-        result = early && early->Take(videoId, &fetched) ? 0 : FetchVideoInfo(videoId, &fetched, nullptr, false, &why);
-    });
+    if (early && early->Take(videoId, &fetched)) result = 0;
+    else LongCommand::Wait([&] { result = FetchVideoInfo(videoId, &fetched, StopFlag(), false, &why); });
     *text = fetched;
     if (problem) *problem = why;
     return result;
@@ -49,8 +48,8 @@ bool CControlDlg::OnInitDialog() {
     if (m_playerDlg.Flash()) m_resume = new ResumeKeeper(m_playerDlg.Flash()->Engine(), m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
-    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_preLookup, &PreLookup::TextEdited);
-    connect(&m_preLookup, &PreLookup::lookupStarting, &m_playerDlg, &CPlayerDlg::PrepareVideo);
+    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_lookupAhead, &LookupAhead::TextEdited);
+    connect(&m_lookupAhead, &LookupAhead::lookupStarting, &m_playerDlg, &CPlayerDlg::AskAhead);
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
@@ -63,7 +62,7 @@ void CControlDlg::LoadSettings() {
     settings.Load();
     m_strInput = settings.GetString(SettingsKeys::VideoId, m_strInput, kValueLimit);
     m_strCurrentId = m_strInput;
-    m_preLookup.SetEnabled(settings.GetInt(SettingsKeys::PreLookup, 0, 1, 1) == 1);
+    m_lookupAhead.SetEnabled(settings.GetInt(SettingsKeys::LookupAhead, 0, 1, 1) == 1);
 }
 
 bool CControlDlg::SaveSettings() {
@@ -95,9 +94,9 @@ void CControlDlg::OnLoad() {
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
-    m_preLookup.LoadStarting(id);
+    m_lookupAhead.LoadStarting(id);
     // The movie's own first question goes beside the title lookup, not after it.
-    m_playerDlg.PrepareVideo(id);
+    m_playerDlg.AskAhead(id);
     QString text;
     QByteArray problem;
     int result = 3;
@@ -105,7 +104,7 @@ void CControlDlg::OnLoad() {
         // Held for the lookup only: while a box waits, the other commands work as at any
         // other idle time.
         LongCommand command;
-        result = fetchWhileWindowsLive(id, &text, &m_preLookup, &problem);
+        result = fetchWhileWindowsLive(id, &text, &m_lookupAhead, &problem);
         // The program is closing: the Load ends here, without a box nobody is left to answer.
         if (LongCommand::Abandoned()) return;
     }
@@ -160,7 +159,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
-    m_preLookup.Shutdown();
+    m_lookupAhead.Shutdown();
     if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();

@@ -5,7 +5,7 @@
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
 #include "platform/DialogWindow.h"
-#include "video/PreLookup.h"
+#include "video/LookupAhead.h"
 
 class ResumeKeeper;
 
@@ -30,7 +30,7 @@ public:
     QString m_strCurrentId;
     QString m_strInput;
     ResumeKeeper *m_resume = nullptr;  // with a movie control only
-    PreLookup m_preLookup;  // the lookup for the box's ID, made before Load
+    LookupAhead m_lookupAhead;  // the lookup for the box's ID, made before Load
 
 signals:
     // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.

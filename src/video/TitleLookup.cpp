@@ -28,12 +28,12 @@ LookupOptions &GetLookupOptions() {
     return options;
 }
 
-int FetchVideoInfo(QString videoId, QString *text, const std::function<bool()> &abandoned, bool quiet,
-                   QByteArray *problem) {
+int FetchVideoInfo(QString videoId, QString *text, const StopFlag &stop, bool quiet, QByteArray *problem) {
     if (problem) problem->clear();
     if (!text) return 2;
     text->clear();
-    const auto abandon = [&abandoned] { return LongCommand::Abandoned() || (abandoned && abandoned()); };
+    // Stopped() also holds once the program is closing (LongCommand::Abandon).
+    const auto abandon = [&stop] { return stop.Stopped(); };
     if (abandon()) return 3;
 
     // Nothing is escaped: the ID goes into the path as it is.

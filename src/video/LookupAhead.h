@@ -2,25 +2,23 @@
 // The title lookup made before Load: once the VideoID box holds an ID and has stayed unchanged
 // for a moment (at once after a paste), its lookup runs in the background, one at a time, so a
 // Load of that ID finds the answer ready. A change of the box abandons it; a failure is kept
-// for nobody (Load asks again and shows what it finds); an answer is good for a minute.
+// for nobody (Load asks again and shows what it finds); an answer is good for kAheadKeepMs.
+// Everything here happens on the UI thread but the request itself (Background.h).
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-class PreLookup : public QObject {
+#include "res/AheadOfLoad.h"
+
+class LookupAhead : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kQuietMs = 300;     // the box unchanged this long: the user stopped typing
-    static constexpr qint64 kKeepMs = 60000; // an answer older than this is asked again
+    static constexpr int kQuietMs = 300;  // the box unchanged this long: the user stopped typing
 
-    explicit PreLookup(QObject *parent = nullptr);
-    ~PreLookup() override;  // abandons a running lookup and waits for its thread
+    explicit LookupAhead(QObject *parent = nullptr);
+    ~LookupAhead() override;  // abandons a running lookup and waits for it to end
 
     // Off: nothing is looked up before Load (the ID stays here until Load).
     void SetEnabled(bool on);
@@ -34,9 +32,9 @@ public:
     // and a lookup of another ID is abandoned.
     void LoadStarting(const QString &id);
 
-    // For a Load of id, from the Load's worker thread: the lookup's text when one for id has
-    // succeeded less than kKeepMs ago, waiting for one still under way (ended early by
-    // LongCommand::Abandon). False: Load asks the feed itself.
+    // For a Load of id: the lookup's text when one for id has succeeded less than the keeping
+    // time ago, waiting with the windows alive for one still under way (ended early by a change
+    // of the box or LongCommand::Abandon). False: Load asks the feed itself.
     bool Take(const QString &id, QString *text);
 
     // How old an answer may be for Take; tests shorten it.
@@ -54,17 +52,15 @@ signals:
 private:
     struct Lookup;
     void start(const QString &id);
-    void threadEnded();
+    void lookupDone();
     void abandonCurrent();
+    bool running() const;
 
     bool m_enabled = true;
     bool m_shutdown = false;
-    std::atomic<qint64> m_keepMs{kKeepMs};
+    qint64 m_keepMs = kAheadKeepMs;
     QString m_text;       // the box as last seen
     QString m_waitingId;  // to look up when the running one has ended
     QTimer m_quiet;
-    std::mutex m_mutex;
-    std::condition_variable m_done;
     std::shared_ptr<Lookup> m_current;  // the newest lookup, running or ended
-    std::thread m_thread;
 };
