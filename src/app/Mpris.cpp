@@ -72,7 +72,7 @@ MovieEngine *Mpris::Engine() const {
 QString Mpris::PlaybackStatus() const {
     MovieEngine *e = Engine();
     if (!e || !e->HasVideo()) return QStringLiteral("Stopped");
-    return e->State().paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
+    return e->Playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
 
 QDBusObjectPath Mpris::TrackId() const {

@@ -22,3 +22,9 @@ QString CountdownText(qint64 msLeft) {
     const qint64 seconds = (qMax<qint64>(msLeft, 0) + 999) / 1000;
     return QStringLiteral("再生まであと %1 秒").arg(seconds);
 }
+
+bool IsBrokenRead(const QByteArray &prefix, const QByteArray &text) {
+    if (!prefix.startsWith("ffmpeg") && !prefix.startsWith("stream") && !prefix.startsWith("lavf")) return false;
+    return text.contains("HTTP error") || text.contains("Stream ends prematurely") ||
+           text.contains("Connection refused") || text.contains("Connection reset");
+}

@@ -24,7 +24,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const MovieEngine &e = movie()->Engine();
-        s.animated = e.Phase() == LoadPhase::Playing && !e.State().paused;
+        s.animated = e.Playing();
         s.busy = e.Phase() == LoadPhase::WaitingForCore || e.Phase() == LoadPhase::Loading;
         return s;
     }
@@ -50,7 +50,7 @@ QString MovieStateText(const CShockwaveflash1 &movie) {
     const MovieEngine &e = movie.Engine();
     if (!e.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + e.ErrorText().section(QLatin1Char('\n'), 0, 0);
     if (e.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
-    if (!e.PlaybackStarted()) return QStringLiteral("読み込み中");
+    if (!e.HasVideo()) return QStringLiteral("読み込み中");
     if (e.State().paused) return QStringLiteral("一時停止中");
     return QStringLiteral("再生中");
 }

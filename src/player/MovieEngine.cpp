@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/Background.h"
+#include "player/CoreOptions.h"
 #include "player/FailureText.h"
 #include "player/MpvApi.h"
 #include "player/SeparateSound.h"
@@ -26,14 +27,6 @@ double asDouble(const mpv_event_property &p) {
 }
 bool asFlag(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG && *static_cast<int *>(p.data); }
 
-// A read of the movie or its sound that failed for good (the words of libavformat's http).
-// Once the movie has opened, libmpv takes such a failure for the movie's end, and its loop
-// would open the movie again at once, for ever.
-bool brokenRead(const QByteArray &prefix, const QByteArray &text) {
-    if (!prefix.startsWith("ffmpeg") && !prefix.startsWith("stream") && !prefix.startsWith("lavf")) return false;
-    return text.contains("HTTP error") || text.contains("Stream ends prematurely") ||
-           text.contains("Connection refused") || text.contains("Connection reset");
-}
 }  // namespace
 
 MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
@@ -86,47 +79,10 @@ void MovieEngine::createCore() {
     m_mpv = m_api->create();
     if (!m_mpv) return;
 
-    auto opt = [this](const char *name, const QByteArray &value) {
-        m_api->set_option_string(m_mpv, name, value.constData());
-    };
-    // Nothing from the user's mpv set-up: no config, scripts, key bindings or OSC.
-    opt("config", "no");
-    opt("load-scripts", "no");
-    opt("ytdl", "no");
-    opt("osc", "no");
-    opt("load-stats-overlay", "no");
-    opt("load-osd-console", "no");
-    opt("load-auto-profiles", "no");
-    opt("input-default-bindings", "no");
-    opt("input-vo-keyboard", "no");
-    opt("terminal", "no");
-    opt("vo", "libmpv");
-    opt("hwdec", "no");
-    opt("gpu-hwdec-interop", "no");
-    opt("idle", "yes");
-    if (envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        opt("ao", "null");
-    // Read ahead what rides out a stall (12 MiB: 16 s of a 6 Mbit/s HD stream, the 30 s cap
-    // at lower rates), keep a few seconds behind for a step back, and no more: by default
-    // mpv buffers up to 150 MiB ahead and 50 MiB behind, so a long stream sat in memory whole.
-    opt("cache", "yes");
-    opt("cache-secs", "30");
-    opt("demuxer-max-bytes", "12MiB");
-    opt("demuxer-max-back-bytes", "4MiB");
-    // Hand a frame over when it is due, not up to 50 ms early: an early frame makes the render
-    // call on the GUI thread block until it is due, and a load then waits for the GUI thread.
-    opt("video-timing-offset", "0");
-    opt("keepaspect", m_settings.keepAspect ? "yes" : "no");
-    opt("background", m_settings.background.name(QColor::HexRgb).toLatin1());
-    if (m_state.loop) {
-        opt("loop-file", "inf");
-    } else {
-        opt("keep-open", "yes");
-    }
-    opt("pause", m_state.paused ? "yes" : "no");
-    opt("volume-max", "100");
-    opt("volume", QByteArray::number(m_startSound.volume));
-    opt("mute", m_startSound.mute ? "yes" : "no");
+    const bool noSound = envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen");
+    for (const auto &[name, value] : CoreOptions(m_settings, {m_state.paused, m_state.loop, m_startSound.volume,
+                                                               m_startSound.mute, noSound}))
+        m_api->set_option_string(m_mpv, name.constData(), value.constData());
     // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
     m_api->request_log_messages(m_mpv, "warn");
 
@@ -245,14 +201,13 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // after the end-of-file event, so a shown error picks them up late.
         const QByteArray prefix(m->prefix);
         if (m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended) {
-            if (brokenRead(prefix, QByteArray(m->text))) failPlaying(QString::fromUtf8(m->text).trimmed());
+            if (IsBrokenRead(prefix, QByteArray(m->text))) failPlaying(QString::fromUtf8(m->text).trimmed());
             break;
         }
-        if (PlaybackStarted() || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
+        if (HasVideo() || m_requestedUrl.isEmpty() || prefix.startsWith("libmpv_render") || prefix.startsWith("vo"))
             break;
         m_complaints.append(QString::fromUtf8(m->text).trimmed());
         while (m_complaints.size() > 2) m_complaints.removeFirst();
-        if (!m_errorReason.isEmpty()) m_errorDetail = (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
         break;
     }
     case MPV_EVENT_START_FILE: {
@@ -263,7 +218,6 @@ void MovieEngine::handleEvent(const mpv_event &e) {
     case MPV_EVENT_FILE_LOADED:
         if (m_entryId >= 0 && m_currentEntry != m_entryId) break;  // an older load
         setPhase(LoadPhase::Playing);
-        m_haveVideo = true;
         // The observed change may come later. Not a property read: the core may be waiting
         // for this thread to render (up to 200 ms) while it finishes the load.
         m_path = m_requestedUrl;
@@ -281,7 +235,6 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<mpv_event_end_file *>(e.data);
-        m_haveVideo = false;
         if (end->reason == MPV_END_FILE_REASON_ERROR && (m_entryId < 0 || end->playlist_entry_id == m_entryId)) {
             showError(QString::fromUtf8(m_api->error_string(end->error)), FailureText(end->error));
         }
@@ -342,7 +295,6 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     if (m_missing || layer != 0) return;
     m_requestedUrl = url;
     m_errorText.clear();
-    m_errorDetail.clear();
     m_errorReason.clear();
     m_complaints.clear();
     setNotice({});
@@ -471,12 +423,15 @@ void MovieEngine::setPhase(LoadPhase phase) {
 
 void MovieEngine::showError(const QString &reason, const QString &shown) {
     m_errorReason = reason;
-    m_errorDetail = (QStringList{reason} + m_complaints).join(QLatin1Char('\n'));
     m_errorText = shown;
-    m_haveVideo = false;
     setPhase(LoadPhase::Failed);
     emit movieFailed(reason);
     emit pictureChanged();
+}
+
+QString MovieEngine::ErrorDetail() const {
+    // Complaints may come after the end-of-file event: read at the time of asking.
+    return m_errorReason.isEmpty() ? QString() : (QStringList{m_errorReason} + m_complaints).join(QLatin1Char('\n'));
 }
 
 QString MovieEngine::PropertyText(const char *name) const {

@@ -97,19 +97,21 @@ public:
 
     const MovieSettings &Settings() const { return m_settings; }
     const PlaybackState &State() const { return m_state; }
-    // Whether a movie is loaded and its picture can be drawn.
-    bool HasVideo() const { return m_haveVideo; }
     LoadPhase Phase() const { return m_phase; }
+    // The answers every part of the program takes from the phase, so none keeps its own:
+    // the last loaded movie opened, and its picture can be drawn (at its end its last frame
+    // stays);
+    bool HasVideo() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
+    // and it plays now: open, not at its end, not paused (the screen saver, MPRIS, assistive tools).
+    bool Playing() const { return m_phase == LoadPhase::Playing && !m_state.paused; }
     // The last URL given to LoadMovie (while waiting, the one that will play).
     QString RequestedUrl() const { return m_requestedUrl; }
     // The address of the current load's sound when it is a stream of its own, else empty.
     QString SoundUrl() const { return m_soundUrl; }
     QString PlayingPath() const { return m_path; }
-    // The last loaded movie opened (it may have ended since).
-    bool PlaybackStarted() const { return m_phase == LoadPhase::Playing || m_phase == LoadPhase::Ended; }
     // Why the movie failed, in the user's words; ErrorDetail in libmpv's (for logs and tests).
     QString ErrorText() const { return m_errorText; }
-    QString ErrorDetail() const { return m_errorDetail; }
+    QString ErrorDetail() const;
     // A line drawn over the picture: the countdown of a movie held back till its start time
     // ("再生まであと 4 秒"), or what SetNotice put there; empty when none.
     QString NoticeText() const { return m_notice; }
@@ -177,11 +179,9 @@ private:
     std::atomic_bool m_drainQueued{false};
     std::atomic_bool m_frameQueued{false};
     bool m_frameWaiting = false;
-    bool m_haveVideo = false;
     QString m_path;
     PlaybackState m_state;
     QString m_errorText;       // the user's words for why (Japanese)
-    QString m_errorDetail;     // libmpv's words and its last complaints
     QString m_errorReason;     // libmpv's reason, without the log lines
     QStringList m_complaints;  // the last log warnings of the current load
 };

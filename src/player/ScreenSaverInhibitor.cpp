@@ -31,7 +31,7 @@ ScreenSaverInhibitor::ScreenSaverInhibitor(MovieEngine &engine, QObject *parent)
 ScreenSaverInhibitor::~ScreenSaverInhibitor() { release(true); }
 
 bool ScreenSaverInhibitor::ShouldInhibit(const MovieEngine &engine) {
-    return engine.HasVideo() && engine.ErrorText().isEmpty() && !engine.State().paused;
+    return engine.Playing();
 }
 
 void ScreenSaverInhibitor::update() {

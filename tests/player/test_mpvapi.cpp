@@ -86,7 +86,7 @@ private slots:
         d.PlayVideo(QStringLiteral("AbCdEfGhIjK"));
         QVERIFY(flash->Engine().RequestedUrl().isEmpty());
         QTest::qWait(100);
-        QVERIFY(!flash->Engine().PlaybackStarted());
+        QVERIFY(!flash->Engine().HasVideo());
         QVERIFY(!flash->Engine().HasCore());
         // A plain white area that still fills the window.
         const QImage img = flash->grabFramebuffer();
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(!w.Engine().HasCore());
         w.LoadMovie(0, QStringLiteral("/nonexistent/clip.mp4"));
         QVERIFY(w.Engine().RequestedUrl().isEmpty());
-        QVERIFY(!w.Engine().PlaybackStarted());
+        QVERIFY(!w.Engine().HasVideo());
         QVERIFY(w.Engine().ErrorText().isEmpty());
         // Keys, wheel and pointer find no engine: no controls come up, nothing breaks.
         QTest::keyClick(&w, Qt::Key_Space);

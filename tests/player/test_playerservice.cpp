@@ -48,7 +48,7 @@ private slots:
         connect(flash, &CShockwaveflash1::timePosChanged, this, [&times](double t) { times.append(t); });
 
         d.PlayVideo(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasVideo(), 15000);
         QCOMPARE(flash->Engine().RequestedUrl(), m_service->origin() + "/v/" + kId + "?version=3&rel=0&autoplay=1&loop=1");
         QTRY_VERIFY(movieRequests(kId) >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().State().timePos > 0.5, 10000);
@@ -62,8 +62,8 @@ private slots:
         // Playing it again loads it again.
         const int before = movieRequests(kId);
         d.PlayVideo(kId);
-        QVERIFY(!flash->Engine().PlaybackStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
+        QVERIFY(!flash->Engine().HasVideo());
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasVideo(), 15000);
         QTRY_VERIFY(movieRequests(kId) > before);
         QVERIFY(flash->Engine().ErrorText().isEmpty());
     }
@@ -107,14 +107,14 @@ private slots:
         // The service's answer shows through, once mpv has logged it.
         QTRY_VERIFY2(flash->Engine().ErrorDetail().contains(QStringLiteral("404")), qPrintable(flash->Engine().ErrorDetail()));
         QTRY_VERIFY(movieRequests(QStringLiteral("nosuchvideo")) >= 1);
-        QVERIFY(!flash->Engine().PlaybackStarted());
+        QVERIFY(!flash->Engine().HasVideo());
         // Nothing but the control shows it: no other window came up.
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
         d.PlayVideo(kId);
         QVERIFY(flash->Engine().ErrorText().isEmpty());
         QCOMPARE(flash->Engine().Phase(), LoadPhase::Loading);
-        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().PlaybackStarted(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasVideo(), 15000);
         QCOMPARE(flash->Engine().Phase(), LoadPhase::Playing);
     }
 };

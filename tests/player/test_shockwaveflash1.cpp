@@ -46,7 +46,7 @@ private slots:
         w.LoadMovie(0, m_clip);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().PlaybackStarted(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().HasVideo(), 10000);
         QCOMPARE(w.Engine().PlayingPath(), m_clip);
         QVERIFY(w.Engine().HasRenderer());
 
@@ -78,14 +78,14 @@ private slots:
         QVERIFY2(w.Engine().ErrorDetail().contains(QStringLiteral("loading failed")), qPrintable(w.Engine().ErrorDetail()));
         // The user reads it in Japanese; libmpv's words stay in the detail.
         QCOMPARE(w.Engine().ErrorText(), QStringLiteral("動画を読み込めませんでした。"));
-        QVERIFY(!w.Engine().PlaybackStarted());
+        QVERIFY(!w.Engine().HasVideo());
         // The reason is drawn as dark text on the white background.
         const double drawn = coverage(w.grabFramebuffer());
         QVERIFY(drawn > 0.0 && drawn < 0.2);
 
         w.LoadMovie(0, m_clip);
         QVERIFY(w.Engine().ErrorText().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().PlaybackStarted(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Engine().HasVideo(), 10000);
         QVERIFY(w.Engine().ErrorText().isEmpty());
     }
 
@@ -101,7 +101,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Playing, 10000);
         // The 2 s clip runs out and stays open on its last frame.
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Ended, 15000);
-        QVERIFY(e.PlaybackStarted());
+        QVERIFY(e.HasVideo());
         QVERIFY(e.ErrorText().isEmpty());
         QCOMPARE(e.PropertyText("loop-file"), QStringLiteral("no"));
         e.SeekTo(0);

@@ -1,0 +1,47 @@
+#include "player/CoreOptions.h"
+
+#include <QColor>
+
+#include "player/InitialProperties.h"
+
+QList<QPair<QByteArray, QByteArray>> ReadAheadOptions() {
+    return {{"cache", "yes"}, {"cache-secs", "30"}, {"demuxer-max-bytes", "12MiB"}, {"demuxer-max-back-bytes", "4MiB"}};
+}
+
+namespace {
+using Option = QPair<QByteArray, QByteArray>;
+}  // namespace
+
+QList<QPair<QByteArray, QByteArray>> CoreOptions(const MovieSettings &settings, const CoreStart &start) {
+    QList<QPair<QByteArray, QByteArray>> o{
+        // Nothing from the user's mpv set-up: no config, scripts, key bindings or OSC.
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"vo", "libmpv"},
+        {"hwdec", "no"},
+        {"gpu-hwdec-interop", "no"},
+        {"idle", "yes"},
+    };
+    if (start.noSound) o.append(Option("ao", "null"));
+    o.append(ReadAheadOptions());
+    // Hand a frame over when it is due, not up to 50 ms early: an early frame makes the render
+    // call on the GUI thread block until it is due, and a load then waits for the GUI thread.
+    o.append(Option("video-timing-offset", "0"));
+    o.append(Option("keepaspect", settings.keepAspect ? "yes" : "no"));
+    o.append(Option("background", settings.background.name(QColor::HexRgb).toLatin1()));
+    if (start.loop) o.append(Option("loop-file", "inf"));
+    else o.append(Option("keep-open", "yes"));
+    o.append(Option("pause", start.paused ? "yes" : "no"));
+    o.append(Option("volume-max", "100"));
+    o.append(Option("volume", QByteArray::number(start.volume)));
+    o.append(Option("mute", start.mute ? "yes" : "no"));
+    return o;
+}
