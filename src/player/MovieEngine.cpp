@@ -33,6 +33,11 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings) {
     m_state.paused = !settings.play;
     m_state.loop = settings.loop;
+    connect(&m_countdown, &StartCountdown::tick, this, [this](qint64 left) { setNotice(CountdownText(left)); });
+    connect(&m_countdown, &StartCountdown::due, this, [this] {
+        setNotice({});
+        loadIntoCore(m_requestedUrl, m_waiting.soundUrl);
+    });
 }
 
 MovieEngine::~MovieEngine() {
@@ -327,7 +332,7 @@ void MovieEngine::startLoad(const QString &url) {
     m_soundUrl.clear();
     m_asking.Abandon();
     m_asking = {};
-    if (m_countdown) m_countdown->stop();  // a load that waited for its start gives way
+    m_countdown.Stop();  // a load that waited for its start gives way
     MovieQuestion prepared = std::exchange(m_prepared, {});
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
@@ -355,21 +360,7 @@ void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {
     if (QDateTime::currentMSecsSinceEpoch() >= answer.startsAt) return loadIntoCore(url, answer.soundUrl);
     // The server holds the movie back (its pre-roll): count down in the picture meanwhile.
     m_waiting = answer;
-    if (!m_countdown) {
-        m_countdown = new QTimer(this);
-        m_countdown->setSingleShot(true);
-        connect(m_countdown, &QTimer::timeout, this, [this] {
-            const qint64 left = m_waiting.startsAt - QDateTime::currentMSecsSinceEpoch();
-            if (left <= 0) {
-                setNotice({});
-                return loadIntoCore(m_requestedUrl, m_waiting.soundUrl);
-            }
-            setNotice(CountdownText(left));
-            // Wake at the next whole second of the count, or at the start itself.
-            m_countdown->start(int(std::min<qint64>(left, (left - 1) % 1000 + 1)));
-        });
-    }
-    m_countdown->start(0);
+    m_countdown.Start(answer.startsAt);
 }
 
 void MovieEngine::setNotice(const QString &text) {

@@ -10,6 +10,7 @@
 
 #include "player/InitialProperties.h"
 #include "player/SeparateSound.h"
+#include "player/StartCountdown.h"
 
 class QTimer;
 
@@ -171,7 +172,7 @@ private:
     QString m_soundUrl;        // the current load's sound, when it comes apart
     MovieQuestion m_asking;    // the current load's question, while under way
     MovieQuestion m_prepared;  // asked by AskAhead, not yet taken by a load
-    QTimer *m_countdown = nullptr;  // ticks while a load waits for its start time
+    StartCountdown m_countdown;     // while a load waits for its start time
     MovieAnswer m_waiting;          // what the waiting load opens with, and when
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
     qint64 m_currentEntry = -1;
