@@ -3,16 +3,10 @@
 #include <QWidget>
 
 #include "app/ZembrinDlg.h"
-#include "platform/LongCommand.h"
 
 void LoadFromOutside(CZembrinDlg &main, const QString &target) {
-    // Nothing loads into a window that is closing. While a lookup runs the Load would be
-    // dropped: the box keeps what the user typed.
-    if (target.isEmpty() || !main.isVisible() || LongCommand::Running()) return;
-    CControlDlg &panel = main.m_controlDlg;
-    panel.m_strInput = target;
-    panel.UpdateData(false);
-    panel.OnLoad();
+    // Nothing loads into a window that is closing.
+    if (main.isVisible()) main.m_controlDlg.LoadText(target);
 }
 
 void BringToFront(QWidget *window) {

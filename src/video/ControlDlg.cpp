@@ -128,6 +128,18 @@ void CControlDlg::OnLoad() {
     if (changed) saveSettingsAsYouGo();
 }
 
+MovieEngine *CControlDlg::Engine() const {
+    CShockwaveflash1 *flash = m_playerDlg.Flash();
+    return flash ? &flash->Engine() : nullptr;
+}
+
+void CControlDlg::LoadText(const QString &text) {
+    if (text.isEmpty() || LongCommand::Running()) return;
+    m_strInput = text;
+    UpdateData(false);
+    OnLoad();
+}
+
 void CControlDlg::OnHistory() {
     // Already shown, perhaps behind the Player: bring it to the front with the focus.
     m_historyDlg.show();

@@ -7,6 +7,7 @@
 #include "platform/DialogWindow.h"
 #include "video/LookupAhead.h"
 
+class MovieEngine;
 class ResumeKeeper;
 
 class CControlDlg : public DialogWindow, public HistoryHost {
@@ -19,6 +20,19 @@ public:
     bool DestroyWindow() override;
     void PlayFromHistory(HistoryItem item) override;
     int LookupTitle(const QString &videoId, QString *title) override;
+
+    // What the program around the panel (start-up, the desktop's controls, requests from
+    // outside) asks of it, so nothing there reaches through its members:
+    // the Player's engine, null without a movie control;
+    MovieEngine *Engine() const;
+    // the video last loaded or played from the history;
+    QString CurrentId() const { return m_strCurrentId; }
+    // the history, newest first;
+    const HistoryList &History() const { return m_historyDlg.m_items; }
+    // text handed in from outside (the command line, a second start, the desktop), loaded as
+    // if typed into the box and Load pressed; dropped while a lookup runs (the box keeps what
+    // the user typed).
+    void LoadText(const QString &text);
 
     // Reads Zembrin.ini (SettingsFile::Program), the one read in a run; the box shows its ID.
     void LoadSettings();
