@@ -9,7 +9,7 @@
 
 namespace {
 template <typename Fn>
-bool resolve(void *lib, const char *name, Fn &fn) {
+bool symbol(void *lib, const char *name, Fn &fn) {
     fn = reinterpret_cast<Fn>(dlsym(lib, name));
     return fn != nullptr;
 }
@@ -20,26 +20,26 @@ bool MpvApi::Load(const char *const *names, MpvApi &out) {
     for (const char *const *n = names; *n && !lib; ++n) lib = dlopen(*n, RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
     MpvApi api;
-    const bool ok = resolve(lib, "mpv_create", api.create) && resolve(lib, "mpv_initialize", api.initialize) &&
-                    resolve(lib, "mpv_terminate_destroy", api.terminate_destroy) &&
-                    resolve(lib, "mpv_set_option_string", api.set_option_string) &&
-                    resolve(lib, "mpv_request_log_messages", api.request_log_messages) &&
-                    resolve(lib, "mpv_observe_property", api.observe_property) &&
-                    resolve(lib, "mpv_set_wakeup_callback", api.set_wakeup_callback) &&
-                    resolve(lib, "mpv_wait_event", api.wait_event) &&
-                    resolve(lib, "mpv_command_ret", api.command_ret) &&
-                    resolve(lib, "mpv_command_async", api.command_async) &&
-                    resolve(lib, "mpv_free_node_contents", api.free_node_contents) &&
-                    resolve(lib, "mpv_get_property", api.get_property) &&
-                    resolve(lib, "mpv_get_property_string", api.get_property_string) &&
-                    resolve(lib, "mpv_set_property", api.set_property) &&
-                    resolve(lib, "mpv_set_property_string", api.set_property_string) &&
-                    resolve(lib, "mpv_free", api.free) && resolve(lib, "mpv_error_string", api.error_string) &&
-                    resolve(lib, "mpv_render_context_create", api.render_context_create) &&
-                    resolve(lib, "mpv_render_context_set_update_callback", api.render_context_set_update_callback) &&
-                    resolve(lib, "mpv_render_context_update", api.render_context_update) &&
-                    resolve(lib, "mpv_render_context_render", api.render_context_render) &&
-                    resolve(lib, "mpv_render_context_free", api.render_context_free);
+    const bool ok = symbol(lib, "mpv_create", api.create) && symbol(lib, "mpv_initialize", api.initialize) &&
+                    symbol(lib, "mpv_terminate_destroy", api.terminate_destroy) &&
+                    symbol(lib, "mpv_set_option_string", api.set_option_string) &&
+                    symbol(lib, "mpv_request_log_messages", api.request_log_messages) &&
+                    symbol(lib, "mpv_observe_property", api.observe_property) &&
+                    symbol(lib, "mpv_set_wakeup_callback", api.set_wakeup_callback) &&
+                    symbol(lib, "mpv_wait_event", api.wait_event) &&
+                    symbol(lib, "mpv_command_ret", api.command_ret) &&
+                    symbol(lib, "mpv_command_async", api.command_async) &&
+                    symbol(lib, "mpv_free_node_contents", api.free_node_contents) &&
+                    symbol(lib, "mpv_get_property", api.get_property) &&
+                    symbol(lib, "mpv_get_property_string", api.get_property_string) &&
+                    symbol(lib, "mpv_set_property", api.set_property) &&
+                    symbol(lib, "mpv_set_property_string", api.set_property_string) &&
+                    symbol(lib, "mpv_free", api.free) && symbol(lib, "mpv_error_string", api.error_string) &&
+                    symbol(lib, "mpv_render_context_create", api.render_context_create) &&
+                    symbol(lib, "mpv_render_context_set_update_callback", api.render_context_set_update_callback) &&
+                    symbol(lib, "mpv_render_context_update", api.render_context_update) &&
+                    symbol(lib, "mpv_render_context_render", api.render_context_render) &&
+                    symbol(lib, "mpv_render_context_free", api.render_context_free);
     if (!ok) {
         dlclose(lib);
         return false;
