@@ -40,6 +40,8 @@ QList<QPair<QByteArray, QByteArray>> CoreOptions(const MovieSettings &settings, 
     if (start.loop) o.append(Option("loop-file", "inf"));
     else o.append(Option("keep-open", "yes"));
     o.append(Option("pause", start.paused ? "yes" : "no"));
+    // Faster or slower, voices keep their pitch (mpv's tempo filter).
+    o.append(Option("audio-pitch-correction", "yes"));
     o.append(Option("volume-max", "100"));
     o.append(Option("volume", QByteArray::number(start.volume)));
     o.append(Option("mute", start.mute ? "yes" : "no"));

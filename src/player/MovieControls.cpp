@@ -24,6 +24,10 @@ QString clock(double seconds) {
 }
 }  // namespace
 
+QString SpeedText(double speed) {
+    return qFuzzyCompare(speed, 1.0) ? QStringLiteral("標準") : QString::number(speed);
+}
+
 MovieControls::MovieControls(MovieEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {
     connect(engine, &MovieEngine::stateChanged, this, &MovieControls::engineChanged);
 }
@@ -74,7 +78,10 @@ QString MovieControls::TimeText() const {
     const PlaybackState &s = m_engine->State();
     double t = s.timePos;
     if (m_drag == Part::Seek && s.duration > 0) t = m_dragFraction * s.duration;
-    return clock(t) + QStringLiteral(" / ") + clock(s.duration);
+    QString text = clock(t) + QStringLiteral(" / ") + clock(s.duration);
+    // A speed other than 標準 stays in view, so a lecture left at 2× is not taken for the real pace.
+    if (!qFuzzyCompare(s.speed, 1.0)) text += QStringLiteral("  ×") + QString::number(s.speed);
+    return text;
 }
 
 void MovieControls::engineChanged() {

@@ -11,6 +11,9 @@
 class MovieEngine;
 class QPainter;
 
+// A speed as the Player names it: "標準" for 1, else the number ("0.25", "1.5", "2").
+QString SpeedText(double speed);
+
 class MovieControls : public QObject {
     Q_OBJECT
 public:

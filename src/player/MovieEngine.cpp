@@ -501,3 +501,30 @@ void MovieEngine::SetLooping(bool loop) {
     // Without looping, stay on the last frame rather than going blank.
     m_api->set_property_string(m_mpv, "keep-open", loop ? "no" : "yes");
 }
+
+bool MovieEngine::SetSpeed(double speed) {
+    if (!(speed >= kMinSpeed && speed <= kMaxSpeed)) return false;
+    // Only we change it, and the core takes it at once: no need to hear it back.
+    if (m_mpv && m_api->set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &speed) < 0) return false;
+    if (m_state.speed != speed) {
+        m_state.speed = speed;
+        emit stateChanged();
+    }
+    return true;
+}
+
+void MovieEngine::StepSpeed(int direction) {
+    const double now = m_state.speed;
+    double next = now;
+    if (direction > 0) {
+        for (double s : kSpeeds)
+            if (s > now + 1e-6) {
+                next = s;
+                break;
+            }
+    } else if (direction < 0) {
+        for (double s : kSpeeds)
+            if (s < now - 1e-6) next = s;
+    }
+    SetSpeed(next);
+}

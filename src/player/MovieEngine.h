@@ -35,7 +35,12 @@ struct PlaybackState {
     bool loop = false;        // the movie starts again at its end
     double volume = 100;
     bool mute = false;
+    double speed = 1;         // 1: as recorded
 };
+
+// The speeds a viewer picks from, slowest first; 1 is 標準. The sound keeps its pitch.
+inline constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2};
+inline constexpr double kMinSpeed = 0.25, kMaxSpeed = 2;
 
 // Where the last load stands. A load given before the core (or its renderer) exists waits
 // for it; only the last waiting load is played.
@@ -95,6 +100,11 @@ public:
     void ToggleMute();
     void StepVolume(double by);
     void SetLooping(bool loop);
+    // Kept across loads until the program closes. False, changing nothing, outside
+    // kMinSpeed..kMaxSpeed (or not a number).
+    bool SetSpeed(double speed);
+    // One step of kSpeeds up (direction > 0) or down from the speed now, held at the ends.
+    void StepSpeed(int direction);
 
     const MovieSettings &Settings() const { return m_settings; }
     const PlaybackState &State() const { return m_state; }

@@ -177,6 +177,15 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     case Qt::Key_Home:
         m_engine.SeekTo(0);
         break;
+    case Qt::Key_BracketLeft:
+        m_engine.StepSpeed(-1);
+        break;
+    case Qt::Key_BracketRight:
+        m_engine.StepSpeed(1);
+        break;
+    case Qt::Key_Backspace:
+        m_engine.SetSpeed(1);
+        break;
     default:
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
             m_engine.SeekToFraction((key - Qt::Key_0) / 10.0);
@@ -201,6 +210,13 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     QAction *loop = menu.addAction(QStringLiteral("ループ再生"));
     loop->setCheckable(true);
     loop->setChecked(now.loop);
+    QMenu *speeds = menu.addMenu(QStringLiteral("再生速度"));
+    for (double speed : kSpeeds) {
+        QAction *a = speeds->addAction(SpeedText(speed));
+        a->setCheckable(true);
+        a->setChecked(qFuzzyCompare(speed, now.speed));
+        connect(a, &QAction::triggered, this, [this, speed] { m_engine.SetSpeed(speed); });
+    }
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

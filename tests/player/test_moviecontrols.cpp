@@ -287,7 +287,61 @@ private slots:
             menu->close();
         });
         QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
-        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生")}));
+        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度")}));
+    }
+
+    // [ and ] step through the speeds, held at the ends, Backspace is 標準 again; the menu
+    // picks any of them, the one playing marked; the engine plays at it and the controls say so.
+    void speedFromKeysAndMenu() {
+        auto d = player();
+        QVERIFY(d);
+        MovieEngine &e = d->Flash()->Engine();
+        const auto speed = [&e] { return e.PropertyText("speed").toDouble(); };
+        key(Qt::Key_BracketRight);
+        QTRY_COMPARE(speed(), 1.25);
+        key(Qt::Key_BracketLeft);
+        key(Qt::Key_BracketLeft);
+        QTRY_COMPARE(speed(), 0.75);
+        for (int i = 0; i < 4; ++i) key(Qt::Key_BracketLeft);
+        QTRY_COMPARE(speed(), 0.25);
+        QTRY_VERIFY(d->Flash()->Controls()->TimeText().endsWith(QStringLiteral("  ×0.25")));
+        key(Qt::Key_Backspace);
+        QTRY_COMPARE(speed(), 1.0);
+        QTRY_VERIFY2(!d->Flash()->Controls()->TimeText().contains(QChar(0xD7)), qPrintable(d->Flash()->Controls()->TimeText()));
+        for (int i = 0; i < 6; ++i) key(Qt::Key_BracketRight);
+        QTRY_COMPARE(speed(), 2.0);
+
+        QStringList offered;
+        QString marked;
+        QTimer::singleShot(300, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction *a : menu->actions()) {
+                if (!a->menu()) continue;
+                for (QAction *s : a->menu()->actions()) {
+                    offered << s->text();
+                    if (s->isChecked()) marked = s->text();
+                }
+                for (QAction *s : a->menu()->actions())
+                    if (s->text() == QStringLiteral("1.5")) s->trigger();
+            }
+            menu->close();
+        });
+        QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
+        QTRY_COMPARE(offered, (QStringList{QStringLiteral("0.25"), QStringLiteral("0.5"), QStringLiteral("0.75"),
+                                           QStringLiteral("標準"), QStringLiteral("1.25"), QStringLiteral("1.5"),
+                                           QStringLiteral("1.75"), QStringLiteral("2")}));
+        QCOMPARE(marked, QStringLiteral("2"));
+        QTRY_COMPARE(speed(), 1.5);
+        // The pitch is kept: mpv's tempo filter is on.
+        QCOMPARE(e.PropertyText("audio-pitch-correction"), QStringLiteral("yes"));
+        // Out of range: refused, the speed stays.
+        QVERIFY(!e.SetSpeed(4));
+        QVERIFY(!e.SetSpeed(0));
+        QVERIFY(!e.SetSpeed(std::nan("")));
+        QTest::qWait(100);
+        QCOMPARE(speed(), 1.5);
+        e.SetSpeed(1);
     }
 
     void doubleClickDoesNothing() {
