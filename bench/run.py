@@ -7,6 +7,7 @@ import argparse
 import contextlib
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -340,9 +341,28 @@ def load_through_bridge(build, env, site, ids, rounds):
 
 
 # ---------------------------------------------------------------- a slow line
-# The movie control's read-ahead (src/player/MovieEngine.cpp); mpv gets the same where the
-# amount read ahead changes the work measured.
-SAME_READ_AHEAD = ["--cache=yes", "--cache-secs=30", "--demuxer-max-bytes=12MiB", "--demuxer-max-back-bytes=4MiB"]
+# The movie control's read-ahead, read from the one place that sets it, so mpv gets the same
+# where the amount read ahead changes the work measured.
+READ_AHEAD_OPTIONS = ("cache", "cache-secs", "demuxer-max-bytes", "demuxer-max-back-bytes")
+
+
+def engine_read_ahead():
+    """mpv options for the read-ahead the program's engine sets (opt("cache-secs", "30") and the
+    like, in src/player/); an error when one of them is not set there once, that way."""
+    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "src", "player")
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".cpp"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                for option, value in re.findall(r'\bopt\("([a-z-]+)",\s*"([^"]*)"\)', f.read()):
+                    found.setdefault(option, []).append(value)
+    unclear = [o for o in READ_AHEAD_OPTIONS if len(found.get(o, [])) != 1]
+    if unclear:
+        raise RuntimeError(f"src/player/ does not set {', '.join(unclear)} once as opt(\"NAME\", \"VALUE\")")
+    return [f"--{o}={found[o][0]}" for o in READ_AHEAD_OPTIONS]
+
+
+SAME_READ_AHEAD = engine_read_ahead()
 
 
 class DelayProxy:

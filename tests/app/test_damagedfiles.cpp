@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/Profile.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -24,22 +24,17 @@ QString historyText(const QStringList &ids, const QString &eol, const QString &c
     return t;
 }
 
-// Starts the copy of the program in dir, lets it close at once through its close box,
-// and returns its standard error; exitCode is -1 when it crashed or hung.
-QByteArray runClosingAtStart(const QString &exe, int *exitCode, const QStringList &prefix = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QDir::tempPath());
-    if (prefix.isEmpty()) p.start(exe, {});
-    else p.start(prefix.first(), prefix.mid(1) + QStringList{exe});
-    const bool ended = p.waitForFinished(60000);
-    *exitCode = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    if (!ended) p.kill();
-    return p.readAllStandardError();
+// Starts the copy of the program, through launcher when given, lets it close at once through
+// its close box, and returns its standard error; exitCode is -1 when it crashed or hung.
+QByteArray runClosingAtStart(RunningProgram &program, int *exitCode, const QStringList &launcher = {}) {
+    program.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
+    *exitCode = -1;
+    if (!program.start({}, launcher)) return program.why().toLocal8Bit();
+    const bool ended = program.waitForEnd(60000);
+    if (ended) *exitCode = program.process.exitCode();
+    else program.process.kill();
+    return program.errorOutput();
 }
 }  // namespace
 
@@ -111,15 +106,15 @@ private slots:
         QFETCH(QStringList, ids);
         QFETCH(int, count);
         QFETCH(QString, videoId);
-        ProgramCopy program;
-        QVERIFY(program.ok);
+        RunningProgram program;
+        QVERIFY(program.copied());
         const QString historyPath = program.filePath(QStringLiteral("History.ini"));
         const QString settingsPath = program.filePath(QStringLiteral("Zembrin.ini"));
         QVERIFY(writeFile(historyPath, history));
         QVERIFY(writeFile(settingsPath, settings));
 
         int exitCode = 0;
-        const QByteArray err = runClosingAtStart(program.path, &exitCode);
+        const QByteArray err = runClosingAtStart(program, &exitCode);
         QVERIFY2(exitCode == 0, err.constData());
 
         const ProfileFile h(historyPath);
@@ -149,12 +144,12 @@ private slots:
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty()) QSKIP("setpriv(1) is not installed");
         if (::geteuid() != 0) QSKIP("needs root to run the program as another user");
-        ProgramCopy program;
-        QVERIFY(program.ok);
-        const QString dir = program.dir.path();
+        RunningProgram program;
+        QVERIFY(program.copied());
+        const QString dir = program.folder();
         QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                                QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
-        const QString exe = program.path;
+        const QString exe = program.path();
         QVERIFY(QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ReadOther | QFile::ExeOther));
         const QString historyPath = program.filePath(QStringLiteral("History.ini"));
         const QString settingsPath = program.filePath(QStringLiteral("Zembrin.ini"));
@@ -175,15 +170,14 @@ private slots:
         if (!xauth.isEmpty()) {
             QVERIFY(QFile::copy(xauth, cookie));
             QVERIFY(QFile::setPermissions(cookie, QFile::ReadOwner | QFile::ReadOther));
-            qputenv("XAUTHORITY", cookie.toLocal8Bit());
+            program.env.insert(QStringLiteral("XAUTHORITY"), cookie);
         }
         int exitCode = 0;
         const QByteArray err = runClosingAtStart(
-            exe, &exitCode,
+            program, &exitCode,
             {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
              QStringLiteral("env"), QStringLiteral("-u"), QStringLiteral("XDG_CONFIG_HOME"),
              QStringLiteral("HOME=") + cookieDir.path()});
-        if (!xauth.isEmpty()) qputenv("XAUTHORITY", xauth.toLocal8Bit());
 
         QVERIFY2(exitCode == 0, err.constData());
         // Each failed save: one line with the path and the reason. A copy whose folder cannot

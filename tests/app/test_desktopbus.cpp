@@ -19,7 +19,7 @@
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/PrivateBus.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
 
@@ -121,8 +121,12 @@ class TestDesktopBus : public QObject {
     std::unique_ptr<LocalService> m_service;
     std::unique_ptr<PrivateBus> m_bus;
 
-    QProcessEnvironment env() const {
-        return m_bus->on(ProgramCopy::environment(m_service->origin(), m_service->origin()));
+    // The desktop tools' environment: our bus.
+    QProcessEnvironment env() const { return m_bus->on(QProcessEnvironment::systemEnvironment()); }
+    // The program against the service, on our bus.
+    void prepare(RunningProgram &program) const {
+        program.setOrigins(m_service->origin(), m_service->origin());
+        program.env = m_bus->on(program.env);
     }
     // playerctl against our player on the private bus; its output without the line end.
     QString playerctl(const QStringList &args) {
@@ -134,15 +138,10 @@ class TestDesktopBus : public QObject {
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     double playedTo() { return playerctl({QStringLiteral("position")}).toDouble(); }
-    void start(QProcess &program, const ProgramCopy &copy, const QStringList &args) {
-        program.setProcessEnvironment(env());
-        program.setWorkingDirectory(QDir::tempPath());
-        program.start(copy.path, args);
-    }
     // Starts the copy on id and waits until the desktop sees it playing; a failure is the test's.
-    void startPlaying(QProcess &program, const ProgramCopy &copy, const QString &id) {
-        start(program, copy, {id});
-        QVERIFY(program.waitForStarted());
+    void startPlaying(RunningProgram &program, const QString &id) {
+        prepare(program);
+        QVERIFY2(program.start({id}), qPrintable(program.why()));
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
     }
     // Where the top-level window wid (decimal) stands among the root's children, bottom first;
@@ -203,11 +202,9 @@ private slots:
                                    QDBusConnection::ExportScriptableSlots));
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        QProcess program;
-        start(program, copy, {kLong});
-        QVERIFY(program.waitForStarted());
+        RunningProgram program;
+        prepare(program);
+        QVERIFY2(program.start({kLong}), qPrintable(program.why()));
 
         // The command line's ID plays, and the desktop sees it.
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 60000);
@@ -229,7 +226,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(1), QStringLiteral("UnInhibit 1"), 20000);
         // The pause saved where it stopped.
-        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        const QString history = program.filePath(QStringLiteral("History.ini"));
         QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 100, 10000);
         playerctl({QStringLiteral("play-pause")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"), 20000);
@@ -238,7 +235,7 @@ private slots:
         // The Player's volume.
         playerctl({QStringLiteral("volume"), QStringLiteral("0.4")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).toDouble(), 0.4, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
+        QTRY_COMPARE_WITH_TIMEOUT(ProfileFile(program.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
                  QStringLiteral("40"), 20000);
 
         // Raise: the main window comes up over the Player. (Without a window manager the X
@@ -268,8 +265,7 @@ private slots:
         xdo({QStringLiteral("windowraise"), player});
         QTRY_VERIFY_WITH_TIMEOUT(stackPosition(player) > stackPosition(main), 10000);
         QProcess second;
-        start(second, copy, {kShort});
-        QVERIFY(second.waitForStarted());
+        QVERIFY2(program.startAnother(second, {kShort}), qPrintable(program.why()));
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -280,12 +276,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stackPosition(main) > stackPosition(player), 10000);
 
         // Leaving gives the screen saver back, and the volume is kept as the Player keeps it.
-        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
         QTRY_COMPARE_WITH_TIMEOUT(saver.calls.value(5), QStringLiteral("UnInhibit 3"), 10000);
         QCOMPARE(saver.calls.size(), 6);
-        QCOMPARE(ProfileFile(copy.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
+        QCOMPARE(ProfileFile(program.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
                  QStringLiteral("40"));
     }
 
@@ -303,10 +297,8 @@ private slots:
         const QString hold1 = QStringLiteral("/org/freedesktop/portal/desktop/request/hold1");
         const QString hold2 = QStringLiteral("/org/freedesktop/portal/desktop/request/hold2");
 
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        QProcess program;
-        startPlaying(program, copy, kLong);
+        RunningProgram program;
+        startPlaying(program, kLong);
         if (QTest::currentTestFailed()) return;
         // 8: the session going idle.
         QTRY_COMPARE_WITH_TIMEOUT(portal.calls, QStringList{QStringLiteral("Inhibit '' 8 Playing a video -> ") + hold1},
@@ -318,9 +310,7 @@ private slots:
                                   20000);
         // A round trip to the program, so the portal's answer, sent before it, has reached it.
         QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
-        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
         QTRY_COMPARE_WITH_TIMEOUT(portal.calls.value(3), QStringLiteral("Close ") + hold2, 10000);
         QCOMPARE(portal.calls.size(), 4);
     }
@@ -340,10 +330,8 @@ private slots:
         QVERIFY(bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"),
                             &log, SLOT(seeked(qlonglong))));
 
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        QProcess program;
-        startPlaying(program, copy, kShort);
+        RunningProgram program;
+        startPlaying(program, kShort);
         if (QTest::currentTestFailed()) return;
         QTRY_COMPARE_WITH_TIMEOUT(log.statuses.value(log.statuses.size() - 1), QStringLiteral("Playing"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(log.titles.contains(QStringLiteral("短い")), 20000);
@@ -363,37 +351,29 @@ private slots:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(loopedBack(), 30000);
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
     }
 
     // Playing on, with no pause, seek or exit to save it, where it stands is written every few
     // seconds: after 15 s of play the file is at most 10 s behind.
     void savesAsItPlays() {
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        const QString history = copy.filePath(QStringLiteral("History.ini"));
-        QProcess program;
-        startPlaying(program, copy, kLong);
+        RunningProgram program;
+        const QString history = program.filePath(QStringLiteral("History.ini"));
+        startPlaying(program, kLong);
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= 15, 60000);
         const int saved = savedPosition(history, kLong);
         const double now = playedTo();
         QCOMPARE(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
         QVERIFY2(saved >= 0 && now - saved <= 10, qPrintable(QStringLiteral("%1 saved at %2").arg(saved).arg(now)));
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
     }
 
     // Another video loaded over a paused one keeps the paused one's place, moved since the pause.
     void switchingKeepsThePlace() {
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        const QString history = copy.filePath(QStringLiteral("History.ini"));
-        QProcess program;
-        startPlaying(program, copy, kLong);
+        RunningProgram program;
+        const QString history = program.filePath(QStringLiteral("History.ini"));
+        startPlaying(program, kLong);
         if (QTest::currentTestFailed()) return;
         playerctl({QStringLiteral("pause")});
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"), 20000);
@@ -407,33 +387,27 @@ private slots:
                                   QStringLiteral("短い"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 150, 10000);
         QVERIFY(savedPosition(history, kLong) < 160);
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
     }
 
     // Killed mid-movie, it starts again where it stopped, to within the 5 s between saves.
     void resumesAfterSigkill() {
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        const QString history = copy.filePath(QStringLiteral("History.ini"));
-        QProcess first;
-        startPlaying(first, copy, kLong);
+        RunningProgram program;
+        const QString history = program.filePath(QStringLiteral("History.ini"));
+        startPlaying(program, kLong);
         if (QTest::currentTestFailed()) return;
         playerctl({QStringLiteral("position"), QStringLiteral("120")});
         QTRY_VERIFY_WITH_TIMEOUT(savedPosition(history, kLong) >= 120, 30000);
         const int saved = savedPosition(history, kLong);
-        first.kill();
-        QVERIFY(first.waitForFinished(20000));
+        program.process.kill();
+        QVERIFY(program.process.waitForFinished(20000));
 
-        QProcess again;
-        startPlaying(again, copy, kLong);
+        // The same copy again, beside the files the killed one left.
+        startPlaying(program, kLong);
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(playedTo() >= saved, 20000);
         QVERIFY2(playedTo() < saved + 15, qPrintable(QString::number(playedTo())));
-        again.terminate();
-        QVERIFY(again.waitForFinished(30000));
-        QCOMPARE(again.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
     }
 
     // A position that does not apply starts at 0, and nothing else in the file is lost.
@@ -449,22 +423,18 @@ private slots:
     void startsAtZero() {
         QFETCH(QString, id);
         QFETCH(QByteArray, saved);
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        const QString history = copy.filePath(QStringLiteral("History.ini"));
+        RunningProgram program;
+        const QString history = program.filePath(QStringLiteral("History.ini"));
         const QByteArray other = "[ITEM1]\nVIDEOID=Other000001\nTITLE=other\nPOSITION=42\nPOSITIONID=Other000001\n";
         QByteArray text = "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + id.toUtf8() + "\nTITLE=t\nPOSITION=" + saved;
         if (!saved.contains("POSITIONID")) text += "\nPOSITIONID=" + id.toUtf8();
         QVERIFY(writeFile(history, text + "\n" + other));
 
-        QProcess program;
-        startPlaying(program, copy, id);
+        startPlaying(program, id);
         if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(playedTo() > 0, 20000);
         QVERIFY2(playedTo() < 8, qPrintable(QString::number(playedTo())));
-        program.terminate();
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
         QVERIFY2(readFile(history).endsWith(other), readFile(history));
         QCOMPARE(ProfileFile(history).GetString(u"ITEM0", u"TITLE"), QStringLiteral("t"));
     }

@@ -41,10 +41,10 @@ private slots:
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
         RunningProgram run;
-        QVERIFY2(run.start(service.origin()), qPrintable(run.error));
+        run.setOrigins(service.origin(), service.origin());
+        QVERIFY2(run.startWithWindows(), qPrintable(run.why()));
         const QString &main = run.main, &player = run.player;
         QProcess &program = run.process;
-        const ProgramCopy &portable = run.copy;
 
         // Type a watch-page URL into the VideoID box and press Load.
         const DialogTemplate &panel = ControlPanelTemplate();
@@ -90,11 +90,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(windowIds(QStringLiteral("再生履歴"), false).isEmpty(), 5000);
         clickAt(main, QPoint(3, 3));
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-        QVERIFY2(program.waitForFinished(15000), "Esc did not end the program");
+        QVERIFY2(program.waitForFinished(15000), qPrintable(QStringLiteral("Esc did not end the program: ") + run.why()));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
 
-        const QString ini = portable.filePath(QStringLiteral("Zembrin.ini"));
-        const QString hist = portable.filePath(QStringLiteral("History.ini"));
+        const QString ini = run.filePath(QStringLiteral("Zembrin.ini"));
+        const QString hist = run.filePath(QStringLiteral("History.ini"));
         QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260, ini), kId);
         QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), 0, hist), 1);
         QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("VIDEOID"), QString(), 260, hist), kId);

@@ -18,7 +18,7 @@
 #include "support/LocalService.h"
 #include "support/PrivateDisplay.h"
 #include "support/PanelInput.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
 
@@ -26,26 +26,11 @@ namespace {
 const QString kClip = QStringLiteral("Clip0000001");
 const QString kSlow = QStringLiteral("SlowVideo01");
 
-// The program copied into a folder of its own, started on the test's display with the given origins.
-struct Program {
-    ProgramCopy copy;
-    QProcess process;
-    QString file(const QString &name) const { return copy.filePath(name); }
-    bool start(const QString &feed, const QString &player) {
-        if (!copy.ok) return false;
-        QProcessEnvironment env = ProgramCopy::environment(feed, player);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::tempPath());
-        process.start(copy.path, {});
-        return process.waitForStarted();
-    }
-    ~Program() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.kill();
-        process.waitForFinished(5000);
-    }
-};
+// The program on the test's display, against the given origins.
+void prepare(RunningProgram &program, const QString &feed, const QString &player) {
+    program.setOrigins(feed, player);
+    program.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+}
 }  // namespace
 
 class TestNothingLost : public QObject {
@@ -72,10 +57,10 @@ private slots:
         QVERIFY2(display.isRunning(), qPrintable(display.errorString()));
         LocalService service(m_catalog.path());
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
-        Program program;
-        QVERIFY(program.start(service.origin(), service.origin()));
-        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
-        QVERIFY2(!main.isEmpty(), "the main window did not appear");
+        RunningProgram program;
+        prepare(program, service.origin(), service.origin());
+        QVERIFY2(program.startWithWindows({}, false), qPrintable(program.why()));
+        const QString main = program.main;
 
         typeVideoId(main, kClip);
         pressLoad(main);
@@ -88,10 +73,10 @@ private slots:
         } else {
             display.end();
         }
-        QVERIFY2(program.process.waitForFinished(20000), "the program did not end");
+        QVERIFY2(program.process.waitForFinished(20000), qPrintable(program.why()));
 
-        QCOMPARE(readFile(program.file(QStringLiteral("Zembrin.ini"))), QByteArray("[SYSTEM]\r\nVIDEOID=") + kClip.toUtf8() + "\r\n");
-        QCOMPARE(readFile(program.file(QStringLiteral("History.ini"))),
+        QCOMPARE(readFile(program.filePath(QStringLiteral("Zembrin.ini"))), QByteArray("[SYSTEM]\r\nVIDEOID=") + kClip.toUtf8() + "\r\n");
+        QCOMPARE(readFile(program.filePath(QStringLiteral("History.ini"))),
                  QByteArray("[SYSTEM]\r\nCOUNT=1\r\n[ITEM0]\r\nVIDEOID=") + kClip.toUtf8() +
                      "\r\nTITLE=" + QStringLiteral("試験 &amp; 記録").toUtf8() + "\r\n");
     }
@@ -104,17 +89,16 @@ private slots:
         LocalService movies(m_catalog.path());
         QVERIFY2(feed.isRunning(), qPrintable(feed.errorString()));
         QVERIFY2(movies.isRunning(), qPrintable(movies.errorString()));
-        Program program;
+        RunningProgram program;
         // Forms that a save rewrites, so the saves at the end show.
-        QVERIFY(writeFile(program.file(QStringLiteral("Zembrin.ini")), "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
-        QVERIFY(writeFile(program.file(QStringLiteral("History.ini")),
-                          "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n"));
-        QVERIFY(program.start(feed.origin(), movies.origin()));
-        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
-        const QString player = windowIds(QStringLiteral("Player")).value(0);
-        QVERIFY2(!main.isEmpty() && !player.isEmpty(), "the windows did not appear");
-        // No window manager: everything starts centred; spread the windows out.
-        xdo({QStringLiteral("windowmove"), player, QStringLiteral("0"), QStringLiteral("0")});
+        QVERIFY(program.writeBeside(QStringLiteral("Zembrin.ini"), "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
+        QVERIFY(program.writeBeside(QStringLiteral("History.ini"),
+                                    "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=" + kClip.toUtf8() + "\nTITLE=t0\n"));
+        prepare(program, feed.origin(), movies.origin());
+        QVERIFY2(program.startWithWindows(), qPrintable(program.why()));
+        const QString main = program.main, player = program.player;
+        // No window manager: everything starts centred; the Player went to the corner, the main
+        // window goes beside it.
         xdo({QStringLiteral("windowmove"), main, QStringLiteral("800"), QStringLiteral("0")});
 
         // Play the recorded video from the history window: no lookup.
@@ -148,13 +132,13 @@ private slots:
         clickAt(main, QPoint(3, 3));
         xdo({QStringLiteral("key"), QStringLiteral("Escape")});
         // The feed would hold the lookup for its 30 s time-out.
-        QVERIFY2(program.process.waitForFinished(10000), "Esc did not end the program");
+        QVERIFY2(program.process.waitForFinished(10000), qPrintable(QStringLiteral("Esc did not end the program: ") + program.why()));
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process.exitCode(), 0);
 
         // Beside them, where the windows were left and where the clip stopped.
-        QVERIFY(readFile(program.file(QStringLiteral("Zembrin.ini"))).startsWith(QByteArray("[SYSTEM]\nVIDEOID=") + kClip.toUtf8() + "\nPLAYERX="));
-        const QByteArray historyText = readFile(program.file(QStringLiteral("History.ini")));
+        QVERIFY(readFile(program.filePath(QStringLiteral("Zembrin.ini"))).startsWith(QByteArray("[SYSTEM]\nVIDEOID=") + kClip.toUtf8() + "\nPLAYERX="));
+        const QByteArray historyText = readFile(program.filePath(QStringLiteral("History.ini")));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\[SYSTEM\\]\nCOUNT=2\n\\[ITEM0\\]\nVIDEOID=%1\nTITLE=t0\n"
                                                    "(POSITION=\\d+\nPOSITIONID=%1\n)?\\[ITEM1\\]\nVIDEOID=\nTITLE=\n$").arg(kClip))
                      .match(QString::fromUtf8(historyText)).hasMatch(), historyText);

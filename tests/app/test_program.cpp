@@ -8,18 +8,14 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 
 namespace {
 // Started without a controlling terminal, so debug mode keeps the inherited stdout.
-void prepare(QProcess &p, bool closeAtStart) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    if (closeAtStart) env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
-    else env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
-    p.setProcessEnvironment(env);
-    p.setChildProcessModifier([] { ::setsid(); });
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+void prepare(RunningProgram &program, bool closeAtStart) {
+    program.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (closeAtStart) program.env.insert(QStringLiteral("ZEMBRIN_CLOSE_AT_START"), QStringLiteral("1"));
+    program.withoutTerminal();
 }
 
 // True once the process catches the signal (its handlers are installed).
@@ -62,44 +58,41 @@ void TestProgram::startupLines() {
     QFETCH(QStringList, args);
     QFETCH(int, switches);
     QFETCH(bool, viaSymlink);
-    ProgramCopy copy;
-    QVERIFY(copy.ok);
+    RunningProgram program;
     QTemporaryDir elsewhere;
-    QString program = copy.path;
     if (viaSymlink) {
-        program = elsewhere.path() + QStringLiteral("/zembrin-link");
-        QVERIFY(QFile::link(copy.path, program));
+        program.startAs = elsewhere.path() + QStringLiteral("/zembrin-link");
+        QVERIFY(QFile::link(program.path(), program.startAs));
     }
-
-    QProcess p;
-    prepare(p, true);
-    p.setWorkingDirectory(elsewhere.path());
-    p.start(program, args);
-    QVERIFY2(p.waitForFinished(30000), "the program did not end");
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    prepare(program, true);
+    program.workingDirectory = elsewhere.path();
+    QVERIFY2(program.start(args), qPrintable(program.why()));
+    QVERIFY2(program.waitForEnd(30000), qPrintable(program.why()));
+    QCOMPARE(program.process.exitCode(), 0);
 
     QByteArray expected;
     if (switches > 0) {
         expected = QByteArray("DEBUGMODE ON\n").repeated(switches) +
                    "********** Start DEBUG MODE  *******\n"
                    "PORTABLE VERSION START\n"
-                   "CurrentDir=" + copy.canonicalDir().toUtf8() + "\n";
+                   "CurrentDir=" + program.canonicalFolder().toUtf8() + "\n";
     }
-    QCOMPARE(p.readAllStandardOutput(), expected);
+    QCOMPARE(program.process.readAllStandardOutput(), expected);
 }
 
 void TestProgram::debugModeWritesToTheTerminal() {
     // script(1) gives the program a terminal of its own and logs what appears on it.
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty()) QSKIP("script(1) is not installed");
-    ProgramCopy copy;
-    QVERIFY(copy.ok);
-    const QString out = copy.filePath(QStringLiteral("stdout.txt"));
-    const QString log = copy.filePath(QStringLiteral("terminal.log"));
-    QProcess p;
-    prepare(p, true);
-    p.setWorkingDirectory(copy.dir.path());
+    RunningProgram program;
+    QVERIFY(program.copied());
+    prepare(program, true);
+    const QString out = program.filePath(QStringLiteral("stdout.txt"));
+    const QString log = program.filePath(QStringLiteral("terminal.log"));
+    // script(1) starts the copy, by a command line of its own, in the copy's folder.
+    QProcess &p = program.process;
+    p.setProcessEnvironment(program.env);
+    p.setWorkingDirectory(program.folder());
     p.start(script, {"-q", "-c", QStringLiteral("./zembrin -Q472 >'%1' 2>/dev/null").arg(out), log});
     QVERIFY2(p.waitForFinished(30000), "the program did not end");
     QCOMPARE(p.exitCode(), 0);
@@ -111,39 +104,32 @@ void TestProgram::debugModeWritesToTheTerminal() {
     const QByteArray shown = terminal.readAll().replace('\r', "");
     QVERIFY2(shown.contains("********** Start DEBUG MODE  *******\n"
                             "PORTABLE VERSION START\n"
-                            "CurrentDir=" + copy.canonicalDir().toUtf8() + "\n"),
+                            "CurrentDir=" + program.canonicalFolder().toUtf8() + "\n"),
              shown.constData());
     QVERIFY(!shown.contains("DEBUGMODE ON"));
 }
 
 // Laid out as a package installs it: <prefix>/bin/zembrin and <prefix>/share/zembrin/installed.
 void TestProgram::installedCopyKeepsItsFilesInTheConfigFolder() {
-    QTemporaryDir prefix;
-    QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
-    QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/zembrin"))));
-    QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), prefix.filePath(QStringLiteral("bin/zembrin"))));
-    QFile marker(prefix.filePath(QStringLiteral("share/zembrin/installed")));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.close();
-    const QString config = QFileInfo(prefix.path()).canonicalFilePath() + QStringLiteral("/config home");
+    RunningProgram program(QStringLiteral("bin/zembrin"));
+    QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("share/zembrin"))));
+    QVERIFY(program.writeBeside(QStringLiteral("share/zembrin/installed"), QByteArray()));
+    const QString config = program.canonicalFolder() + QStringLiteral("/config home");
 
-    QProcess p;
-    prepare(p, true);
-    QProcessEnvironment env = p.processEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    p.setProcessEnvironment(env);
-    p.start(prefix.filePath(QStringLiteral("bin/zembrin")), {QStringLiteral("-Q472")});
-    QVERIFY2(p.waitForFinished(30000), "the program did not end");
-    QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(p.readAllStandardOutput(), QByteArray("DEBUGMODE ON\n"
+    prepare(program, true);
+    program.env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    QVERIFY2(program.start({QStringLiteral("-Q472")}), qPrintable(program.why()));
+    QVERIFY2(program.waitForEnd(30000), qPrintable(program.why()));
+    QCOMPARE(program.process.exitCode(), 0);
+    QCOMPARE(program.process.readAllStandardOutput(), QByteArray("DEBUGMODE ON\n"
                                                    "********** Start DEBUG MODE  *******\n"
                                                    "INSTALLED VERSION START\n"
                                                    "CurrentDir=") + config.toUtf8() + "/zembrin\n");
     // The folder was made on the way out, and both files are in it, none beside the program.
     QVERIFY(QFile::exists(config + QStringLiteral("/zembrin/Zembrin.ini")));
     QVERIFY(QFile::exists(config + QStringLiteral("/zembrin/History.ini")));
-    QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("bin/Zembrin.ini"))));
-    QVERIFY(!QFile::exists(prefix.filePath(QStringLiteral("bin/History.ini"))));
+    QVERIFY(!QFile::exists(program.filePath(QStringLiteral("bin/Zembrin.ini"))));
+    QVERIFY(!QFile::exists(program.filePath(QStringLiteral("bin/History.ini"))));
 }
 
 void TestProgram::signalsEndTheRunNormally_data() {
@@ -157,12 +143,10 @@ void TestProgram::signalsEndTheRunNormally_data() {
 void TestProgram::signalsEndTheRunNormally() {
     QFETCH(QStringList, args);
     QFETCH(int, ender);
-    ProgramCopy copy;
-    QVERIFY(copy.ok);
-    QProcess p;
-    prepare(p, false);
-    p.start(copy.path, args);
-    QVERIFY(p.waitForStarted());
+    RunningProgram program;
+    prepare(program, false);
+    QVERIFY2(program.start(args), qPrintable(program.why()));
+    QProcess &p = program.process;
     const qint64 pid = p.processId();
     QTRY_VERIFY_WITH_TIMEOUT(catches(pid, SIGTERM) && catches(pid, SIGINT) && catches(pid, SIGQUIT) &&
                                  catches(pid, SIGHUP),

@@ -16,7 +16,7 @@
 #include "res/Templates.h"
 #include "support/DebugOutput.h"
 #include "support/LocalService.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
 
@@ -52,24 +52,19 @@ private slots:
         QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 
         // Both files in forms a save rewrites, so a save shows.
-        ProgramCopy portable;
-        QVERIFY(portable.ok);
-        const QString settings = portable.filePath(QStringLiteral("Zembrin.ini"));
-        const QString history = portable.filePath(QStringLiteral("History.ini"));
+        RunningProgram program;
+        const QString settings = program.filePath(QStringLiteral("Zembrin.ini"));
+        const QString history = program.filePath(QStringLiteral("History.ini"));
         QVERIFY(writeFile(settings, "[SYSTEM]\nVIDEOID = \"StoredId001\"\n"));
         QVERIFY(writeFile(history, "[SYSTEM]\nCOUNT=2\n[ITEM0]\nVIDEOID=Hist0000001\nTITLE=t0\n"));
 
-        QProcess program;
-        program.setProcessEnvironment(ProgramCopy::environment(service.origin(), service.origin()));
-        program.setWorkingDirectory(QDir::tempPath());
-        // Without a terminal of its own, debug mode keeps our stdout: the lookup's diagnostic
-        // says how the request ended.
-        program.setChildProcessModifier([] { ::setsid(); });
+        program.setOrigins(service.origin(), service.origin());
+        // Debug mode keeps our stdout: the lookup's diagnostic says how the request ended.
+        program.withoutTerminal();
         const bool debug = state == QLatin1String("load");
-        program.start(portable.path, debug ? QStringList{QStringLiteral("-Q472")} : QStringList());
-        QVERIFY(program.waitForStarted());
-        const QString main = windowIds(QStringLiteral("Zembrin")).value(0);
-        QVERIFY2(!main.isEmpty(), "the main window did not appear");
+        QVERIFY2(program.startWithWindows(debug ? QStringList{QStringLiteral("-Q472")} : QStringList(), false),
+                 qPrintable(program.why()));
+        const QString main = program.main;
 
         if (state == QLatin1String("history")) {
             QVERIFY(clickPanelControl(main, IDC_HISTORY));
@@ -83,9 +78,9 @@ private slots:
         } else if (state == QLatin1String("about")) {
             // The window menu's last item, clicked once the menu is on the screen: keys typed
             // before it opens would go to the main window.
-            const QStringList before = visibleWindowsOf(program.processId());
+            const QStringList before = visibleWindowsOf(program.process.processId());
             clickAt(main, QPoint(3, 3), QStringLiteral("3"));
-            const QString menu = newWindowOf(program.processId(), before);
+            const QString menu = newWindowOf(program.process.processId(), before);
             QVERIFY2(!menu.isEmpty(), "the window menu did not appear");
             const QSize size = windowSize(menu);
             QVERIFY(size.height() > 20);
@@ -102,11 +97,8 @@ private slots:
                                      kWindowDeadlineMs);
         }
 
-        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
         // A lookup would run for 30 s, and a modal window would wait for ever.
-        QVERIFY2(program.waitForFinished(20000), "SIGTERM did not end the program");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(SIGTERM, 20000), qPrintable(program.why()));
 
         // The ID as it was, then where the windows were left (the history window's place once
         // it has been shown).
@@ -120,7 +112,7 @@ private slots:
         if (state == QLatin1String("load")) {
             // The shutdown cut the request short (the abort, not the 30 s time-out), and the
             // service saw it end.
-            QCOMPARE(diagnosedError(program.readAllStandardOutput()), int(CURLE_ABORTED_BY_CALLBACK));
+            QCOMPARE(diagnosedError(program.process.readAllStandardOutput()), int(CURLE_ABORTED_BY_CALLBACK));
             // (The movie's HEAD, asked beside the lookup, may be logged before it.)
             const QString feed = QStringLiteral("GET /feeds/api/videos/") + kId;
             QTRY_VERIFY_WITH_TIMEOUT(!service.requestLines().filter(feed).isEmpty(), 10000);

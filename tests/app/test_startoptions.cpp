@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "app/StartOptions.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 
 Q_DECLARE_METATYPE(StartOptions::Action)
 
@@ -91,27 +91,23 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, out);
         QFETCH(QByteArray, err);
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        QProcess p;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        RunningProgram program;
+        program.env.remove(QStringLiteral("DISPLAY"));
+        program.env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         for (const QString &setting : env) {
             const QString name = setting.section(QLatin1Char('='), 0, 0), value = setting.section(QLatin1Char('='), 1);
-            if (value.isEmpty()) environment.remove(name);
-            else environment.insert(name, value);
+            if (value.isEmpty()) program.env.remove(name);
+            else program.env.insert(name, value);
         }
-        p.setProcessEnvironment(environment);
-        p.start(copy.path, args);
-        QVERIFY2(p.waitForFinished(60000), "the program did not end");
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.start(args), qPrintable(program.why()));
+        QVERIFY2(program.waitForEnd(60000), qPrintable(program.why()));
+        QProcess &p = program.process;
         QCOMPARE(p.exitCode(), code);
-        const QByteArray stdOut = p.readAllStandardOutput(), stdErr = p.readAllStandardError();
+        const QByteArray stdOut = p.readAllStandardOutput(), stdErr = program.errorOutput();
         QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), stdOut);
         QCOMPARE(stdErr, err);
         // Nothing was written beside the program.
-        QVERIFY(!QFile::exists(copy.filePath(QStringLiteral("Zembrin.ini"))));
+        QVERIFY(!QFile::exists(program.filePath(QStringLiteral("Zembrin.ini"))));
     }
 };
 

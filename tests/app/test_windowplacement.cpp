@@ -7,13 +7,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
 #include "app/WindowPlacement.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/SettingsFile.h"
-#include "support/ProgramCopy.h"
+#include "support/RunningProgram.h"
 #include "support/TestFiles.h"
 #include "support/XWindows.h"
 
@@ -153,16 +152,12 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("No X display: the program needs one.");
         QFETCH(int, x);
         QFETCH(bool, restored);
-        ProgramCopy copy;
-        QVERIFY(copy.ok);
-        const QString settings = copy.filePath(QStringLiteral("Zembrin.ini"));
+        RunningProgram program;
+        const QString settings = program.filePath(QStringLiteral("Zembrin.ini"));
         QVERIFY(writeFile(settings, QStringLiteral("[SYSTEM]\nVIDEOID=\nPLAYERX=%1\nPLAYERY=330\nPLAYERW=360\nPLAYERH=250\n")
                                         .arg(x).toUtf8()));
-        QProcess program;
-        program.setProcessEnvironment(ProgramCopy::environment(QStringLiteral("http://127.0.0.1:9"),
-                                                               QStringLiteral("http://127.0.0.1:9")));
-        program.start(copy.path, QStringList());
-        QVERIFY(program.waitForStarted());
+        program.setOrigins(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9"));
+        QVERIFY2(program.start(), qPrintable(program.why()));
         // The Player title is shared with nothing else this test starts; its place settles
         // once the program has placed it.
         QString player;
@@ -173,9 +168,7 @@ private slots:
         if (restored) QCOMPARE(shown.topLeft(), QPoint(x, 330));
         else QVERIFY2(shown.x() < 1280, qPrintable(QString::number(shown.x())));
 
-        QCOMPARE(::kill(program.processId(), SIGTERM), 0);
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.end(), qPrintable(program.why()));
         GetAppContext().CurrentDir = QFileInfo(settings).absolutePath();
         SettingsFile::Program().Load();
         WindowPlacement saved;

@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "support/PrivateDisplay.h"
+#include "support/RunningProgram.h"
 #include "support/XWindows.h"
 
 namespace {
@@ -28,8 +30,9 @@ QString waitForWindow(const QString &title, const QString &except = QString(), i
 class TestWindowKinds : public QObject {
     Q_OBJECT
     PrivateDisplay m_display;
-    QProcess m_bus, m_mutter, m_program;
+    QProcess m_bus, m_mutter;
     QTemporaryDir m_portable;
+    RunningProgram m_program;
     QString m_main;
 
     // One property as xprop prints it after "NAME = " (or after "# " for a window id).
@@ -79,18 +82,14 @@ private slots:
         QVERIFY2(managed, qPrintable(QStringLiteral("mutter did not start: ") +
                                      (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString())));
 
-        const QString exe = m_portable.filePath(QStringLiteral("zembrin"));
-        QVERIFY(QFile::copy(QStringLiteral(ZEMBRIN_BIN), exe));
-        m_program.setProcessEnvironment(env);
-        m_program.setWorkingDirectory(m_portable.path());
-        m_program.start(exe, {});
-        QVERIFY(m_program.waitForStarted());
-        m_main = waitForWindow(QStringLiteral("Zembrin"));
-        QVERIFY2(!m_main.isEmpty(), "the main window did not appear");
+        m_program.workingDirectory = m_program.folder();
+        QVERIFY2(m_program.startWithWindows({}, false), qPrintable(m_program.why()));
+        m_main = m_program.main;
     }
 
     void cleanupTestCase() {
-        for (QProcess *p : {&m_program, &m_mutter, &m_bus}) {
+        if (m_program.process.state() != QProcess::NotRunning) m_program.end(SIGTERM, 10000);
+        for (QProcess *p : {&m_mutter, &m_bus}) {
             if (p->state() == QProcess::NotRunning) continue;
             p->terminate();
             if (!p->waitForFinished(10000)) p->kill();

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
 
 #include "platform/Profile.h"
 #include "res/Resource.h"
@@ -37,11 +38,12 @@ private slots:
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
         LocalService site(catalog.path());
         QVERIFY2(site.isRunning(), qPrintable(site.errorString()));
-        LocalService bridge(LocalService::Bridge{site.origin() + QStringLiteral("/watch?v={id}"), QString()});
+        LocalService bridge(LocalService::Bridge{site.origin() + QStringLiteral("/watch?v={id}"), QString(), {}});
         QVERIFY2(bridge.isRunning(), qPrintable(bridge.errorString()));
 
         RunningProgram run;
-        QVERIFY2(run.start(bridge.origin()), qPrintable(run.error));
+        run.setOrigins(bridge.origin(), bridge.origin());
+        QVERIFY2(run.startWithWindows(), qPrintable(run.why()));
         const QString &main = run.main, &player = run.player;
 
         QVERIFY(typeVideoId(main, kId));
@@ -53,9 +55,9 @@ private slots:
         QVERIFY2(showsMovingPicture([&player] { return grabWindow(player); }, 0.5), "the Player shows no moving picture");
         QCOMPARE(bridge.requestLines().filter(QStringLiteral("RESOLVE ")).size(), 1);
 
-        run.process.terminate();  // closes the main window as its close box does: both files saved
-        QVERIFY2(run.process.waitForFinished(15000), "the program did not end");
-        const QString hist = run.copy.filePath(QStringLiteral("History.ini"));
+        // SIGTERM closes the main window as its close box does: both files saved.
+        QVERIFY2(run.end(SIGTERM, 15000), qPrintable(run.why()));
+        const QString hist = run.filePath(QStringLiteral("History.ini"));
         QCOMPARE(GetPrivateProfileInt(QStringLiteral("SYSTEM"), QStringLiteral("COUNT"), 0, hist), 1);
         QCOMPARE(GetPrivateProfileString(QStringLiteral("ITEM0"), QStringLiteral("VIDEOID"), QString(), 260, hist), kId);
         // yt-dlp 2023's HTML5 extractor numbers the videos of a page, even a single one.

@@ -2,7 +2,6 @@
 // rewritten so that the engine asks only the bridge, and relays the segments like other media,
 // resolving afresh when an address expires. The media host (tests/service/media_site.py) logs
 // every request with its user agent; loads go through the real control panel and libmpv.
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -10,30 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-#include "player/MovieEngine.h"
-#include "player/PlayerDlg.h"
-#include "player/Shockwaveflash1.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
-#include "support/MessageBoxCatcher.h"
-#include "support/PanelFixture.h"
+#include "service/BridgeOnSite.h"
 #include "support/TestFiles.h"
 
 namespace {
 const QString kId = QStringLiteral("LiveClip001");
 const QString kTitle = QStringLiteral("生放送 <hls>");
-constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests per Load
 // What the stand-in resolver tells the bridge to send: a request with any other user agent came
 // from somewhere else (libmpv's own is "libmpv" or "Lavf").
 const QString kBridgeAgent = QStringLiteral(" StandIn/1.0");
-
-bool ffmpeg(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // The status, type and body of a GET of url, "STATUS TYPE\nBODY" (empty when there is no answer).
 QString get(const QString &url) {
@@ -57,33 +41,21 @@ class TestBridgeHls : public QObject {
 
     QTemporaryDir m_media, m_tools;
 
-    struct Setup {
-        std::unique_ptr<MediaSite> site;
-        std::unique_ptr<LocalService> bridge;
-    };
     // shape: "hls" (a master playlist over a finished media playlist) or "live" (a media
     // playlist that grows every 2 s, without an end).
-    void start(Setup &s, int life, const QString &mode, const QString &shape = QStringLiteral("hls")) {
-        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode);
-        QVERIFY(s.site->port);
-        const QString resolver = MediaSite::writeResolver(m_tools.filePath(shape + mode + QString::number(life)),
-                                                          s.site->origin(), shape, kTitle);
-        s.bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+    void start(BridgeOnSite &s, int life, const QString &mode, const QString &shape = QStringLiteral("hls")) {
+        s.start(m_media, m_tools, kTitle, life, mode, shape);
     }
-    static QString requestsOf(Setup &s) { return s.site->requests().join(QLatin1Char('\n')); }
     // After an expiry: the picture moves, the host refused between minRefused and 2 requests,
     // the fresh resolve's playlist was read and no third resolve happened, every request came
     // from the bridge, and the retry was logged.
-    static void playsOnFromOneFreshResolve(Setup &s, MovieEngine &e, int minRefused, const QString &freshPlaylist) {
+    static void playsOnFromOneFreshResolve(BridgeOnSite &s, MovieEngine &e, int minRefused, const QString &freshPlaylist) {
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
         QCOMPARE(e.Phase(), LoadPhase::Playing);
-        QVERIFY2(s.site->refused() >= minRefused && s.site->refused() <= 2, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(freshPlaylist) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->refused() >= minRefused && s.site->refused() <= 2, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->count(freshPlaylist) >= 1, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(s.siteLog()));
         QCOMPARE(s.site->requests().filter(kBridgeAgent).size(), s.site->requests().size());
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" hls 403")).size() > 0);
     }
@@ -116,13 +88,12 @@ private slots:
     // The live stream plays and seeks, and the media host hears from the bridge alone: every
     // playlist and segment the engine reads is the bridge's. A token it never handed out is 404.
     void playsThroughTheBridgeAlone() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
@@ -131,12 +102,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 6, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
         QCOMPARE(e.Phase(), LoadPhase::Playing);
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
 
         const QStringList seen = s.site->requests();
-        QVERIFY2(s.site->count(QStringLiteral("/master.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral("/live.m3u8 200 ")) >= 1, qPrintable(requestsOf(s)));
-        QVERIFY2(s.site->count(QStringLiteral(".ts 20")) >= 3, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->count(QStringLiteral("/master.m3u8 200 ")) >= 1, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->count(QStringLiteral("/live.m3u8 200 ")) >= 1, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->count(QStringLiteral(".ts 20")) >= 3, qPrintable(s.siteLog()));
         QCOMPARE(seen.filter(kBridgeAgent).size(), seen.size());
         QCOMPARE(s.site->refused(), 0);
         // The engine asked the bridge for each of them.
@@ -160,28 +131,22 @@ private slots:
     // playlists, and the picture moves again.
     void expiredSegmentGoesOnAfterAPause() {
         constexpr int kLife = 8;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("ok"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        QElapsedTimer sinceLoad;
-        sinceLoad.start();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
-        e.SetPaused(true);
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
-        e.SeekToFraction(0.8);
-        e.SetPaused(false);
+        QVERIFY(l.pauseUntilExpired(kLife));
+        l.seekAndPlay(0.8);
         const double target = e.State().duration * 0.8;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
         // One refused address (two when a second request was already under way), one fresh
         // resolve; the segments after it are moved to it without asking for their old addresses.
         // The fresh resolve's playlists were read by the bridge to find the segment again.
         playsOnFromOneFreshResolve(s, e, 1, QStringLiteral("/m/t2/live.m3u8 200 "));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // A live stream whose addresses expire while it plays: the playlist that the engine reads
@@ -189,53 +154,47 @@ private slots:
     // stream plays on from the fresh playlists.
     void expiredLiveStreamPlaysOn() {
         constexpr int kLife = 10;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("ok"), QStringLiteral("live"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(s.site->refused() > 0, 60000);
         const double at = e.State().timePos;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > at + 2, 30000);
         // Requests already under way when the address died may be refused too; one resolve.
         playsOnFromOneFreshResolve(s, e, 0, QStringLiteral("/m/t2/window.m3u8 200 "));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // Expired while paused, and the fresh resolve's addresses refused too: the Player shows why
     // and stops, whatever its loop says; the host hears at most the bound of refused requests.
     void freshAddressesRefusedTooEndTheStream() {
         constexpr int kLife = 6;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("first"));
         if (QTest::currentTestFailed()) return;
-        Panel p;  // the Player loops by default
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        QElapsedTimer sinceLoad;
-        sinceLoad.start();
-        p.load(kId);
+        BridgedLoad l;  // the Player loops by default
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
-        e.SetPaused(true);
-        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
-        e.SeekToFraction(0.8);
-        e.SetPaused(false);
+        QVERIFY(l.pauseUntilExpired(kLife));
+        l.seekAndPlay(0.8);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
         QVERIFY(!e.ErrorText().isEmpty());
         const int asked = s.bridge->countRequests(QStringLiteral("GET /v/"));
         QTest::qWait(3000);  // a loop that opened the stream again would ask at once, and often
         QVERIFY2(s.bridge->countRequests(QStringLiteral("GET /v/")) <= asked + 2,
-                 qPrintable(s.bridge->requestLines().join('\n')));
-        QVERIFY2(s.site->refused() >= 2 && s.site->refused() <= kMaxFailures, qPrintable(requestsOf(s)));
+                 qPrintable(s.bridgeLog()));
+        QVERIFY2(s.site->refused() >= 2 && s.site->refused() <= kMaxFailures, qPrintable(s.siteLog()));
         QCOMPARE(s.site->count(QStringLiteral("/m/t3/")), 0);
         // The fresh playlist's refusal is counted and logged like any failed request.
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral(" hls 403 ")).filter(QStringLiteral("gave up")).size() > 0,
-                 qPrintable(s.bridge->requestLines().join('\n')));
+                 qPrintable(s.bridgeLog()));
         QCOMPARE(e.Phase(), LoadPhase::Failed);
-        boxes.take();
+        l.boxes.take();
     }
 
     // A playlist the bridge will not serve is a 502 that says why, and no retry.
@@ -249,7 +208,7 @@ private slots:
     void badPlaylistIsRefused() {
         QFETCH(QString, file);
         QFETCH(QString, why);
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), file);
         if (QTest::currentTestFailed()) return;
         const QString answer = get(s.bridge->origin() + QStringLiteral("/v/") + kId);
@@ -261,23 +220,22 @@ private slots:
     // A host that refuses every request: the Load fails with a reason, the host is asked a
     // bounded number of times, a second apart, and the bridge says it gave up.
     void refusingHostFailsWithinTheBounds() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("refuse"));
         if (QTest::currentTestFailed()) return;
-        Panel p;  // the Player loops by default
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;  // the Player loops by default
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 60000);
         QVERIFY(!e.ErrorText().isEmpty());
         QTest::qWait(3000);  // a loop that opened the movie again would ask at once, and often
-        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= 2, qPrintable(requestsOf(s)));
+        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= 2, qPrintable(s.siteLog()));
         QCOMPARE(s.site->requests().size(), s.site->refused());
         const QList<double> at = s.site->refusedAt();
-        for (qsizetype i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(requestsOf(s)));
+        for (qsizetype i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(s.siteLog()));
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("hls 403")).filter(QStringLiteral("gave up")).size() > 0);
         QCOMPARE(e.Phase(), LoadPhase::Failed);
-        boxes.take();
+        l.boxes.take();
     }
 };
 

@@ -3,7 +3,6 @@
 // request) with a stand-in resolver printing the live service's JSON. Loads go through the real
 // control panel and libmpv.
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,28 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <memory>
-
 #include "platform/Http.h"
-#include "player/MovieEngine.h"
-#include "player/PlayerDlg.h"
-#include "player/Shockwaveflash1.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
-#include "support/MessageBoxCatcher.h"
-#include "support/PanelFixture.h"
+#include "service/BridgeOnSite.h"
 #include "support/TestFiles.h"
 
 namespace {
 const QString kId = QStringLiteral("SplitClip01");
 const QString kTitle = QStringLiteral("分かれた & 流れ");
-constexpr int kMaxFailures = 5;  // the bridge's bound on failed media requests per Load
-
-bool ffmpeg(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 bool hasAudioTrack(const MovieEngine &e) {
     return const_cast<MovieEngine &>(e).PropertyText("track-list").contains(QStringLiteral("\"type\":\"audio\""));
@@ -46,22 +30,8 @@ class TestBridgeStreams : public QObject {
 
     QTemporaryDir m_media, m_tools;
 
-    struct Setup {
-        std::unique_ptr<MediaSite> site;
-        std::unique_ptr<LocalService> bridge;
-    };
-    // The media site and a bridge on it, the bridge made the program's origins; a failure to
-    // start either fails the test (the caller returns when QTest::currentTestFailed()).
-    void start(Setup &s, int life, const QString &mode, const QString &shape, const QString &habits = {}) {
-        s.site = std::make_unique<MediaSite>(m_media.path(), life, mode, habits);
-        QVERIFY(s.site->port);
-        const QString name = shape + mode + QString::number(life) + habits;
-        const QString resolver = MediaSite::writeResolver(m_tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
-                                                          s.site->origin(), shape, kTitle);
-        s.bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), resolver});
-        QVERIFY2(s.bridge->isRunning(), qPrintable(s.bridge->errorString()));
-        s.bridge->useAsOrigins();
+    void start(BridgeOnSite &s, int life, const QString &mode, const QString &shape, const QString &habits = {}) {
+        s.start(m_media, m_tools, kTitle, life, mode, shape, habits);
     }
 
 private slots:
@@ -100,14 +70,13 @@ private slots:
     void playsSeeksAndRecords() {
         QFETCH(QString, shape);
         QFETCH(QStringList, files);
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), shape);
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
-        QCOMPARE(boxes.take(), QStringList());
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
+        QCOMPARE(l.boxes.take(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         for (const QString &file : files) QVERIFY2(s.site->count(file) > 0, qPrintable(file));
         QCOMPARE(e.SoundUrl().isEmpty(), shape != QLatin1String("split"));
@@ -119,8 +88,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 5, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
         QCOMPARE(e.Phase(), LoadPhase::Playing);
-        QCOMPARE(p.recorded(), 1);
-        QCOMPARE(p.rows()->topLevelItem(0)->text(1), kTitle);
+        QCOMPARE(l.panel.recorded(), 1);
+        QCOMPARE(l.panel.rows()->topLevelItem(0)->text(1), kTitle);
         QCOMPARE(s.site->refused(), 0);
     }
 
@@ -128,82 +97,69 @@ private slots:
     // afresh and the movie goes on, with a bounded number of refused requests.
     void expiredAddressesGoOnAfterAPause() {
         constexpr int kLife = 8;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("ok"), QStringLiteral("split"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        QElapsedTimer sinceLoad;
-        sinceLoad.start();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
-        e.SetPaused(true);
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
-        // Past the life of the addresses the Load's resolve got.
-        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        QVERIFY(l.pauseUntilExpired(kLife));
         const int before = s.site->requests().size();
-        e.SeekToFraction(0.8);
-        e.SetPaused(false);
+        l.seekAndPlay(0.8);
         const double target = e.State().duration * 0.8;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
         QCOMPARE(e.Phase(), LoadPhase::Playing);
         QVERIFY(hasAudioTrack(e));
-        QVERIFY2(s.site->refused() > 0, qPrintable(s.site->requests().join('\n')));
-        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
-        QVERIFY2(s.site->requests().size() - before <= 4 * kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->refused() > 0, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->requests().size() - before <= 4 * kMaxFailures, qPrintable(s.siteLog()));
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId).size() > 0);
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // Expired while paused, and the fresh address refused too: the Player shows why and stops,
     // whatever its loop says, and neither the host nor the bridge is asked again and again.
     void freshAddressRefusedTooEndsTheMovie() {
         constexpr int kLife = 6;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("first"), QStringLiteral("split"));
         if (QTest::currentTestFailed()) return;
-        Panel p;  // the Player loops by default
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        QElapsedTimer sinceLoad;
-        sinceLoad.start();
-        p.load(kId);
+        BridgedLoad l;  // the Player loops by default
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         QVERIFY(e.State().loop);
-        e.SetPaused(true);
-        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
-        e.SeekToFraction(0.8);
-        e.SetPaused(false);
+        QVERIFY(l.pauseUntilExpired(kLife));
+        l.seekAndPlay(0.8);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
         QVERIFY(!e.ErrorText().isEmpty());
         const int asked = s.bridge->countRequests(QStringLiteral("GET /v/"));
         QTest::qWait(3000);  // a loop that opened the movie again would ask at once, and often
         // Lines are logged as requests end: the picture's and the sound's under way may follow.
         QVERIFY2(s.bridge->countRequests(QStringLiteral("GET /v/")) <= asked + 2,
-                 qPrintable(s.bridge->requestLines().join('\n')));
-        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+                 qPrintable(s.bridgeLog()));
+        QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.siteLog()));
         QCOMPARE(e.Phase(), LoadPhase::Failed);
-        boxes.take();
+        l.boxes.take();
     }
 
     // The host holds the media back for its pre-roll (403 until then): the bridge asks for
     // nothing before that time, so the movie plays with no request refused.
     void waitsForTheStartTime() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("wait=3"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         // The Player counts the wait down, then plays.
         QTRY_VERIFY_WITH_TIMEOUT(e.NoticeText().startsWith(QStringLiteral("再生まであと ")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         QCOMPARE(e.NoticeText(), QString());
-        QCOMPARE(p.recorded(), 1);
-        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.site->requests().join('\n')));
-        QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
+        QCOMPARE(l.panel.recorded(), 1);
+        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.siteLog()));
         // A player that asks at once, without a countdown of its own: the bridge holds its
         // request until the start time rather than be refused.
         HttpOptions direct;
@@ -212,8 +168,8 @@ private slots:
                                      [&gotBody](const char *, std::size_t) { return !(gotBody = true); });
         QVERIFY(gotBody);
         QCOMPARE(r.status, 200L);
-        QVERIFY2(s.site->refused() == 0, qPrintable(s.site->requests().join('\n')));
-        QCOMPARE(boxes.take(), QStringList());
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.siteLog()));
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // Why the resolver could not give the video, in its own words: the box says what it always
@@ -241,23 +197,22 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(QString, shown);
         QFETCH(bool, offer);
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), shape);
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        QSignalSpy offered(&p.dlg, &CControlDlg::resolverNeedsUpdate);
-        p.load(kId);
+        BridgedLoad l;
+        QSignalSpy offered(&l.panel.dlg, &CControlDlg::resolverNeedsUpdate);
+        l.load(kId);
         QStringList seen;
-        QTRY_VERIFY_WITH_TIMEOUT(!(seen += boxes.take()).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(seen += l.boxes.take()).isEmpty(), 30000);
         QCOMPARE(seen, QStringList{QStringLiteral("Vidoeデータが取得できません。")});
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().NoticeText(), shown);
+        QCOMPARE(l.engine.NoticeText(), shown);
         QCOMPARE(offered.size(), offer ? 1 : 0);
-        QCOMPARE(p.recorded(), 0);
+        QCOMPARE(l.panel.recorded(), 0);
         // The resolver's own line stays in the service's log.
         QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).filter(QStringLiteral("error=ERROR:")).isEmpty()
                      || shape.startsWith(QStringLiteral("upcoming")),
-                 qPrintable(s.bridge->requestLines().join('\n')));
+                 qPrintable(s.bridgeLog()));
     }
 
     // A host that throttles any request for more than a piece: every request the bridge sends is
@@ -265,13 +220,12 @@ private slots:
     // on through many pieces.
     void asksInClosedPieces() {
         constexpr qint64 kPiece = 1 << 20;
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("piece=%1").arg(kPiece));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
         e.SeekToFraction(0.8);
         const double target = e.State().duration * 0.8;
@@ -285,20 +239,19 @@ private slots:
             QVERIFY2(m.captured(2).toLongLong() - m.captured(1).toLongLong() + 1 <= kPiece, qPrintable(line));
         }
         QVERIFY2(s.site->refused() == 0, qPrintable(media.join('\n')));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // Paused past its addresses' life three times in one movie: each time a fresh resolve, and
     // the movie goes on; failures count since bytes last came, not since the Load.
     void survivesEveryExpiry() {
         constexpr int kLife = 5;
-        Setup s;
+        BridgeOnSite s;
         start(s, kLife, QStringLiteral("ok"), QStringLiteral("split"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
         // Each place lies outside what was read ahead or kept behind the one before, so every
         // round asks the host again.
@@ -311,25 +264,24 @@ private slots:
             const double target = e.State().duration * fraction;
             QTRY_VERIFY2_WITH_TIMEOUT(e.State().timePos > target + 1 && e.Phase() == LoadPhase::Playing,
                                       qPrintable(QStringLiteral("at %1 of %2, phase %3 %4: ").arg(e.State().timePos).arg(target).arg(int(e.Phase())).arg(e.ErrorText()) +
-                                                 s.bridge->requestLines().join('\n') + s.site->requests().join('\n')),
+                                                 s.bridgeLog() + s.siteLog()),
                                       30000);
         }
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
         QVERIFY2(retries.size() >= 3, qPrintable(retries.join('\n')));
         QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // An address that dies in the middle of an answer (the host cuts it off): the relay goes on
     // from the byte it reached at a fresh address, with a Range, and nobody seeks.
     void continuesAnAnswerCutInTheMiddle() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 3, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("rate=400000"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         // Some 2 MB of picture at 400 kB/s: well past the first address's three seconds.
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 8, 60000);
         const QStringList video = s.site->requests().filter(QStringLiteral("/video.mp4 "));
@@ -337,38 +289,36 @@ private slots:
         QVERIFY2(!video.filter(goingOn).isEmpty(), qPrintable(video.join('\n')));
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" video 0 at="));
         QVERIFY2(!retries.isEmpty() && !retries.first().contains(QStringLiteral(" at=0 ")), qPrintable(retries.join('\n')));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // A host that breaks off every answer once it has sent a good part of it: bytes flow between
     // the failures, so they never add up to the bound, and the movie plays on through many.
     void playsOnThroughRepeatedCuts() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("cut=600000"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         // Some 3 MB of picture: five cuts of the picture alone, more with the sound's.
         QTRY_VERIFY2_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 12,
                                   qPrintable(s.bridge->requestLines().filter(QStringLiteral("RETRY")).join('\n')), 60000);
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
         QVERIFY2(retries.size() > kMaxFailures, qPrintable(retries.join('\n')));
         QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
-        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(l.boxes.take(), QStringList());
     }
 
     // A host that breaks off every answer after a few bytes: no flow, so the failures add up to
     // the bound, the last one gives up, and the host is asked no more.
     void givesUpAtTheFifthFailureInARow() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("cut=1000"));
         if (QTest::currentTestFailed()) return;
-        Panel p;
-        MessageBoxCatcher boxes;
-        MovieEngine &e = p.dlg.m_playerDlg.Flash()->Engine();
-        p.load(kId);
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(!s.bridge->requestLines().filter(QStringLiteral(" gave up")).isEmpty(), 60000);
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
         QVERIFY2(retries.filter(QStringLiteral("failures=%1 gave up").arg(kMaxFailures)).size() == 1,
@@ -378,14 +328,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
         const int asked = s.site->requests().size();
         QTest::qWait(3000);
-        QVERIFY2(s.site->requests().size() <= asked + 1, qPrintable(s.site->requests().join('\n')));
-        boxes.take();
+        QVERIFY2(s.site->requests().size() <= asked + 1, qPrintable(s.siteLog()));
+        l.boxes.take();
     }
 
     // A host that refuses every media request: the Load fails with its reason, the host is asked
     // a bounded number of times, and the program's end waits for nothing.
     void refusingHostFailsOnceAndQuietly() {
-        Setup s;
+        BridgeOnSite s;
         start(s, 0, QStringLiteral("refuse"), QStringLiteral("split"));
         if (QTest::currentTestFailed()) return;
         auto p = std::make_unique<Panel>();  // the Player loops by default
@@ -396,13 +346,13 @@ private slots:
         QVERIFY(!e.ErrorText().isEmpty());
         // Whatever the loop says, nothing opens the movie again: the count stays where it is.
         QTest::qWait(3000);
-        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= kMaxFailures, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->refused() >= 1 && s.site->refused() <= kMaxFailures, qPrintable(s.siteLog()));
         QCOMPARE(s.site->requests().size(), s.site->refused());
         // The kept address, then one fresh one, and no more; a second between failed requests.
-        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 403 ")) <= 2, qPrintable(s.site->requests().join('\n')));
+        QVERIFY2(s.site->count(QStringLiteral("/video.mp4 403 ")) <= 2, qPrintable(s.siteLog()));
         const QList<double> at = s.site->refusedAt();
         for (qsizetype i = 1; i < at.size(); ++i)
-            QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(s.site->requests().join('\n')));
+            QVERIFY2(at[i] - at[i - 1] >= 0.9, qPrintable(s.siteLog()));
         QVERIFY(s.bridge->requestLines().filter(QStringLiteral("gave up")).size() > 0);
         QElapsedTimer closing;
         closing.start();

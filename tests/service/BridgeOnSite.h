@@ -1,0 +1,82 @@
+#pragma once
+// The set-up of the bridge's stream tests: a media host of the test's own
+// (tests/service/media_site.py, logging every media request), a stand-in resolver that prints the
+// live service's JSON for it, and a bridge-mode local service in front, made the program's
+// origins; a Load through the real control panel and libmpv.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "player/MovieEngine.h"
+#include "player/PlayerDlg.h"
+#include "player/Shockwaveflash1.h"
+#include "support/LocalService.h"
+#include "support/MediaSite.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/PanelFixture.h"
+
+// Runs ffmpeg quietly on args (the media the site serves); true when it succeeded.
+inline bool ffmpeg(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Failed requests to the media host per ID since bytes last came, before the bridge gives up:
+// the five README promises. Typed here rather than read from Bridge.h, so that a change there
+// shows as a broken promise instead of moving the tests along with it.
+constexpr int kMaxFailures = 5;
+
+struct BridgeOnSite {
+    std::unique_ptr<MediaSite> site;
+    std::unique_ptr<LocalService> bridge;
+
+    // The site on media (addresses good for life seconds, 0: for ever; mode and habits as
+    // media_site.py takes them), its stand-in resolver written into tools printing shape under
+    // title, and the bridge on both. A failure is the test's: the caller returns when
+    // QTest::currentTestFailed().
+    void start(const QTemporaryDir &media, const QTemporaryDir &tools, const QString &title, int life,
+               const QString &mode, const QString &shape, const QString &habits = {}) {
+        site = std::make_unique<MediaSite>(media.path(), life, mode, habits);
+        QVERIFY(site->port);
+        const QString name = shape + mode + QString::number(life) + habits;
+        const QString resolver = MediaSite::writeResolver(tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
+                                                          site->origin(), shape, title);
+        bridge = std::make_unique<LocalService>(
+            LocalService::Bridge{site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
+        QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
+        bridge->useAsOrigins();
+    }
+    // Every media request the site saw, one a line, for a failure message.
+    QString siteLog() const { return site->requests().join(QLatin1Char('\n')); }
+    QString bridgeLog() const { return bridge->requestLines().join(QLatin1Char('\n')); }
+};
+
+// A Load through the control panel (the Player loops by default), its message boxes caught.
+struct BridgedLoad {
+    Panel panel;
+    MessageBoxCatcher boxes;
+    MovieEngine &engine;
+    QElapsedTimer sinceLoad;
+
+    BridgedLoad() : engine(panel.dlg.m_playerDlg.Flash()->Engine()) {}
+    void load(const QString &id) {
+        sinceLoad.start();
+        panel.load(id);
+    }
+    // Pauses and waits until the addresses the Load's resolve got have died: life seconds
+    // after the Load, and two more. False when it did not pause.
+    bool pauseUntilExpired(int life) {
+        engine.SetPaused(true);
+        return QTest::qWaitFor([this] { return engine.State().paused; }, 10000) &&
+               QTest::qWaitFor([this, life] { return sinceLoad.elapsed() > (life + 2) * 1000; }, 60000);
+    }
+    // Sent far past what was read ahead, and played on.
+    void seekAndPlay(double fraction) {
+        engine.SeekToFraction(fraction);
+        engine.SetPaused(false);
+    }
+};
