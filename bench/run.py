@@ -347,18 +347,19 @@ READ_AHEAD_OPTIONS = ("cache", "cache-secs", "demuxer-max-bytes", "demuxer-max-b
 
 
 def engine_read_ahead():
-    """mpv options for the read-ahead the program's engine sets (opt("cache-secs", "30") and the
-    like, in src/player/); an error when one of them is not set there once, that way."""
-    folder = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "src", "player")
+    """mpv options for the read-ahead the program's engine sets (ReadAheadOptions() in
+    src/player/CoreOptions.cpp: {"cache-secs", "30"} and the like); an error when one of them
+    is not set there once, that way."""
+    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "src", "player", "CoreOptions.cpp")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    body = re.search(r"ReadAheadOptions\(\) \{(.*?)\n\}", text, re.S)
     found = {}
-    for name in sorted(os.listdir(folder)):
-        if name.endswith(".cpp"):
-            with open(os.path.join(folder, name), encoding="utf-8") as f:
-                for option, value in re.findall(r'\bopt\("([a-z-]+)",\s*"([^"]*)"\)', f.read()):
-                    found.setdefault(option, []).append(value)
+    for option, value in re.findall(r'\{"([a-z-]+)",\s*"([^"]*)"\}', body.group(1) if body else ""):
+        found.setdefault(option, []).append(value)
     unclear = [o for o in READ_AHEAD_OPTIONS if len(found.get(o, [])) != 1]
     if unclear:
-        raise RuntimeError(f"src/player/ does not set {', '.join(unclear)} once as opt(\"NAME\", \"VALUE\")")
+        raise RuntimeError(f"ReadAheadOptions() in {path} does not set {', '.join(unclear)} once")
     return [f"--{o}={found[o][0]}" for o in READ_AHEAD_OPTIONS]
 
 
