@@ -9,7 +9,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "app/WindowPlacement.h"
+#include "desktop/WindowPlacement.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/SettingsFile.h"

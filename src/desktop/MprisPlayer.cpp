@@ -1,0 +1,3 @@
+#include "desktop/MprisPlayer.h"
+
+MprisPlayer::MprisPlayer(QObject *object, MprisPlayerTarget &target) : QDBusAbstractAdaptor(object), m_target(target) {}
