@@ -56,9 +56,9 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
     // A Load that found the resolver unable to read the live service offers the set-up at once.
     QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg, [&offer, &dlg] {
         if (!offer)
-            offer = std::make_unique<ResolverSetupDialog>(ResolverProblem::FromText(QStringLiteral("outdated")),
-                                                  ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")),
-                                                  &*dlg);
+            offer = std::make_unique<ResolverSetupDialog>(
+                ResolverProblem::FromText(QStringLiteral("outdated")),
+                ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         offer->show();
         offer->raise();
     });

@@ -73,7 +73,7 @@ void TestResolverSetupDialog::problem() {
 void TestResolverSetupDialog::setUpShowsProgressAndSucceeds() {
     const QString setup = script("echo \"asked: $1\"; echo 'Downloading yt_dlp-2099.1.1-py3-none-any.whl (3.1 MB)'; exit 0\n");
     ResolverSetupDialog dlg(ResolverProblem::FromText("missing", "zembrin-service: no resolver: yt-dlp is not on PATH"),
-                    ResolverProblem::SetUpCommand(setup));
+                            ResolverProblem::SetUpCommand(setup));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto *progress = dlg.findChild<QPlainTextEdit *>("progress");
