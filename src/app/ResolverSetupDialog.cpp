@@ -92,7 +92,7 @@ void ResolverSetupDialog::finished(int exitCode, QProcess::ExitStatus status) {
         m_state->setText(QStringLiteral("中止しました。これまでの状態のままです。"));
         m_setUp->setEnabled(true);
     } else if (status == QProcess::NormalExit && exitCode == 0) {
-        m_state->setText(QStringLiteral("用意ができました。次に Zembrin を起動したときから使われます。"));
+        m_state->setText(QStringLiteral("用意ができました。次に %1 を起動したときから使われます。").arg(ProgramName()));
     } else {
         m_state->setText(QStringLiteral("用意できませんでした。理由は上の表示にあります。"));
         m_setUp->setEnabled(true);

@@ -73,10 +73,10 @@ QString UsageText() {
         "Plays a video by its ID or watch-page URL and keeps a play history.\n"
         "\n"
         "  ID or URL   load it once the windows are up, as if typed and Load pressed;\n"
-        "              when Zembrin already runs, it loads it there instead\n"
+        "              when %1 already runs, it loads it there instead\n"
         "  -Q472       debug mode: start-up lines and diagnostics on the terminal\n"
         "  --help      print this help and exit\n"
-        "  --version   print the version and exit\n");
+        "  --version   print the version and exit\n").arg(ProgramName());
 }
 
 int ReportStartOptions(const StartOptions &options) {
@@ -104,5 +104,5 @@ QByteArray NoDisplayLine() {
         return QByteArray(name) + (value.isEmpty() ? QByteArray(" not set") : " \"" + value + '"');
     };
     return "zembrin: cannot open a display (" + state("DISPLAY") + ", " + state("WAYLAND_DISPLAY") +
-           "); Zembrin needs a desktop session";
+           "); " + ProgramName().toUtf8() + " needs a desktop session";
 }
