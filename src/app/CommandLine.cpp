@@ -8,14 +8,10 @@
 #include <unistd.h>
 
 #include "app/Shutdown.h"
+#include "desktop/StartOptions.h"
 #include "platform/AppContext.h"
 
 namespace {
-QStringList g_arguments;
-bool g_argumentsSet = false;
-
-const QString kDebugSwitch = QStringLiteral("-Q472");
-
 void reopen(const char *path, const char *mode, FILE *stream) {
     // A failed reopen leaves the stream closed; nothing more is done about it.
     if (!std::freopen(path, mode, stream)) return;
@@ -28,23 +24,6 @@ bool terminalAvailable() {
     return true;
 }
 }  // namespace
-
-void SetProcessArguments(int argc, char **argv) {
-    g_arguments.clear();
-    for (int i = 0; i < argc; ++i) g_arguments.append(QString::fromLocal8Bit(argv[i]));
-    g_argumentsSet = true;
-}
-
-QStringList ProcessArguments() {
-    return g_argumentsSet ? g_arguments : QCoreApplication::arguments();
-}
-
-int CountDebugSwitches(const QStringList &args) {
-    int n = 0;
-    for (const QString &a : args)
-        if (a == kDebugSwitch) ++n;
-    return n;
-}
 
 QString ProgramDirectory(const QString &executableDir, const QString &programPath) {
     QString dir;
@@ -72,10 +51,8 @@ FilesFolder ChooseFilesFolder(const QString &programDir, const QString &configHo
     return {true, base + QStringLiteral("/zembrin")};
 }
 
-int ProcessCommandLine(AppContext &context) {
-    const QStringList args = ProcessArguments();
-    const QString programPath = args.value(0);
-    for (int i = 0, n = CountDebugSwitches(args); i < n; ++i) {
+int ProcessCommandLine(AppContext &context, const StartOptions &options) {
+    for (int i = 0; i < options.debugSwitches; ++i) {
         context.DebugMode = 1;
         std::printf("DEBUGMODE ON\n");
     }
@@ -98,7 +75,7 @@ int ProcessCommandLine(AppContext &context) {
     std::printf("********** Start DEBUG MODE  *******\n");
 
     const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    const FilesFolder files = ChooseFilesFolder(ProgramDirectory(exeDir, programPath),
+    const FilesFolder files = ChooseFilesFolder(ProgramDirectory(exeDir, options.programPath),
                                                 qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     std::printf(files.installed ? "INSTALLED VERSION START\n" : "PORTABLE VERSION START\n");
     context.CurrentDir = files.dir;

@@ -1,17 +1,10 @@
 #pragma once
-// The start-up step: the arguments, the debug switch, where the standard streams go and the
+// The start-up step: the debug switch, where the standard streams go and the
 // program directory. The shutdown side (signals) is in Shutdown.h.
 #include <QString>
-#include <QStringList>
 
 struct AppContext;
-
-// The argument vector as the process got it, kept by main() before Qt takes its own options out.
-void SetProcessArguments(int argc, char **argv);
-QStringList ProcessArguments();
-
-// How many elements are exactly "-Q472" (element 0, the program path, counts like any other).
-int CountDebugSwitches(const QStringList &args);
+struct StartOptions;
 
 // The program directory, without a trailing '/': the directory of the running executable as
 // the system reports it, else the part of the program path before its last '/', else empty.
@@ -30,7 +23,8 @@ QString InstalledMarkerPath(const QString &programDir);
 // path and home/.config otherwise. The marker settles it for root, who can write anywhere.
 FilesFolder ChooseFilesFolder(const QString &programDir, const QString &configHome, const QString &home);
 
-// Reads the switch, sends stdout/stdin to the terminal (debug) or /dev/null (normal),
+// Takes the debug switch and the program path from the command line main() read
+// (ParseStartOptions), sends stdout/stdin to the terminal (debug) or /dev/null (normal),
 // installs the shutdown handling, prints the start-up lines (which say the kind of copy and
 // where its files are) and makes CurrentDir the current directory. Returns 1.
-int ProcessCommandLine(AppContext &context);
+int ProcessCommandLine(AppContext &context, const StartOptions &options);

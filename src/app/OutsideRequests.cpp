@@ -1,8 +1,10 @@
 #include "app/OutsideRequests.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include "app/ZembrinDlg.h"
+#include "history/CharacterReferences.h"
 
 void LoadFromOutside(CZembrinDlg &main, const QString &target) {
     // Nothing loads into a window that is closing.
@@ -15,4 +17,25 @@ void BringToFront(QWidget *window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+MovieEngine *OutsideRequests::Engine() const { return m_main.m_controlDlg.Engine(); }
+
+QString OutsideRequests::CurrentId() const { return m_main.m_controlDlg.CurrentId(); }
+
+QString OutsideRequests::Title(const QString &id) const {
+    const HistoryList &items = m_main.m_controlDlg.History();
+    const int i = items.IndexOf(id);
+    return i >= 0 ? DecodeCharacterReferences(items.at(i).Title) : QString();
+}
+
+void OutsideRequests::Load(const QString &target) {
+    // Answer the bus first: a Load waits on the title lookup.
+    QTimer::singleShot(0, &m_main, [this, target] { LoadFromOutside(m_main, target); });
+}
+
+void OutsideRequests::Raise() { BringToFront(&m_main); }
+
+void OutsideRequests::Quit() {
+    QTimer::singleShot(0, &m_main, [this] { m_main.close(); });
 }

@@ -3,6 +3,8 @@
 // load an ID or URL as typed and Load pressed, and bring the main window to the front.
 #include <QString>
 
+#include "desktop/DesktopHost.h"
+
 class CZembrinDlg;
 class QWidget;
 
@@ -11,3 +13,19 @@ class QWidget;
 void LoadFromOutside(CZembrinDlg &main, const QString &target);
 // Shows window if hidden or minimized, raises it and asks for the focus.
 void BringToFront(QWidget *window);
+
+// The main window and its panels as the desktop room sees them.
+class OutsideRequests : public DesktopHost {
+public:
+    explicit OutsideRequests(CZembrinDlg &main) : m_main(main) {}
+
+    MovieEngine *Engine() const override;
+    QString CurrentId() const override;
+    QString Title(const QString &id) const override;
+    void Load(const QString &target) override;
+    void Raise() override;
+    void Quit() override;
+
+private:
+    CZembrinDlg &m_main;
+};

@@ -1,6 +1,7 @@
 #include "app/VersionText.h"
 
 #include "platform/VersionInfo.h"
+#include "res/ProgramIds.h"
 
 namespace {
 QString g_versionText;
@@ -20,9 +21,9 @@ const VersionInfo *ReadProgramVersion() {
         v.AddTranslation(japanese.language, japanese.codePage);
         const QString key = VersionInfo::EntryKey(japanese);
         v.SetString(key, QStringLiteral("CompanyName"), QStringLiteral("Kestwick"));
-        v.SetString(key, QStringLiteral("FileDescription"), QStringLiteral("Zembrin"));
+        v.SetString(key, QStringLiteral("FileDescription"), ProgramName());
         v.SetString(key, QStringLiteral("FileVersion"), number);
-        v.SetString(key, QStringLiteral("ProductName"), QStringLiteral("Zembrin"));
+        v.SetString(key, QStringLiteral("ProductName"), ProgramName());
         v.SetString(key, QStringLiteral("ProductVersion"), number);
         return v;
     }();
@@ -53,5 +54,5 @@ QString VersionLine(const QString &versionText) {
     s.replace(QStringLiteral(".:"), QStringLiteral("??"));
     s.replace(QLatin1Char('.'), QLatin1Char('-'));
     s.replace(QStringLiteral("??"), QStringLiteral(".:"));
-    return QStringLiteral("Zembrin ") + s;
+    return ProgramName() + QLatin1Char(' ') + s;
 }

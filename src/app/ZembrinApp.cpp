@@ -7,16 +7,15 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/ResolverDlg.h"
-#include "app/Mpris.h"
 #include "app/OutsideRequests.h"
-#include "app/SingleInstance.h"
-#include "app/WindowPlacement.h"
-#include "app/StartOptions.h"
+#include "app/ResolverSetupDialog.h"
 #include "app/ZembrinDlg.h"
+#include "desktop/Mpris.h"
+#include "desktop/ScreenSaverInhibitor.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/StartOptions.h"
+#include "desktop/WindowPlacement.h"
 #include "platform/AppContext.h"
-#include "player/ScreenSaverInhibitor.h"
-#include "player/Shockwaveflash1.h"
 #include "res/ProgramIcon.h"
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
@@ -27,16 +26,16 @@ CZembrinApp::CZembrinApp() = default;
 
 CZembrinApp::~CZembrinApp() = default;
 
-bool CZembrinApp::InitInstance() {
-    QCoreApplication::setApplicationName(QStringLiteral("Zembrin"));
+bool CZembrinApp::InitInstance(const StartOptions &options) {
+    QCoreApplication::setApplicationName(ProgramName());
     InstallQtTexts();
     // Matches the installed desktop entry, so docks show its name and icon for our windows.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestwick.Zembrin"));
+    QGuiApplication::setDesktopFileName(DesktopId());
     // Every window, the About box's icon control included, shows the program icon (IDR_MAINFRAME).
     QApplication::setWindowIcon(ProgramIcon());
 
     // A Zembrin already running takes the command line over, and this one ends.
-    const QString target = StartTarget();
+    const QString target = options.target;
     if (SingleInstance::HandOver(target)) return false;
     SingleInstance instance;
     // Two starts at once: the one that lost the name hands over to the winner.
@@ -44,21 +43,22 @@ bool CZembrinApp::InitInstance() {
 
     std::optional<CZembrinDlg> dlg(std::in_place);
     m_pMainWnd = &*dlg;
-    ProcessCommandLine(GetAppContext());
+    ProcessCommandLine(GetAppContext(), options);
+    OutsideRequests outside(*dlg);
 
     // Live videos cannot be fetched as things are: say so over the main window and offer a fix.
-    std::unique_ptr<ResolverDlg> offer;
+    std::unique_ptr<ResolverSetupDialog> offer;
     if (const auto problem = ResolverProblem::FromEnvironment(); problem.kind() != ResolverProblem::Kind::None) {
-        offer = std::make_unique<ResolverDlg>(
+        offer = std::make_unique<ResolverSetupDialog>(
             problem, ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         QTimer::singleShot(0, offer.get(), [&offer] { offer->show(); });
     }
     // A Load that found the resolver unable to read the live service offers the set-up at once.
     QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg, [&offer, &dlg] {
         if (!offer)
-            offer = std::make_unique<ResolverDlg>(ResolverProblem::FromText(QStringLiteral("outdated")),
-                                                  ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")),
-                                                  &*dlg);
+            offer = std::make_unique<ResolverSetupDialog>(
+                ResolverProblem::FromText(QStringLiteral("outdated")),
+                ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         offer->show();
         offer->raise();
     });
@@ -68,9 +68,9 @@ bool CZembrinApp::InitInstance() {
         QTimer::singleShot(0, &*dlg, [&dlg] { dlg->close(); });
 
     // The bus call returns at once; the load runs from the event loop.
-    QObject::connect(&instance, &SingleInstance::activated, &*dlg, [&dlg](const QString &t) {
-        BringToFront(&*dlg);
-        QTimer::singleShot(0, &*dlg, [&dlg, t] { LoadFromOutside(*dlg, t); });
+    QObject::connect(&instance, &SingleInstance::activated, &*dlg, [&outside](const QString &t) {
+        outside.Raise();
+        outside.Load(t);
     });
     // The desktop's player controls and the screen saver follow the Player once it exists.
     std::unique_ptr<Mpris> mpris;
@@ -79,11 +79,11 @@ bool CZembrinApp::InitInstance() {
     QTimer::singleShot(0, &*dlg, [&] {
         CControlDlg &panel = dlg->m_controlDlg;
         placement.Load(SettingsFile::Program());
-        PlaceWindows(placement, &*dlg, &panel.m_playerDlg, &panel.m_historyDlg);
-        CShockwaveflash1 *flash = dlg->m_controlDlg.m_playerDlg.Flash();
-        if (!flash) return;
-        screenSaver = std::make_unique<ScreenSaverInhibitor>(flash->Engine());
-        mpris = std::make_unique<Mpris>(*dlg);
+        PlaceWindows(placement, &*dlg, panel.PlayerWindow(), panel.HistoryWindow());
+        MovieEngine *engine = outside.Engine();
+        if (!engine) return;
+        screenSaver = std::make_unique<ScreenSaverInhibitor>(*engine);
+        mpris = std::make_unique<Mpris>(outside);
         mpris->Start();
     });
     // The command line's ID loads once the windows are up.
@@ -96,7 +96,7 @@ bool CZembrinApp::InitInstance() {
     if (!GetAppContext().CurrentDir.isEmpty()) {
         CControlDlg &panel = dlg->m_controlDlg;
         SettingsFile &settings = SettingsFile::Program();
-        CaptureWindows(placement, &panel.m_playerDlg, &panel.m_historyDlg).Save(settings);
+        CaptureWindows(placement, panel.PlayerWindow(), panel.HistoryWindow()).Save(settings);
         // The end of the run: a failure goes to standard error only.
         settings.Save(SettingsFile::Report::LogOnly);
     }

@@ -2,22 +2,19 @@
 #include <clocale>
 #include <optional>
 
-#include "app/CommandLine.h"
-#include "app/StartOptions.h"
 #include "app/ZembrinApp.h"
+#include "desktop/StartOptions.h"
 #include "platform/DisplayStart.h"
 
 int main(int argc, char **argv) {
-    // Kept before Qt removes the options it knows.
-    SetProcessArguments(argc, argv);
-    // Help, version and a line we cannot read need no display.
-    const StartOptions options = ParseStartOptions(ProcessArguments());
+    // Read once, before Qt removes the options it knows; help, version and a line we cannot
+    // read need no display.
+    const StartOptions options = ParseStartOptions(argc, argv);
     if (const int code = ReportStartOptions(options); code >= 0) return code;
-    SetStartTarget(options.target);
     std::optional<QApplication> app;
     ConstructOrExitWithoutDisplay([&] { app.emplace(argc, argv); }, NoDisplayLine());
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
-    theApp.InitInstance();
+    theApp.InitInstance(options);
     return 0;
 }

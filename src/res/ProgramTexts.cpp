@@ -6,8 +6,6 @@
 #include "platform/MessageBox.h"
 #include "platform/QtTranslation.h"
 
-QString ProgramName() { return QStringLiteral("Zembrin"); }
-
 void InstallQtTexts() { InstallQtTranslation(QStringLiteral("ja")); }
 
 void AfxMessageBox(const QString &text, QWidget *parent) { MessageBoxOk(ProgramName(), text, parent); }

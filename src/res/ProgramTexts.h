@@ -1,10 +1,10 @@
 #pragma once
-// The program's name and the boxes that carry it.
+// The boxes that carry the program's name (res/ProgramIds.h), and Qt's own texts.
 #include <QString>
+
+#include "res/ProgramIds.h"
 class QWidget;
 
-// "Zembrin": the main window's caption and every message box's.
-QString ProgramName();
 // Qt's own texts (the edit boxes' menu, ...) in Japanese, like every text of the program.
 void InstallQtTexts();
 // A message box with OK, captioned with the program's name.

@@ -1,3 +1,4 @@
+#include "res/ProgramIds.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 
@@ -5,11 +6,11 @@ using K = ControlKind;
 
 const DialogTemplate &AboutTemplate() {
     static const DialogTemplate t{
-        IDD_ABOUTBOX, QStringLiteral("バージョン情報 Zembrin"), QRect(0, 0, 179, 79),
+        IDD_ABOUTBOX, QStringLiteral("バージョン情報 ") + ProgramName(), QRect(0, 0, 179, 79),
         QStringLiteral("MS UI Gothic"), 9, 0x80C800C0, 0,
         {
             {-1, K::Icon, QString(), QRect(14, 14, 20, 20), 0x50000003},
-            {IDC_VERSION, K::Label, QStringLiteral("Zembrin, Version 1.0"), QRect(42, 14, 126, 8), 0x50020080},
+            {IDC_VERSION, K::Label, ProgramName() + QStringLiteral(", Version 1.0"), QRect(42, 14, 126, 8), 0x50020080},
             {-1, K::Label, QStringLiteral("Copyright (C) 2026 Kestwick"),
              QRect(42, 26, 114, 8), 0x50020000},
             {IDOK, K::DefPushButton, QStringLiteral("OK"), QRect(120, 60, 50, 14), 0x50030001},
@@ -20,7 +21,7 @@ const DialogTemplate &AboutTemplate() {
 
 const DialogTemplate &MainTemplate() {
     static const DialogTemplate t{
-        IDD_ZEMBRIN_DIALOG, QStringLiteral("Zembrin"), QRect(0, 0, 143, 61), QStringLiteral("MS UI Gothic"), 9,
+        IDD_ZEMBRIN_DIALOG, ProgramName(), QRect(0, 0, 143, 61), QStringLiteral("MS UI Gothic"), 9,
         0x90CA00C0, ws::ExAppWindow,
         {
             {IDC_LINK, K::SysLink, QStringLiteral("<a>Powered By Kestwick</a>"), QRect(60, 0, 78, 12), 0x50010000},

@@ -29,6 +29,9 @@ public:
     QString CurrentId() const { return m_strCurrentId; }
     // the history, newest first;
     const HistoryList &History() const { return m_historyDlg.m_items; }
+    // the Player and the history window, for their places on the screen;
+    QWidget *PlayerWindow() { return &m_playerDlg; }
+    QWidget *HistoryWindow() { return &m_historyDlg; }
     // text handed in from outside (the command line, a second start, the desktop), loaded as
     // if typed into the box and Load pressed; dropped while a lookup runs (the box keeps what
     // the user typed).

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -237,6 +238,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}).toDouble(), 0.4, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(ProfileFile(program.filePath(QStringLiteral("Zembrin.ini"))).GetString(u"SYSTEM", u"VOLUME"),
                  QStringLiteral("40"), 20000);
+
+        // The speed, set by the desktop: within MinimumRate..MaximumRate taken, else refused.
+        const auto rateProperty = [&bus](const QString &name) {
+            QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.zembrin"),
+                                                              QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
+            return bus.call(get).arguments().value(0).value<QDBusVariant>().variant().toDouble();
+        };
+        const auto setRate = [&bus](double rate) {
+            QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.zembrin"),
+                                                              QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Set"));
+            set << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Rate")
+                << QVariant::fromValue(QDBusVariant(rate));
+            bus.call(set);
+        };
+        QCOMPARE(rateProperty(QStringLiteral("MinimumRate")), 0.25);
+        QCOMPARE(rateProperty(QStringLiteral("MaximumRate")), 2.0);
+        QCOMPARE(rateProperty(QStringLiteral("Rate")), 1.0);
+        setRate(1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(rateProperty(QStringLiteral("Rate")), 1.5, 20000);
+        for (double refused : {0.0, 0.1, 2.5, -1.0}) setRate(refused);
+        QCOMPARE(rateProperty(QStringLiteral("Rate")), 1.5);
+        setRate(1);
+        QTRY_COMPARE_WITH_TIMEOUT(rateProperty(QStringLiteral("Rate")), 1.0, 20000);
 
         // Raise: the main window comes up over the Player. (Without a window manager the X
         // server keeps the stacking order itself; focus needs a manager's time stamps.)

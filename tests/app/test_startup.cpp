@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/MinimizedIcon.h"
 #include "app/VersionText.h"
+#include "desktop/StartOptions.h"
 #include "platform/VersionInfo.h"
 
 class TestStartup : public QObject {

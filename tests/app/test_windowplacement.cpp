@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/WindowPlacement.h"
+#include "desktop/WindowPlacement.h"
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/SettingsFile.h"

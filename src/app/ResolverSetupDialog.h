@@ -11,12 +11,12 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class ResolverDlg : public QDialog {
+class ResolverSetupDialog : public QDialog {
     Q_OBJECT
 public:
     // command: the set-up's program and arguments.
-    ResolverDlg(const ResolverProblem &problem, QStringList command, QWidget *parent = nullptr);
-    ~ResolverDlg() override;
+    ResolverSetupDialog(const ResolverProblem &problem, QStringList command, QWidget *parent = nullptr);
+    ~ResolverSetupDialog() override;
 
     static QString Title();
 

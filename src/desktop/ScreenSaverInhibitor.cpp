@@ -1,4 +1,4 @@
-#include "player/ScreenSaverInhibitor.h"
+#include "desktop/ScreenSaverInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 
 #include "player/MovieEngine.h"
+#include "res/ProgramIds.h"
 
 namespace {
 const QString kSaver = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -54,7 +55,7 @@ void ScreenSaverInhibitor::take() {
         call << QString() << kPortalIdle << QVariantMap{{QStringLiteral("reason"), kReason}};
     } else {
         call = QDBusMessage::createMethodCall(kSaver, kSaverPath, kSaver, QStringLiteral("Inhibit"));
-        call << QStringLiteral("Zembrin") << kReason;
+        call << ProgramName() << kReason;
     }
     // Asynchronous: a slow desktop must not hold the Player.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

@@ -3,7 +3,9 @@
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
-class Mpris;
+#include "res/ProgramIds.h"
+
+class DesktopHost;
 
 class MprisRoot : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -16,13 +18,13 @@ class MprisRoot : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
 public:
-    explicit MprisRoot(Mpris *owner);
+    MprisRoot(QObject *object, DesktopHost &host);
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
-    QString Identity() const { return QStringLiteral("Zembrin"); }
-    QString DesktopEntry() const { return QStringLiteral("com.kestwick.Zembrin"); }
+    QString Identity() const { return ProgramName(); }
+    QString DesktopEntry() const { return DesktopId(); }
     QStringList SupportedUriSchemes() const { return {QStringLiteral("http"), QStringLiteral("https")}; }
     QStringList SupportedMimeTypes() const { return {}; }
 
@@ -31,5 +33,5 @@ public slots:
     void Quit();
 
 private:
-    Mpris *m_owner;
+    DesktopHost &m_host;
 };

@@ -1,4 +1,4 @@
-#include "app/ResolverDlg.h"
+#include "app/ResolverSetupDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,9 @@
 #include <csignal>
 #include <unistd.h>
 
-ResolverDlg::ResolverDlg(const ResolverProblem &problem, QStringList command, QWidget *parent)
+#include "res/ProgramIds.h"
+
+ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QStringList command, QWidget *parent)
     : QDialog(parent), m_command(std::move(command)) {
     setWindowTitle(Title());
     m_message = new QLabel(problem.Message(), this);
@@ -38,19 +40,19 @@ ResolverDlg::ResolverDlg(const ResolverProblem &problem, QStringList command, QW
     layout->addWidget(m_state);
     layout->addLayout(buttons);
     m_setUp->setDefault(true);
-    connect(m_setUp, &QPushButton::clicked, this, &ResolverDlg::start);
-    connect(m_cancel, &QPushButton::clicked, this, &ResolverDlg::cancel);
-    connect(m_close, &QPushButton::clicked, this, &ResolverDlg::reject);
+    connect(m_setUp, &QPushButton::clicked, this, &ResolverSetupDialog::start);
+    connect(m_cancel, &QPushButton::clicked, this, &ResolverSetupDialog::cancel);
+    connect(m_close, &QPushButton::clicked, this, &ResolverSetupDialog::reject);
 }
 
-ResolverDlg::~ResolverDlg() {
+ResolverSetupDialog::~ResolverSetupDialog() {
     cancel();
     if (m_process) m_process->waitForFinished(5000);
 }
 
-QString ResolverDlg::Title() { return QStringLiteral("Zembrin: yt-dlp の準備"); }
+QString ResolverSetupDialog::Title() { return ProgramName() + QStringLiteral(": yt-dlp の準備"); }
 
-void ResolverDlg::start() {
+void ResolverSetupDialog::start() {
     if (m_process || m_command.isEmpty()) return;
     m_cancelled = false;
     m_process = new QProcess(this);
@@ -61,7 +63,7 @@ void ResolverDlg::start() {
         while (m_process->canReadLine())
             m_progress->appendPlainText(QString::fromUtf8(m_process->readLine()).trimmed());
     });
-    connect(m_process, &QProcess::finished, this, &ResolverDlg::finished);
+    connect(m_process, &QProcess::finished, this, &ResolverSetupDialog::finished);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
         m_progress->appendPlainText(m_command.first() + QStringLiteral(": ") + m_process->errorString());
@@ -73,13 +75,13 @@ void ResolverDlg::start() {
     m_process->start(m_command.first(), m_command.mid(1));
 }
 
-void ResolverDlg::cancel() {
+void ResolverSetupDialog::cancel() {
     if (!m_process || m_process->state() == QProcess::NotRunning) return;
     m_cancelled = true;
     if (const qint64 pid = m_process->processId(); pid > 0) ::kill(-pid_t(pid), SIGTERM);
 }
 
-void ResolverDlg::finished(int exitCode, QProcess::ExitStatus status) {
+void ResolverSetupDialog::finished(int exitCode, QProcess::ExitStatus status) {
     if (!m_process) return;
     const QByteArray rest = m_process->readAll();
     if (!rest.isEmpty()) m_progress->appendPlainText(QString::fromUtf8(rest).trimmed());
@@ -90,14 +92,14 @@ void ResolverDlg::finished(int exitCode, QProcess::ExitStatus status) {
         m_state->setText(QStringLiteral("中止しました。これまでの状態のままです。"));
         m_setUp->setEnabled(true);
     } else if (status == QProcess::NormalExit && exitCode == 0) {
-        m_state->setText(QStringLiteral("用意ができました。次に Zembrin を起動したときから使われます。"));
+        m_state->setText(QStringLiteral("用意ができました。次に %1 を起動したときから使われます。").arg(ProgramName()));
     } else {
         m_state->setText(QStringLiteral("用意できませんでした。理由は上の表示にあります。"));
         m_setUp->setEnabled(true);
     }
 }
 
-void ResolverDlg::reject() {
+void ResolverSetupDialog::reject() {
     cancel();
     QDialog::reject();
 }

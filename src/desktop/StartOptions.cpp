@@ -1,6 +1,8 @@
-#include "app/StartOptions.h"
+#include "desktop/StartOptions.h"
 
 #include <cstdio>
+
+#include "res/ProgramIds.h"
 
 namespace {
 // Qt's platform options, which QApplication takes out of the arguments itself.
@@ -11,8 +13,7 @@ const QStringList kQtOptionsWithValue = {
     QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"), QStringLiteral("-qwindowtitle")};
 const QStringList kQtFlags = {QStringLiteral("-reverse"), QStringLiteral("-nograb"), QStringLiteral("-dograb"),
                               QStringLiteral("-sync"), QStringLiteral("-widgetcount")};
-
-QString g_startTarget;
+const QString kDebugSwitch = QStringLiteral("-Q472");
 
 StartOptions failure(const QString &why) {
     StartOptions o;
@@ -24,6 +25,8 @@ StartOptions failure(const QString &why) {
 
 StartOptions ParseStartOptions(const QStringList &args) {
     StartOptions o;
+    o.programPath = args.value(0);
+    o.debugSwitches = CountDebugSwitches(args);
     bool optionsEnded = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -36,7 +39,7 @@ StartOptions ParseStartOptions(const QStringList &args) {
         }
         if (a == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (a == QLatin1String("-Q472") || kQtFlags.contains(a)) {
+        } else if (a == kDebugSwitch || kQtFlags.contains(a)) {
             // the debug switch is read at start-up; Qt's flags are Qt's
         } else if (kQtOptionsWithValue.contains(a)) {
             if (++i >= args.size()) return failure(QStringLiteral("option %1 needs a value").arg(a));
@@ -51,16 +54,29 @@ StartOptions ParseStartOptions(const QStringList &args) {
     return o;
 }
 
+StartOptions ParseStartOptions(int argc, char **argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    return ParseStartOptions(args);
+}
+
+int CountDebugSwitches(const QStringList &args) {
+    int n = 0;
+    for (const QString &a : args)
+        if (a == kDebugSwitch) ++n;
+    return n;
+}
+
 QString UsageText() {
     return QStringLiteral(
         "Usage: zembrin [-Q472] [ID or URL]\n"
         "Plays a video by its ID or watch-page URL and keeps a play history.\n"
         "\n"
         "  ID or URL   load it once the windows are up, as if typed and Load pressed;\n"
-        "              when Zembrin already runs, it loads it there instead\n"
+        "              when %1 already runs, it loads it there instead\n"
         "  -Q472       debug mode: start-up lines and diagnostics on the terminal\n"
         "  --help      print this help and exit\n"
-        "  --version   print the version and exit\n");
+        "  --version   print the version and exit\n").arg(ProgramName());
 }
 
 int ReportStartOptions(const StartOptions &options) {
@@ -69,8 +85,8 @@ int ReportStartOptions(const StartOptions &options) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;
     case StartOptions::Version:
-        std::printf("Zembrin %d.%d.%d.%d\n", ZEMBRIN_VERSION_MAJOR, ZEMBRIN_VERSION_MINOR, ZEMBRIN_VERSION_PATCH,
-                    ZEMBRIN_VERSION_TWEAK);
+        std::printf("%s %d.%d.%d.%d\n", ProgramName().toLocal8Bit().constData(), ZEMBRIN_VERSION_MAJOR,
+                    ZEMBRIN_VERSION_MINOR, ZEMBRIN_VERSION_PATCH, ZEMBRIN_VERSION_TWEAK);
         return 0;
     case StartOptions::Error:
         std::fprintf(stderr, "zembrin: %s\nTry 'zembrin --help' for more information.\n",
@@ -88,8 +104,5 @@ QByteArray NoDisplayLine() {
         return QByteArray(name) + (value.isEmpty() ? QByteArray(" not set") : " \"" + value + '"');
     };
     return "zembrin: cannot open a display (" + state("DISPLAY") + ", " + state("WAYLAND_DISPLAY") +
-           "); Zembrin needs a desktop session";
+           "); " + ProgramName().toUtf8() + " needs a desktop session";
 }
-
-void SetStartTarget(const QString &target) { g_startTarget = target; }
-QString StartTarget() { return g_startTarget; }

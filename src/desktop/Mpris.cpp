@@ -1,22 +1,20 @@
-#include "app/Mpris.h"
+#include "desktop/Mpris.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QTimer>
 #include <unistd.h>
 
-#include "app/MprisPlayer.h"
-#include "app/MprisRoot.h"
-#include "app/OutsideRequests.h"
-#include "app/ZembrinDlg.h"
-#include "history/CharacterReferences.h"
-#include "player/Shockwaveflash1.h"
+#include "desktop/DesktopHost.h"
+#include "desktop/MprisRoot.h"
+#include "player/MovieEngine.h"
 #include "res/Endpoints.h"
+#include "res/ProgramIds.h"
 
 namespace {
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 constexpr double kSeekJump = 1.5;  // seconds off the expected time that count as a seek
+constexpr double kUs = 1e6;
 
 // An object-path element may hold only [A-Za-z0-9_]: anything else becomes _XX.
 QString pathElement(const QString &id) {
@@ -29,7 +27,7 @@ QString pathElement(const QString &id) {
 }
 }  // namespace
 
-Mpris::Mpris(CZembrinDlg &main, QObject *parent) : QObject(parent), m_main(main) {}
+Mpris::Mpris(DesktopHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 Mpris::~Mpris() {
     if (m_serviceName.isEmpty()) return;
@@ -41,8 +39,8 @@ Mpris::~Mpris() {
 bool Mpris::Start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    new MprisRoot(this);
-    m_player = new MprisPlayer(this);
+    new MprisRoot(this, m_host);
+    m_player = new MprisPlayer(this, *this);
     if (!bus.registerObject(kPath, this)) return false;
     m_serviceName = QStringLiteral("org.mpris.MediaPlayer2.zembrin");
     // Only one Zembrin runs per session, unless the bus went away and came back in between.
@@ -54,7 +52,7 @@ bool Mpris::Start() {
             return false;
         }
     }
-    if (MovieEngine *e = Engine()) {
+    if (MovieEngine *e = m_host.Engine()) {
         connect(e, &MovieEngine::stateChanged, this, &Mpris::onStateChanged);
         connect(e, &MovieEngine::pictureChanged, this, &Mpris::onStateChanged);
         connect(e, &MovieEngine::soundChanged, this, &Mpris::onStateChanged);
@@ -64,59 +62,103 @@ bool Mpris::Start() {
     return true;
 }
 
-MovieEngine *Mpris::Engine() const {
-    CShockwaveflash1 *flash = m_main.m_controlDlg.m_playerDlg.Flash();
-    return flash ? &flash->Engine() : nullptr;
-}
-
 QString Mpris::PlaybackStatus() const {
-    MovieEngine *e = Engine();
+    MovieEngine *e = m_host.Engine();
     if (!e || !e->HasVideo()) return QStringLiteral("Stopped");
     return e->Playing() ? QStringLiteral("Playing") : QStringLiteral("Paused");
 }
 
-QDBusObjectPath Mpris::TrackId() const {
-    const QString id = m_main.m_controlDlg.m_strCurrentId;
-    MovieEngine *e = Engine();
+QDBusObjectPath Mpris::trackId() const {
+    const QString id = m_host.CurrentId();
+    MovieEngine *e = m_host.Engine();
     if (!e || !e->HasVideo() || id.isEmpty()) return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(QStringLiteral("/com/kestwick/Zembrin/track/") + pathElement(id));
+    return QDBusObjectPath(BusPath() + QStringLiteral("/track/") + pathElement(id));
 }
 
 QVariantMap Mpris::Metadata() const {
     QVariantMap m;
-    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId()));
-    MovieEngine *e = Engine();
-    const QString id = m_main.m_controlDlg.m_strCurrentId;
+    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId()));
+    MovieEngine *e = m_host.Engine();
+    const QString id = m_host.CurrentId();
     if (!e || !e->HasVideo() || id.isEmpty()) return m;
-    const HistoryList &items = m_main.m_controlDlg.m_historyDlg.m_items;
-    const int i = items.IndexOf(id);
-    const QString title = i >= 0 ? DecodeCharacterReferences(items.at(i).Title) : QString();
+    const QString title = m_host.Title(id);
     m.insert(QStringLiteral("xesam:title"), title.isEmpty() ? id : title);
     m.insert(QStringLiteral("xesam:url"), PlayerOrigin() + QStringLiteral("/watch?v=") + id);
     if (e->State().duration > 0)
-        m.insert(QStringLiteral("mpris:length"), qlonglong(e->State().duration * 1e6));
+        m.insert(QStringLiteral("mpris:length"), qlonglong(e->State().duration * kUs));
     return m;
 }
 
-void Mpris::SeekTo(double seconds) {
-    MovieEngine *e = Engine();
+double Mpris::Volume() const {
+    MovieEngine *e = m_host.Engine();
+    return e ? e->State().volume / 100.0 : 0.0;
+}
+
+void Mpris::SetVolume(double volume) {
+    // The Player's own range; the bar and the saved VOLUME follow.
+    if (MovieEngine *e = m_host.Engine()) e->SetVolume(qBound(0.0, volume, 1.0) * 100.0);
+}
+
+qlonglong Mpris::Position() const {
+    MovieEngine *e = m_host.Engine();
+    const double t = e ? e->State().timePos : -1;
+    return t > 0 ? qlonglong(t * kUs) : 0;
+}
+
+void Mpris::SetPaused(bool paused) {
+    if (MovieEngine *e = m_host.Engine()) e->SetPaused(paused);
+}
+
+void Mpris::PlayPause() {
+    if (MovieEngine *e = m_host.Engine()) e->SetPaused(!e->State().paused);
+}
+
+double Mpris::Rate() const {
+    const MovieEngine *e = m_host.Engine();
+    return e ? e->State().speed : 1.0;
+}
+
+void Mpris::SetRate(double rate) {
+    // Out of range (0, which MPRIS lets mean pause, among it) changes nothing.
+    if (MovieEngine *e = m_host.Engine()) e->SetSpeed(rate);
+}
+
+void Mpris::Stop() {
+    // The Player has no stopped state: back to the start, paused.
+    if (MovieEngine *e = m_host.Engine()) {
+        e->SetPaused(true);
+        e->SeekTo(0);
+    }
+}
+
+void Mpris::Seek(qlonglong offsetUs) {
+    MovieEngine *e = m_host.Engine();
+    if (!e || !e->HasVideo()) return;
+    const double to = qMax(0.0, e->State().timePos) + offsetUs / kUs;
+    const double duration = e->State().duration;
+    // Past the end counts as the next track, which there is none of.
+    if (duration > 0 && to > duration) return;
+    seekTo(qMax(0.0, to));
+}
+
+void Mpris::SetPosition(const QDBusObjectPath &track, qlonglong positionUs) {
+    MovieEngine *e = m_host.Engine();
+    if (!e || !e->HasVideo() || track.path() != trackId().path()) return;
+    const double to = positionUs / kUs;
+    if (to < 0 || (e->State().duration > 0 && to > e->State().duration)) return;
+    seekTo(to);
+}
+
+void Mpris::OpenUri(const QString &uri) { m_host.Load(uri); }
+
+void Mpris::seekTo(double seconds) {
+    MovieEngine *e = m_host.Engine();
     if (!e) return;
     e->SeekTo(seconds);
     // The engine reports the new time shortly; the desktop is told at once.
     m_lastPos = seconds;
     m_sinceLastPos.start();
-    emit m_player->Seeked(qlonglong(seconds * 1e6));
-}
-
-void Mpris::Open(const QString &target) {
-    // Answer the bus first: a Load waits on the title lookup.
-    QTimer::singleShot(0, &m_main, [this, target] { LoadFromOutside(m_main, target); });
-}
-
-void Mpris::Raise() { BringToFront(&m_main); }
-
-void Mpris::Quit() {
-    QTimer::singleShot(0, &m_main, [this] { m_main.close(); });
+    emit m_player->Seeked(qlonglong(seconds * kUs));
 }
 
 void Mpris::onStateChanged() {
@@ -125,20 +167,22 @@ void Mpris::onStateChanged() {
     if (status != m_sentStatus) changed.insert(QStringLiteral("PlaybackStatus"), m_sentStatus = status);
     const QVariantMap metadata = Metadata();
     if (metadata != m_sentMetadata) changed.insert(QStringLiteral("Metadata"), m_sentMetadata = metadata);
-    const double volume = m_player->Volume();
+    const double volume = Volume();
     if (volume != m_sentVolume) changed.insert(QStringLiteral("Volume"), m_sentVolume = volume);
+    const double rate = Rate();
+    if (rate != m_sentRate) changed.insert(QStringLiteral("Rate"), m_sentRate = rate);
     if (!changed.isEmpty()) sendChanged(kPlayerInterface, changed);
 }
 
 void Mpris::onTimePos(double seconds) {
-    MovieEngine *e = Engine();
+    MovieEngine *e = m_host.Engine();
     if (!e || seconds < 0) return;
     const double expected =
         m_lastPos < 0 ? seconds : m_lastPos + (e->State().paused ? 0.0 : m_sinceLastPos.elapsed() / 1000.0);
     const bool jumped = m_lastPos >= 0 && qAbs(seconds - expected) > kSeekJump;
     m_lastPos = seconds;
     m_sinceLastPos.start();
-    if (jumped) emit m_player->Seeked(qlonglong(seconds * 1e6));
+    if (jumped) emit m_player->Seeked(qlonglong(seconds * kUs));
 }
 
 void Mpris::sendChanged(const QString &interface, const QVariantMap &changed) {

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <csignal>
 
-#include "app/ResolverDlg.h"
+#include "app/ResolverSetupDialog.h"
 #include "app/ResolverProblem.h"
 
-class TestResolverDlg : public QObject {
+class TestResolverSetupDialog : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -27,7 +27,7 @@ private:
     int m_scripts = 0;
 };
 
-QString TestResolverDlg::script(const QString &body) {
+QString TestResolverSetupDialog::script(const QString &body) {
     const QString path = m_dir.filePath(QString("setup%1.sh").arg(++m_scripts));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return {};
@@ -37,13 +37,13 @@ QString TestResolverDlg::script(const QString &body) {
     return path;
 }
 
-void TestResolverDlg::initTestCase() {
+void TestResolverSetupDialog::initTestCase() {
     // Only stand-ins run here; a real set-up would find no index.
     qputenv("PIP_NO_INDEX", "1");
     QVERIFY(m_dir.isValid());
 }
 
-void TestResolverDlg::problem_data() {
+void TestResolverSetupDialog::problem_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("says");  // a part of the message; empty when there is none
@@ -56,7 +56,7 @@ void TestResolverDlg::problem_data() {
     QTest::newRow("unknown word") << "what" << int(K::Broken) << "起動しません";
 }
 
-void TestResolverDlg::problem() {
+void TestResolverSetupDialog::problem() {
     QFETCH(QString, text);
     QFETCH(int, kind);
     QFETCH(QString, says);
@@ -70,10 +70,10 @@ void TestResolverDlg::problem() {
     }
 }
 
-void TestResolverDlg::setUpShowsProgressAndSucceeds() {
+void TestResolverSetupDialog::setUpShowsProgressAndSucceeds() {
     const QString setup = script("echo \"asked: $1\"; echo 'Downloading yt_dlp-2099.1.1-py3-none-any.whl (3.1 MB)'; exit 0\n");
-    ResolverDlg dlg(ResolverProblem::FromText("missing", "zembrin-service: no resolver: yt-dlp is not on PATH"),
-                    ResolverProblem::SetUpCommand(setup));
+    ResolverSetupDialog dlg(ResolverProblem::FromText("missing", "zembrin-service: no resolver: yt-dlp is not on PATH"),
+                            ResolverProblem::SetUpCommand(setup));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto *progress = dlg.findChild<QPlainTextEdit *>("progress");
@@ -86,11 +86,11 @@ void TestResolverDlg::setUpShowsProgressAndSucceeds() {
     QVERIFY(!dlg.findChild<QPushButton *>("cancel")->isEnabled());
 }
 
-void TestResolverDlg::cancelStopsTheWholeSetUp() {
+void TestResolverSetupDialog::cancelStopsTheWholeSetUp() {
     // The set-up starts a long download of its own, as pip would, and names it.
     const QString pidFile = m_dir.filePath("download.pid");
     const QString setup = script(QString("sleep 600 & echo $! > '%1'; echo 'Collecting yt-dlp'; wait\n").arg(pidFile));
-    ResolverDlg dlg(ResolverProblem::FromText("stale:2023.03.04"), ResolverProblem::SetUpCommand(setup));
+    ResolverSetupDialog dlg(ResolverProblem::FromText("stale:2023.03.04"), ResolverProblem::SetUpCommand(setup));
     dlg.show();
     auto *cancel = dlg.findChild<QPushButton *>("cancel");
     QVERIFY(!cancel->isEnabled());
@@ -111,9 +111,9 @@ void TestResolverDlg::cancelStopsTheWholeSetUp() {
     QVERIFY(dlg.findChild<QPushButton *>("setUp")->isEnabled());
 }
 
-void TestResolverDlg::failedSetUpSaysSo() {
+void TestResolverSetupDialog::failedSetUpSaysSo() {
     const QString setup = script("echo 'zembrin-launcher: pip failed; the installed yt-dlp stays'; exit 1\n");
-    ResolverDlg dlg(ResolverProblem::FromText("broken"), ResolverProblem::SetUpCommand(setup));
+    ResolverSetupDialog dlg(ResolverProblem::FromText("broken"), ResolverProblem::SetUpCommand(setup));
     dlg.show();
     QTest::mouseClick(dlg.findChild<QPushButton *>("setUp"), Qt::LeftButton);
     auto *state = dlg.findChild<QLabel *>("state");
@@ -121,11 +121,11 @@ void TestResolverDlg::failedSetUpSaysSo() {
     QVERIFY(dlg.findChild<QPlainTextEdit *>("progress")->toPlainText().contains("pip failed"));
     QVERIFY(dlg.findChild<QPushButton *>("setUp")->isEnabled());
     // A set-up program that is not there at all says so too.
-    ResolverDlg missing(ResolverProblem::FromText("broken"), ResolverProblem::SetUpCommand(m_dir.filePath("none")));
+    ResolverSetupDialog missing(ResolverProblem::FromText("broken"), ResolverProblem::SetUpCommand(m_dir.filePath("none")));
     missing.show();
     QTest::mouseClick(missing.findChild<QPushButton *>("setUp"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(missing.findChild<QLabel *>("state")->text().contains("用意できませんでした"), 60000);
 }
 
-QTEST_MAIN(TestResolverDlg)
-#include "test_resolverdlg.moc"
+QTEST_MAIN(TestResolverSetupDialog)
+#include "test_resolversetupdialog.moc"

@@ -1,24 +1,19 @@
-#include "app/SingleInstance.h"
+#include "desktop/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 
-namespace {
-const QString kPath = QStringLiteral("/com/kestwick/Zembrin");
-const QString kInterface = QStringLiteral("com.kestwick.Zembrin");
-}  // namespace
-
-const QString SingleInstance::ServiceName = QStringLiteral("com.kestwick.Zembrin");
+#include "res/ProgramIds.h"
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
 bool SingleInstance::HandOver(const QString &target) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()) return false;
-    if (!bus.interface()->isServiceRegistered(ServiceName).value()) return false;
-    QDBusInterface other(ServiceName, kPath, kInterface, bus);
+    if (!bus.interface()->isServiceRegistered(BusName()).value()) return false;
+    QDBusInterface other(BusName(), BusPath(), BusName(), bus);
     other.setTimeout(20000);
     const QDBusMessage reply = other.call(QStringLiteral("Activate"), target);
     // A holder that does not answer is no reason to refuse to start.
@@ -28,9 +23,9 @@ bool SingleInstance::HandOver(const QString &target) {
 bool SingleInstance::Claim() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    if (!bus.registerObject(kPath, this, QDBusConnection::ExportScriptableSlots)) return false;
-    if (bus.registerService(ServiceName)) return true;
-    bus.unregisterObject(kPath);
+    if (!bus.registerObject(BusPath(), this, QDBusConnection::ExportScriptableSlots)) return false;
+    if (bus.registerService(BusName())) return true;
+    bus.unregisterObject(BusPath());
     return false;
 }
 

@@ -7,10 +7,9 @@
 
 class SingleInstance : public QObject {
     Q_OBJECT
+    // moc takes only a literal here; app.test_programids holds it to BusName() (res/ProgramIds.h).
     Q_CLASSINFO("D-Bus Interface", "com.kestwick.Zembrin")
 public:
-    static const QString ServiceName;
-
     explicit SingleInstance(QObject *parent = nullptr);
 
     // True when a running Zembrin took target (possibly empty) and came to the front: this
