@@ -2,6 +2,7 @@
 # Installs the desktop integration into a scratch data folder and checks what landed there.
 set -euo pipefail
 root="$1"; exe="$2"; service="$3"
+export ZEMBRIN_BUILD_DIR="$4"  # where the launcher is built
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/portable folder"

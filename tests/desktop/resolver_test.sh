@@ -6,7 +6,7 @@
 # the JavaScript runtime only to a release that takes it; a menu start without a working or
 # current resolver shows the offer and the program runs.
 set -uo pipefail
-root="$1"; exe="$2"; service="$3"
+root="$1"; exe="$2"; service="$3"; build="$4"
 scratch="$(mktemp -d)"
 server_pid=""
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -26,7 +26,7 @@ own="$XDG_DATA_HOME/zembrin/resolver"
 # The program's folder, on PATH as an installed one would be; a PATH without any yt-dlp.
 app="$scratch/app"
 mkdir -p "$app" "$scratch/nobin" "$scratch/sys"
-cp "$exe" "$app/zembrin" && cp "$service" "$app/zembrin-service" && cp "$root/src/res/desktop/zembrin-launcher" "$app/"
+cp "$exe" "$app/zembrin" && cp "$service" "$app/zembrin-service" && cp "$build/zembrin-launcher" "$app/"
 for f in /usr/bin/* /bin/*; do
   name="$(basename "$f")"
   [ "$name" = yt-dlp ] || [ -e "$scratch/nobin/$name" ] || ln -s "$f" "$scratch/nobin/$name"
