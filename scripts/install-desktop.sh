@@ -2,8 +2,8 @@
 # Installs the desktop entry, AppStream metainfo and icons for the current user, pointing
 # at a portable folder of the program (default: portable/ beside this script's folder). The
 # entry starts zembrin-launcher there, which runs the program together with the local video
-# service bridged to the live one; the launcher and the service are copied in beside it from the
-# build (ZEMBRIN_BUILD_DIR, default build/ beside this script's folder).
+# service bridged to the live one; the launcher, the resolver's updater and the service are
+# copied in beside it from the build (ZEMBRIN_BUILD_DIR, default build/ beside this script's folder).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZEMBRIN_BUILD_DIR:-$root/build}"
@@ -15,7 +15,7 @@ if [ ! -x "$folder/zembrin-service" ]; then
 fi
 # The build's copy: it carries the service's exit statuses.
 [ -x "$build/zembrin-launcher" ] || { echo "no zembrin-launcher in $build; build first" >&2; exit 1; }
-cp "$build/zembrin-launcher" "$folder/zembrin-launcher"
+cp "$build/zembrin-launcher" "$build/zembrin-update-resolver" "$folder/"
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 id=com.kestwick.Zembrin
 
