@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "bridge/HlsRoute.h"
