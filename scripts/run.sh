@@ -12,7 +12,7 @@ bash scripts/deps.sh
 bash scripts/build.sh
 
 mkdir -p portable
-cp build/zembrin build/zembrin-service src/res/desktop/zembrin-launcher portable/
+cp build/zembrin build/zembrin-service build/zembrin-launcher build/zembrin-update-resolver portable/
 launch=(portable/zembrin-launcher --log "$root/portable/service.log")
 if [ "$live" = 1 ]; then
   echo "Bridged to the live video service through yt-dlp: type the ID of a video that plays in a browser."

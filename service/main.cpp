@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <pthread.h>
@@ -12,6 +13,7 @@
 
 #include "bridge/Bridge.h"
 #include "catalog/Catalog.h"
+#include "common/ExitStatus.h"
 #include "common/Log.h"
 #include "common/Options.h"
 #include "common/RequestLog.h"
@@ -22,7 +24,22 @@
 
 int main(int argc, char **argv) {
     const auto options = ParseOptions(argc, argv);
-    if (!options) return 2;
+    if (!options) return kExitBadOptions;
+    if (options->help) {
+        PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (options->checkResolver) {
+        std::string path;
+        ExitStatus problem = kExitOk;
+        const auto version = CheckResolver(options->resolver, path, problem);
+        if (!version) return problem;
+        std::printf("%s\n", version->c_str());
+        if (!Stale(*version, std::time(nullptr))) return kExitOk;
+        std::fprintf(stderr, "zembrin-service: the resolver %s %s was released %d days ago or more\n", path.c_str(),
+                     version->c_str(), kStaleDays);
+        return kExitResolverStale;
+    }
 
     // Signals go to one waiting thread, which stops the server from outside any handler.
     // A shell's background job starts with SIGINT ignored; ignored signals never reach sigwait.
@@ -49,8 +66,9 @@ int main(int argc, char **argv) {
     std::unique_ptr<Bridge> bridge;
     if (options->bridge) {
         std::string resolver;
-        const auto version = CheckResolver(options->resolver, resolver);
-        if (!version) return 1;
+        ExitStatus problem = kExitOk;
+        const auto version = CheckResolver(options->resolver, resolver, problem);
+        if (!version) return problem;
         const auto resolverOptions = ResolverOptions(*version, FindJsRuntime(resolver), ResolverCacheDir());
         std::string shown;
         for (const auto &o : resolverOptions) shown += " " + o;
@@ -66,7 +84,7 @@ int main(int argc, char **argv) {
         std::error_code ec;
         if (!std::filesystem::is_directory(options->catalogDir, ec)) {
             std::fprintf(stderr, "zembrin-service: no catalog folder %s\n", options->catalogDir.c_str());
-            return 1;
+            return kExitNoCatalog;
         }
         catalog = std::make_unique<Catalog>(options->catalogDir);
         AddCatalogRoutes(server, *catalog, *options, stop);
@@ -77,7 +95,7 @@ int main(int argc, char **argv) {
                                 : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         std::fprintf(stderr, "zembrin-service: cannot listen on 127.0.0.1:%d\n", port);
-        return 1;
+        return kExitCannotListen;
     }
     boundPort = bound;
     LogLine(std::to_string(bound));
@@ -94,5 +112,5 @@ int main(int argc, char **argv) {
         pthread_kill(waiter.native_handle(), SIGTERM);
     }
     waiter.join();
-    return ok ? 0 : 1;
+    return ok ? kExitOk : kExitFailed;
 }

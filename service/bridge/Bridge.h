@@ -1,18 +1,17 @@
 #pragma once
 // Bridge mode's routes: the feed route answers the resolved title, the movie route relays the
-// resolved media (picture and sound apart when the resolve names them apart; a live stream's
-// HLS playlists rewritten so that every address in them is the bridge's own). Who resolves
-// (Resolver) and what is kept (ResolveCache) live apart from the routes; so does the relay.
+// resolved media (picture and sound apart when the resolve names them apart; a live stream
+// through HlsRoute). The movie route keeps count of the media host's failures per ID. Who
+// resolves (Resolver) and what is kept (ResolveCache) live apart from the routes; so does the relay.
 #include <httplib.h>
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "bridge/HlsPlaylist.h"
-#include "bridge/HlsTokens.h"
+#include "bridge/HlsRoute.h"
 #include "bridge/Relay.h"
 #include "bridge/ResolveCache.h"
 #include "resolver/Resolver.h"
@@ -35,8 +34,6 @@ public:
     static constexpr std::chrono::seconds kFailurePause{1};
     // The query parameter that asks the movie route for the sound.
     static constexpr char kStreamParam[] = "zembrin-stream";
-    // The query parameter that names an address of an HLS playlist the bridge served.
-    static constexpr char kHlsParam[] = "zembrin-hls";
     // The HEAD's header that tells how many milliseconds the movie must wait for its start.
     static constexpr char kWaitHeader[] = "Zembrin-Wait";
 
@@ -64,19 +61,9 @@ private:
     // pause. The fresh resolve, or none when usable says it will not do.
     std::optional<Resolved> recover(const std::string &id, const char *what, unsigned failedGeneration,
                                     const Relay::Failure &failure, bool (*usable)(const Resolved &));
-    // An HLS playlist (fetched, rewritten and answered) or a segment (relayed) of the ID.
+    // A live stream's playlist or segment; failures answered here.
     void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                   httplib::Response &res);
-    // After a failed request for an HLS address: a fresh resolve, and the same place found in
-    // its playlists; none (with why) when that cannot be had.
-    std::optional<HlsTokens::Entry> reopenHls(const std::string &id, const HlsTokens::Entry &failed,
-                                              Relay::Failure failure, std::string &why);
-    // Why locate found nothing.
-    enum class Miss { Fetch, Gone, Bad };  // fetching a playlist failed; the place is gone; a bad playlist
-    // The place from's chain names, found in r's playlists (each fetched once and kept while it
-    // holds the place). None with why and miss (and failure when a fetch failed).
-    std::optional<HlsTokens::Entry> locate(const std::string &id, const Resolved &r, const HlsTokens::Entry &from,
-                                           Relay::Failure &failure, Miss &miss, std::string &why);
     // Waits until the pause after the ID's last failure is over; false when the ID has used up
     // its failures or the service stops.
     bool pace(const std::string &id);
@@ -90,9 +77,7 @@ private:
     Resolver m_resolver;
     ResolveCache m_cache;
     Relay m_relay;
-    HlsTokens m_tokens;
-    std::mutex m_playlistsMutex;
-    std::map<std::string, std::shared_ptr<const HlsPlaylist>> m_playlists;  // ID, resolve, place: copy
     std::mutex m_healthMutex;
     std::map<std::string, Health> m_health;
+    HlsRoute m_hls;  // after what it uses
 };

@@ -85,7 +85,7 @@ bool uriAttribute(const std::string &line, size_t &begin, size_t &length) {
 }
 }  // namespace
 
-std::string HlsPlaylist::Resolve(const std::string &base, const std::string &ref) {
+std::string HlsPlaylist::JoinUrl(const std::string &base, const std::string &ref) {
     if (!schemeOf(ref).empty()) return ref;
     const size_t afterScheme = base.find("://");
     const size_t hostEnd = afterScheme == std::string::npos ? std::string::npos
@@ -126,7 +126,7 @@ bool HlsPlaylist::Parse(const std::string &text, const std::string &baseUrl, std
     long long sequence = 0;
     std::vector<std::pair<std::string, int>> tagCounts;
     auto add = [&](size_t line, size_t begin, size_t length, const std::string &what, bool playlist) {
-        const std::string url = Resolve(baseUrl, m_lines[line].substr(begin, length));
+        const std::string url = JoinUrl(baseUrl, m_lines[line].substr(begin, length));
         const std::string scheme = schemeOf(url);
         if ((scheme != "http" && scheme != "https") || url.find("://") == std::string::npos) {
             why = "the playlist names an address that is not http or https: " +

@@ -31,7 +31,7 @@ public:
     const Item *Find(const std::string &locator) const;
 
     // base joined with a reference as a browser would (absolute, //host, /path, relative, ?query).
-    static std::string Resolve(const std::string &base, const std::string &ref);
+    static std::string JoinUrl(const std::string &base, const std::string &ref);
 
 private:
     // Where in the text an address stands.

@@ -40,7 +40,7 @@ PlaylistFetch PlaylistFetch::Get(const std::string &start, const httplib::Header
                 return true;
             });
         if (!location.empty()) {
-            out.url = HlsPlaylist::Resolve(out.url, location);
+            out.url = HlsPlaylist::JoinUrl(out.url, location);
             continue;
         }
         out.failure.status = status == 200 ? 0 : status;

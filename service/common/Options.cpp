@@ -1,5 +1,8 @@
 #include "common/Options.h"
 
+#include "common/ExitStatus.h"
+#include "resolver/ResolverCommand.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,8 @@
 const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
        zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--max-height LINES]
                        [--warm-uses N] [--warm-workers N]
+       zembrin-service --check-resolver [--resolver PROGRAM]
+       zembrin-service --help
 
 Answers the video service's two routes on 127.0.0.1:N (0 picks a free port):
   GET /feeds/api/videos/<ID>   the video's feed entry (UTF-8 Atom, the title XML-escaped)
@@ -56,12 +61,24 @@ When PROGRAM is a Python script that imports yt_dlp, the bridge keeps up to four
 interpreters running with yt_dlp loaded (warm_resolver.py, built in) and resolves through them
 ("warm"), each replaced after N resolves (--warm-uses, default 200) or 512 MiB; with none free, or
 for any other PROGRAM, it runs PROGRAM once per resolve.
+
+--check-resolver runs bridge mode's start-up check of PROGRAM and prints its version line: it
+is missing, it does not run, or its release (the version's date) is old: @STALE@ days or more.
 )";
+
+void PrintUsage(std::FILE *out) {
+    std::string usage = kUsage;
+    usage.replace(usage.find("@STALE@"), 7, std::to_string(kStaleDays));
+    usage += "\nExit statuses:\n";
+    for (const ExitStatusText &e : kExitStatusTexts)
+        usage += "  " + std::to_string(int(e.status)) + "  " + e.meaning + "\n";
+    std::fputs(usage.c_str(), out);
+}
 
 namespace {
 std::optional<Options> fail(const std::string &why) {
     std::fprintf(stderr, "zembrin-service: %s\n", why.c_str());
-    std::fputs(kUsage, stderr);
+    PrintUsage(stderr);
     return std::nullopt;
 }
 
@@ -87,6 +104,14 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
         const std::string arg = argv[i];
         if (arg == "--bridge") {
             o.bridge = true;
+            continue;
+        }
+        if (arg == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (arg == "--check-resolver") {
+            o.checkResolver = true;
             continue;
         }
         if (i + 1 >= argc) return fail("missing value after " + arg);
@@ -126,6 +151,11 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
         } else {
             return fail("unknown option " + arg);
         }
+    }
+    if (o.checkResolver) {
+        if (o.port >= 0 || o.bridge || !o.catalogDir.empty() || modeGiven)
+            return fail("--check-resolver takes no --port, --catalog, --bridge or --mode");
+        return o;
     }
     if (o.port < 0) return fail("--port N is needed (0 to 65535)");
     if (o.bridge == !o.catalogDir.empty())

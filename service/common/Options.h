@@ -1,14 +1,19 @@
 #pragma once
 // The service's command line, parsed in one place; kUsage documents every mode.
+#include <cstdio>
 #include <optional>
 #include <string>
 
 extern const char kUsage[];
+// kUsage and the exit statuses, to out.
+void PrintUsage(std::FILE *out);
 
 // The feed route's behaviour in catalog mode.
 enum class FeedMode { Normal, Slow, Endless, Status, Redirect, RedirectLoop, Reset };
 
 struct Options {
+    bool help = false;           // --help: the usage, and nothing else
+    bool checkResolver = false;  // --check-resolver: the resolver's start-up check, and nothing else
     int port = -1;
     // Catalog mode
     std::string catalogDir;

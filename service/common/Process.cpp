@@ -92,18 +92,80 @@ pid_t spawn(const std::vector<std::string> &argv, const int (&streams)[3], std::
 }
 }  // namespace
 
-int SpawnPiped(const std::vector<std::string> &argv, int *toChild, int *fromChild, std::string *error) {
+namespace {
+// Kills whatever of pid's group is still there and reaps pid: its wait status.
+int killGroup(pid_t pid) {
+    int status = 0;
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// How a reaped process ended, into result.
+void setEnding(int status, ProcessResult &result) {
+    if (WIFEXITED(status)) {
+        result.ending = ProcessResult::Ending::Exited;
+        result.exitCode = WEXITSTATUS(status);
+    } else {
+        result.ending = ProcessResult::Ending::Signalled;
+        result.signal = WTERMSIG(status);
+    }
+}
+}  // namespace
+
+PipedProcess::PipedProcess(const std::vector<std::string> &argv) {
     Pipe in, out;
     if (!in.open() || !out.open()) {
-        *error = std::strerror(errno);
-        return -1;
+        m_startError = std::strerror(errno);
+        return;
     }
-    const pid_t pid = spawn(argv, {in.fd[0], out.fd[1], -1}, error);
-    if (pid < 0) return -1;
-    *toChild = in.fd[1];
-    *fromChild = out.fd[0];
+    m_pid = spawn(argv, {in.fd[0], out.fd[1], -1}, &m_startError);
+    if (m_pid < 0) return;
+    m_toChild = in.fd[1];
+    m_fromChild = out.fd[0];
     in.fd[1] = out.fd[0] = -1;  // ours now
-    return pid;
+}
+
+PipedProcess::~PipedProcess() {
+    if (m_toChild >= 0) close(m_toChild);
+    if (m_fromChild >= 0) close(m_fromChild);
+    if (m_pid > 0 && !m_reaped) killGroup(m_pid);  // the whole group: whatever it started too
+}
+
+bool PipedProcess::Write(const std::string &text) {
+    return m_toChild >= 0 && write(m_toChild, text.data(), text.size()) == ssize_t(text.size());
+}
+
+PipedProcess::Read PipedProcess::ReadLine(std::string *line, std::chrono::steady_clock::time_point deadline,
+                                          size_t cap, const Stop &stop, const std::atomic<bool> &abandon) {
+    while (true) {
+        if (const size_t nl = m_pending.find('\n'); nl != std::string::npos) {
+            *line = m_pending.substr(0, nl);
+            m_pending.erase(0, nl + 1);
+            return Read::Line;
+        }
+        if (m_pending.size() > cap) return Read::TooLong;
+        if (stop.Requested() || abandon) return Read::Stopped;
+        if (std::chrono::steady_clock::now() >= deadline) return Read::TimedOut;
+        if (m_reaped) return Read::Ended;
+        pollfd p{m_fromChild, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[65536];
+        const ssize_t got = read(m_fromChild, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) {
+            m_status = killGroup(m_pid);  // and anything it left behind in its group
+            m_reaped = true;
+            return Read::Ended;
+        }
+        m_pending.append(buffer, size_t(got));
+    }
+}
+
+ProcessResult PipedProcess::Ending() const {
+    ProcessResult result;
+    if (m_reaped) setEnding(m_status, result);
+    return result;
 }
 
 ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
@@ -120,7 +182,6 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
     err.close(1);
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
     bool exited = false;
     std::string *sinks[2] = {&result.out, &result.err};
     int fds[2] = {out.fd[0], err.fd[0]};
@@ -166,17 +227,9 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
             break;
         }
     }
-    kill(-pid, SIGKILL);  // whatever of the group is still there
-    waitpid(pid, &status, 0);
+    const int status = killGroup(pid);  // whatever of the group is still there
     for (std::string *s : sinks)
         if (s->size() > outputCap) s->resize(outputCap);
-    if (result.ending != ProcessResult::Ending::NotStarted) return result;
-    if (WIFEXITED(status)) {
-        result.ending = ProcessResult::Ending::Exited;
-        result.exitCode = WEXITSTATUS(status);
-    } else {
-        result.ending = ProcessResult::Ending::Signalled;
-        result.signal = WTERMSIG(status);
-    }
+    if (result.ending == ProcessResult::Ending::NotStarted) setEnding(status, result);
     return result;
 }

@@ -5,7 +5,7 @@
 #include "common/Process.h"
 #include "resolver/Resolver.h"
 
-std::optional<std::string> CheckResolver(const std::string &program, std::string &path) {
+std::optional<std::string> CheckResolver(const std::string &program, std::string &path, ExitStatus &problem) {
     path = FindProgram(program);
     if (path.empty()) {
         std::fprintf(stderr,
@@ -13,6 +13,7 @@ std::optional<std::string> CheckResolver(const std::string &program, std::string
                      "(--resolver /path/to/yt-dlp)\n",
                      program.c_str(),
                      program.find('/') == std::string::npos ? "is not on PATH" : "is not an executable file");
+        problem = kExitResolverMissing;
         return std::nullopt;
     }
     const Stop never;  // the service starts listening only after this check
@@ -24,6 +25,7 @@ std::optional<std::string> CheckResolver(const std::string &program, std::string
                      "at a working yt-dlp (--resolver /path/to/yt-dlp)\n",
                      path.c_str(), path.c_str(),
                      r.startError.empty() ? LastErrorLine(r.err).c_str() : r.startError.c_str());
+        problem = kExitResolverBroken;
         return std::nullopt;
     }
     return version;

@@ -35,6 +35,18 @@ bool ReleasedSince(const std::string &version, const std::string &since) {
     return have >= want;
 }
 
+bool Stale(const std::string &version, std::time_t now) {
+    const auto date = fields(version);
+    if (date.size() < 3) return false;
+    std::tm day{};
+    day.tm_year = int(date[0]) - 1900;
+    day.tm_mon = int(date[1]) - 1;
+    day.tm_mday = int(date[2]);
+    day.tm_isdst = -1;
+    const std::time_t released = std::mktime(&day);
+    return released != std::time_t(-1) && now - released > std::time_t(kStaleDays) * 86400;
+}
+
 std::vector<std::string> ResolverOptions(const std::string &version, const JsRuntime &runtime,
                                          const std::string &cacheDir) {
     std::vector<std::string> out;

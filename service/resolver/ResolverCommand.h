@@ -1,8 +1,13 @@
 #pragma once
 // What a resolve passes the resolver beyond the watch page: where it keeps its cache, and the
 // JavaScript runtime that newer releases need for the live service's player.
+#include <ctime>
 #include <string>
 #include <vector>
+
+// A resolver released this many days ago or more is too old for the live service, which
+// changes faster.
+constexpr int kStaleDays = 60;
 
 // A JavaScript runtime the resolver may use: its name as --js-runtimes spells it and its path.
 struct JsRuntime {
@@ -12,6 +17,10 @@ struct JsRuntime {
 
 // True when the resolver's version (its release date, "YYYY.MM.DD[.N]") is at least `since`.
 bool ReleasedSince(const std::string &version, const std::string &since);
+
+// True when the resolver's release (its version's date, from local midnight) was kStaleDays or
+// more days before now; false for a version that is no date.
+bool Stale(const std::string &version, std::time_t now);
 
 // The options for a resolver of this version: --cache-dir cacheDir (or --no-cache-dir without
 // one), and --js-runtimes NAME:PATH for a release that takes it.

@@ -2,12 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "resolver/WarmResolverSource.h"
@@ -32,48 +28,9 @@ size_t residentBytes(int pid) {
 }  // namespace
 
 struct WarmResolver::Worker {
-    int pid = -1, toChild = -1, fromChild = -1;
+    explicit Worker(const std::vector<std::string> &argv) : process(argv) {}
+    PipedProcess process;
     int uses = 0;
-    bool reaped = false;
-    int status = 0;
-    std::string pending;  // read past the last whole line
-
-    ~Worker() {
-        if (toChild >= 0) close(toChild);
-        if (fromChild >= 0) close(fromChild);
-        if (pid > 0 && !reaped) {
-            kill(-pid, SIGKILL);  // the whole group: whatever the resolve started too
-            waitpid(pid, &status, 0);
-        }
-    }
-
-    enum class Read { Line, Ended, TimedOut, Stopped, TooLong };
-    // One line of its output into *line, waiting at most until deadline.
-    Read readLine(std::string *line, std::chrono::steady_clock::time_point deadline, size_t cap, const Stop &stop,
-                  const std::atomic<bool> &ending) {
-        while (true) {
-            if (const size_t nl = pending.find('\n'); nl != std::string::npos) {
-                *line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                return Read::Line;
-            }
-            if (pending.size() > cap) return Read::TooLong;
-            if (stop.Requested() || ending) return Read::Stopped;
-            if (std::chrono::steady_clock::now() >= deadline) return Read::TimedOut;
-            pollfd p{fromChild, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[65536];
-            const ssize_t got = read(fromChild, buffer, sizeof buffer);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (got <= 0) {
-                kill(-pid, SIGKILL);  // anything it left behind in its group
-                waitpid(pid, &status, 0);
-                reaped = true;
-                return Read::Ended;
-            }
-            pending.append(buffer, size_t(got));
-        }
-    }
 };
 
 std::string WarmResolver::Interpreter(const std::string &resolverPath) {
@@ -119,18 +76,16 @@ WarmResolver::~WarmResolver() {
 }
 
 std::unique_ptr<WarmResolver::Worker> WarmResolver::start() {
-    auto w = std::make_unique<Worker>();
-    std::string error;
-    w->pid = SpawnPiped({m_interpreter, "-c", kWarmResolverSource, m_resolver}, &w->toChild, &w->fromChild, &error);
-    if (w->pid < 0) {
-        std::fprintf(stderr, "zembrin-service: cannot start the warm resolver: %s\n", error.c_str());
+    auto w = std::make_unique<Worker>(std::vector<std::string>{m_interpreter, "-c", kWarmResolverSource, m_resolver});
+    if (!w->process.Started()) {
+        std::fprintf(stderr, "zembrin-service: cannot start the warm resolver: %s\n", w->process.StartError().c_str());
         return nullptr;
     }
     std::string line;
-    const auto read = w->readLine(&line, std::chrono::steady_clock::now() + kStartLimit, 1 << 20, m_stop, m_ending);
+    const auto read = w->process.ReadLine(&line, std::chrono::steady_clock::now() + kStartLimit, 1 << 20, m_stop, m_ending);
     const auto ready = nlohmann::json::parse(line, nullptr, false);
-    if (read == Worker::Read::Line && ready.is_object() && ready.value("ready", false) == true) return w;
-    if (read == Worker::Read::Line && ready.is_object() && ready.contains("ready")) {
+    if (read == PipedProcess::Read::Line && ready.is_object() && ready.value("ready", false) == true) return w;
+    if (read == PipedProcess::Read::Line && ready.is_object() && ready.contains("ready")) {
         // yt_dlp does not import: no use trying again.
         std::fprintf(stderr, "zembrin-service: the resolver cannot be kept warm (%s); it runs once per resolve\n",
                      ready.value("error", std::string()).c_str());
@@ -191,26 +146,18 @@ std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &a
     const std::string request = nlohmann::json{{"argv", args}}.dump() + "\n";
     ProcessResult result;
     bool healthy = false;
-    if (write(w->toChild, request.data(), request.size()) != ssize_t(request.size())) {
+    if (!w->process.Write(request)) {
         result.ending = ProcessResult::Ending::Exited;  // it died between resolves: as if it printed nothing
         result.exitCode = 0;
     } else {
         std::string line;
         // Escapes may grow the text up to six times on its way through JSON.
-        switch (w->readLine(&line, std::chrono::steady_clock::now() + limit, 6 * outputCap + 4096, m_stop, m_ending)) {
-        case Worker::Read::TimedOut: result.ending = ProcessResult::Ending::TimedOut; break;
-        case Worker::Read::Stopped: result.ending = ProcessResult::Ending::Stopped; break;
-        case Worker::Read::TooLong: result.ending = ProcessResult::Ending::TooMuchOutput; break;
-        case Worker::Read::Ended:
-            if (WIFSIGNALED(w->status)) {
-                result.ending = ProcessResult::Ending::Signalled;
-                result.signal = WTERMSIG(w->status);
-            } else {
-                result.ending = ProcessResult::Ending::Exited;
-                result.exitCode = WIFEXITED(w->status) ? WEXITSTATUS(w->status) : 1;
-            }
-            break;
-        case Worker::Read::Line: {
+        switch (w->process.ReadLine(&line, std::chrono::steady_clock::now() + limit, 6 * outputCap + 4096, m_stop, m_ending)) {
+        case PipedProcess::Read::TimedOut: result.ending = ProcessResult::Ending::TimedOut; break;
+        case PipedProcess::Read::Stopped: result.ending = ProcessResult::Ending::Stopped; break;
+        case PipedProcess::Read::TooLong: result.ending = ProcessResult::Ending::TooMuchOutput; break;
+        case PipedProcess::Read::Ended: result = w->process.Ending(); break;
+        case PipedProcess::Read::Line: {
             const auto answer = nlohmann::json::parse(line, nullptr, false);
             result.ending = ProcessResult::Ending::Exited;
             if (answer.is_object() && answer.value("code", nlohmann::json()).is_number_integer() &&
@@ -231,7 +178,7 @@ std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &a
         }
         }
     }
-    if (healthy && ++w->uses < m_limits.uses && residentBytes(w->pid) < m_limits.memoryBytes) {
+    if (healthy && ++w->uses < m_limits.uses && residentBytes(w->process.Pid()) < m_limits.memoryBytes) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_ending) {
             m_free.push_back(std::move(w));

@@ -2,6 +2,7 @@
 # Installs the desktop integration into a scratch data folder and checks what landed there.
 set -euo pipefail
 root="$1"; exe="$2"; service="$3"
+export ZEMBRIN_BUILD_DIR="$4"  # where the launcher is built
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/portable folder"
@@ -15,6 +16,7 @@ entry="$data/applications/$id.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 grep -qx "Exec=\"$scratch/portable folder/zembrin-launcher\"" "$entry" || fail "Exec does not point at the portable folder's launcher: $(grep ^Exec "$entry")"
 [ -x "$scratch/portable folder/zembrin-launcher" ] || fail "no launcher in the portable folder"
+[ -x "$scratch/portable folder/zembrin-update-resolver" ] || fail "no resolver updater in the portable folder"
 desktop-file-validate "$entry" || fail "installed entry does not validate"
 [ -f "$data/metainfo/$id.metainfo.xml" ] || fail "no metainfo"
 [ -f "$data/icons/hicolor/scalable/apps/$id.svg" ] || fail "no scalable icon"

@@ -2,15 +2,14 @@
 # Runs the launcher for real, as the desktop entry and an installed package start it: it finds
 # the program and the service (beside its real path, through a link, on PATH), starts the
 # service, runs the program pointed at it and stops the service once the program has ended.
-# Without a resolver it says why and still starts the program, telling it the problem.
+# Without a resolver it says why and still starts the program, telling it the problem, which it
+# tells from the service's exit status.
 set -uo pipefail
-root="$1"; exe="$2"; service="$3"
+build="$1"; exe="$2"; service="$3"
+launcher="$build/zembrin-launcher"  # the build's copy carries the service's exit statuses
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-# The launcher's own reader of the service's handshake.
-eval "$(sed -n '/^service_port() {$/,/^}$/p' "$root/src/res/desktop/zembrin-launcher")"
-declare -F service_port >/dev/null || fail "the launcher has no service_port function"
 [ -n "${DISPLAY:-}" ] || fail "no X display"
 # No resolver of Zembrin's own from the user's folders.
 export XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
@@ -22,7 +21,7 @@ folder() {  # a portable folder: the program, and the service and launcher when 
   for f in "$@"; do
     case "$f" in
       service) cp "$service" "$dir/zembrin-service" ;;
-      launcher) cp "$root/src/res/desktop/zembrin-launcher" "$dir/zembrin-launcher" ;;
+      launcher) cp "$launcher" "$dir/zembrin-launcher" ;;
     esac
   done
   echo "$dir"
@@ -37,7 +36,11 @@ check() {
   [ "$got" = 0 ] || fail "$name: exit status $got: $(cat "$scratch/$name.err")"
   [ -f "$log" ] || fail "$name: no service log at $log"
   if [ "$want" = 0 ]; then  # the bridge runs (the system's yt-dlp may still be called stale)
-    local port; port="$(service_port "$log")" || fail "$name: no port in the log"
+    # The port as the launcher tells it.
+    local port
+    port="$(sed -n 's|^zembrin-launcher: local video service on http://127\.0\.0\.1:\([0-9]*\) .*|\1|p' "$scratch/$name.err")"
+    [ -n "$port" ] || fail "$name: the launcher names no port: $(cat "$scratch/$name.err")"
+    grep -q -x "$port" "$log" || fail "$name: the service's log does not start with port $port"
     grep -q "bridge to https://www.youtube.com/watch?v={id}" "$log" || fail "$name: the service is not in bridge mode"
     [ -f "$ran/Zembrin.ini" ] || fail "$name: the program did not run from $ran"
     curl -s -o /dev/null --noproxy '*' "http://127.0.0.1:$port/" && fail "$name: the service still answers after the program ended"
@@ -58,7 +61,7 @@ mkdir -p "$scratch/bin" && ln -s "$linked/zembrin-launcher" "$scratch/bin/zembri
 check "through-a-link" "$linked" 0 "$scratch/bin/zembrin-launcher"
 
 on_path="$(folder on-path service)"
-mkdir -p "$scratch/alone" && cp "$root/src/res/desktop/zembrin-launcher" "$scratch/alone/"
+mkdir -p "$scratch/alone" && cp "$launcher" "$scratch/alone/"
 check "on-path" "$on_path" 0 env PATH="$on_path:$PATH" "$scratch/alone/zembrin-launcher"
 
 no_resolver="$(folder no-resolver service launcher)"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Zembrin's own resolver, for real: the launcher's --update-resolver builds it with pip from a
+# Zembrin's own resolver, for real: zembrin-update-resolver builds it with pip from a
 # package index of this test's own (wheels of a stand-in yt-dlp and deno, reached through pip's
 # own settings, nothing past 127.0.0.1); a failed update keeps the working one; the launcher
 # picks --resolver / ZEMBRIN_RESOLVER, then Zembrin's own, then the system's; the bridge passes
 # the JavaScript runtime only to a release that takes it; a menu start without a working or
 # current resolver shows the offer and the program runs.
 set -uo pipefail
-root="$1"; exe="$2"; service="$3"
+root="$1"; exe="$2"; service="$3"; build="$4"
 scratch="$(mktemp -d)"
 server_pid=""
 trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -26,7 +26,8 @@ own="$XDG_DATA_HOME/zembrin/resolver"
 # The program's folder, on PATH as an installed one would be; a PATH without any yt-dlp.
 app="$scratch/app"
 mkdir -p "$app" "$scratch/nobin" "$scratch/sys"
-cp "$exe" "$app/zembrin" && cp "$service" "$app/zembrin-service" && cp "$root/src/res/desktop/zembrin-launcher" "$app/"
+cp "$exe" "$app/zembrin" && cp "$service" "$app/zembrin-service"
+cp "$build/zembrin-launcher" "$build/zembrin-update-resolver" "$app/"
 for f in /usr/bin/* /bin/*; do
   name="$(basename "$f")"
   [ "$name" = yt-dlp ] || [ -e "$scratch/nobin/$name" ] || ln -s "$f" "$scratch/nobin/$name"
@@ -39,7 +40,7 @@ system_resolver() {  # a system yt-dlp answering this version
 }
 installed() { "$own/current/bin/yt-dlp" --version 2>/dev/null; }
 envs() { find "$own" -maxdepth 1 -name 'env-*' | wc -l; }
-update() { PATH="$bare_path" zembrin-launcher --update-resolver 2>>"$scratch/update.err"; }
+update() { PATH="$bare_path" zembrin-update-resolver 2>>"$scratch/update.err"; }
 
 # Runs the launcher as the menu does, closing the program at once; its stderr and service log kept.
 launch() {
@@ -132,9 +133,11 @@ PIP_FIND_LINKS="$scratch/w2" update || fail "the update failed: $(cat "$scratch/
 [ "$(installed)" = 2025.11.12 ] && [ "$(envs)" = 1 ] || fail "after the update: $(installed), $(envs) environments"
 args="$(resolve_args "$own/current/bin/yt-dlp")"
 [[ "$args" == *"--js-runtimes deno:$own/current/bin/deno "* ]] || fail "no runtime for 2025.11.12: $args"
-# Nothing new: the environment in use stays as it is, not built again.
+# Nothing new: the environment in use stays as it is, not built again. Asked as the program's
+# offer asks, through the launcher.
 before="$(readlink "$own/current")"
-PIP_FIND_LINKS="$scratch/w2" update || fail "an update with nothing new failed"
+PIP_FIND_LINKS="$scratch/w2" PATH="$bare_path" zembrin-launcher --update-resolver 2>>"$scratch/update.err" ||
+  fail "an update with nothing new failed"
 [ "$(installed)" = 2025.11.12 ] || fail "an update with nothing new changed it"
 [ "$(readlink "$own/current")" = "$before" ] && [ "$(envs)" = 1 ] || fail "an update with nothing new built it again"
 tail -n 1 "$scratch/update.err" | grep -q "up to date" || fail "an update with nothing new did not say so"

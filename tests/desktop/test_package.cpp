@@ -105,11 +105,14 @@ private slots:
             QTest::addRow("icon %d", size) << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/com.kestwick.Zembrin.png").arg(size)
                                            << QStringLiteral("png:%1").arg(size);
         QTest::newRow("scalable icon") << "usr/share/icons/hicolor/scalable/apps/com.kestwick.Zembrin.svg" << "file";
-        for (const char *page : {"zembrin", "zembrin-service", "zembrin-launcher"})
+        for (const char *page : {"zembrin", "zembrin-service", "zembrin-launcher", "zembrin-update-resolver"})
             QTest::addRow("man %s", page) << QStringLiteral("usr/share/man/man1/%1.1.gz").arg(QLatin1String(page)) << "gzip";
         QTest::newRow("copyright") << "usr/share/doc/zembrin/copyright" << "file";
         QTest::newRow("changelog") << "usr/share/doc/zembrin/changelog.gz" << "gzip";
-        if (QFileInfo::exists(kLauncherSource)) QTest::newRow("launcher") << "usr/bin/zembrin-launcher" << "file";
+        if (QFileInfo::exists(kLauncherSource)) {
+            QTest::newRow("launcher") << "usr/bin/zembrin-launcher" << "file";
+            QTest::newRow("resolver updater") << "usr/bin/zembrin-update-resolver" << "file";
+        }
     }
 
     void contents() {

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "common/ExitStatus.h"
 #include "platform/AppContext.h"
 #include "support/Clip.h"
 #include "player/PlayerDlg.h"
@@ -384,19 +385,22 @@ private slots:
 
     void refusesToStartWithoutAUsableResolver_data() {
         QTest::addColumn<QString>("resolver");
-        QTest::newRow("missing") << m_tools.filePath(QStringLiteral("no-such-resolver"));
-        QTest::newRow("not on PATH") << QStringLiteral("no-such-resolver-anywhere");
-        QTest::newRow("not executable") << m_catalog.filePath(kId + QStringLiteral(".title"));
-        QTest::newRow("does not run") << writeScript(m_tools.filePath(QStringLiteral("broken")), "#!/bin/sh\nexit 3\n");
+        QTest::addColumn<int>("status");
+        QTest::newRow("missing") << m_tools.filePath(QStringLiteral("no-such-resolver")) << int(kExitResolverMissing);
+        QTest::newRow("not on PATH") << QStringLiteral("no-such-resolver-anywhere") << int(kExitResolverMissing);
+        QTest::newRow("not executable") << m_catalog.filePath(kId + QStringLiteral(".title")) << int(kExitResolverMissing);
+        QTest::newRow("does not run") << writeScript(m_tools.filePath(QStringLiteral("broken")), "#!/bin/sh\nexit 3\n")
+                                      << int(kExitResolverBroken);
     }
     void refusesToStartWithoutAUsableResolver() {
         QFETCH(QString, resolver);
+        QFETCH(int, status);
         QProcess service;
         service.start(QStringLiteral(ZEMBRIN_SERVICE_BIN),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--bridge"), QStringLiteral("--resolver"),
                        resolver});
         QVERIFY(service.waitForFinished(30000));
-        QCOMPARE(service.exitCode(), 1);
+        QCOMPARE(service.exitCode(), status);
         QCOMPARE(service.readAllStandardOutput(), QByteArray());  // no port: nothing listens
         const QStringList err = QString::fromUtf8(service.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(err.size(), 1);

@@ -17,6 +17,8 @@ class TestResolverCommand : public QObject {
 private slots:
     void options_data();
     void options();
+    void stale_data();
+    void stale();
     void nodeMajor_data();
     void nodeMajor();
     void runtimeBesideTheResolverFirst();
@@ -31,6 +33,31 @@ private slots:
     void problemClasses_data();
     void problemClasses();
 };
+
+void TestResolverCommand::stale_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("stale");
+    // Seen at noon on 1 March 2025: 1 January is 59 days back, 31 December 60.
+    QTest::newRow("59 days") << "2025.01.01" << false;
+    QTest::newRow("60 days") << "2024.12.31" << true;
+    QTest::newRow("60 days, a build of the day") << "2024.12.31.1" << true;
+    QTest::newRow("59 days, a build of the day") << "2025.01.01.232" << false;
+    QTest::newRow("years, no leading zeros") << "2023.3.4" << true;
+    QTest::newRow("today") << "2025.03.01" << false;
+    QTest::newRow("no date") << "nightly" << false;
+}
+
+void TestResolverCommand::stale() {
+    QFETCH(QString, version);
+    QFETCH(bool, stale);
+    std::tm noon{};
+    noon.tm_year = 2025 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 1;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    QCOMPARE(Stale(version.toStdString(), std::mktime(&noon)), stale);
+}
 
 void TestResolverCommand::options_data() {
     QTest::addColumn<QString>("version");
