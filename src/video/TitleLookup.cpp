@@ -5,7 +5,6 @@
 #include "platform/AppContext.h"
 #include "platform/CodePage.h"
 #include "platform/Http.h"
-#include "platform/LongCommand.h"
 #include "res/Endpoints.h"
 #include "video/TitleEncoding.h"
 
