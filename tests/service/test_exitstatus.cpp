@@ -65,16 +65,18 @@ private slots:
         QTest::addColumn<int>("status");
         const QString none = m_dir.filePath(QStringLiteral("none"));
         const QString port = QString::number(m_port);
+        // Every bridge row ends at start-up; were one to get further, it would ask this machine only.
+        const QString site = QStringLiteral("http://127.0.0.1:9/watch?v={id}");
         QTest::newRow("no port") << QStringList{"--catalog", m_dir.path()} << int(kExitBadOptions);
-        QTest::newRow("unknown option") << QStringList{"--port", "0", "--bridge", "--colour", "red"} << int(kExitBadOptions);
+        QTest::newRow("unknown option") << QStringList{"--port", "0", "--bridge", "--watch-url", site, "--colour", "red"} << int(kExitBadOptions);
         QTest::newRow("port taken") << QStringList{"--port", port, "--catalog", m_dir.path()} << int(kExitCannotListen);
         QTest::newRow("no catalog folder") << QStringList{"--port", "0", "--catalog", none} << int(kExitNoCatalog);
-        QTest::newRow("bridge, no resolver") << QStringList{"--port", "0", "--bridge", "--resolver", none}
+        QTest::newRow("bridge, no resolver") << QStringList{"--port", "0", "--bridge", "--watch-url", site, "--resolver", none}
                                              << int(kExitResolverMissing);
-        QTest::newRow("bridge, none on PATH") << QStringList{"--port", "0", "--bridge", "--resolver", "zembrin-none"}
+        QTest::newRow("bridge, none on PATH") << QStringList{"--port", "0", "--bridge", "--watch-url", site, "--resolver", "zembrin-none"}
                                               << int(kExitResolverMissing);
         QTest::newRow("bridge, resolver broken")
-            << QStringList{"--port", "0", "--bridge", "--resolver", path("broken")} << int(kExitResolverBroken);
+            << QStringList{"--port", "0", "--bridge", "--watch-url", site, "--resolver", path("broken")} << int(kExitResolverBroken);
         QTest::newRow("check, no resolver") << QStringList{"--check-resolver", "--resolver", none}
                                             << int(kExitResolverMissing);
         QTest::newRow("check, resolver broken") << QStringList{"--check-resolver", "--resolver", path("broken")}
