@@ -608,7 +608,7 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
     """Memory and CPU on a 150 s 720p stream: ours against mpv, and against ours on a short clip."""
     url = f"{service.origin}/v/{LONG_ID}?version=3&rel=0&autoplay=1&loop=1"
     short_url_id = short_id
-    ours_rss, ours_cpu, short_rss, mpv_rss, mpv_cpu = [], [], [], [], []
+    ours_rss, ours_cpu, short_rss, mpv_rss, mpv_cpu, shipped_cpu = [], [], [], [], [], []
     size = None
     for _ in range(rounds):
         rss, cpu, size = play_ours(program, env, service, LONG_ID, seconds)
@@ -618,9 +618,12 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
         # CPU at equal terms: the Player's size and the control's read-ahead (with mpv's default
         # 150 MiB it reads the whole stream at full speed early on, which is not decoding work).
         mpv_cpu.append(play_mpv(url, env, service, LONG_ID, seconds, size, SAME_READ_AHEAD)[1])
+        # And as a user who picks mpv runs it: its own read-ahead, at the same window size.
+        shipped_cpu.append(play_mpv(url, env, service, LONG_ID, seconds, size)[1])
         short_rss.append(play_ours(short_program, env, service, short_url_id, seconds)[0])
     log(f"long stream: VmRSS KiB ours {ours_rss} mpv {mpv_rss} ours-short {short_rss}; "
-        f"CPU s ours {[round(c, 2) for c in ours_cpu]} mpv {[round(c, 2) for c in mpv_cpu]} at {size}")
+        f"CPU s ours {[round(c, 2) for c in ours_cpu]} mpv {[round(c, 2) for c in mpv_cpu]} "
+        f"mpv as shipped {[round(c, 2) for c in shipped_cpu]} at {size}")
     o, m, sh = (statistics.median(x) / 1024 for x in (ours_rss, mpv_rss, short_rss))
     row(f"Resident memory after {seconds} s of a 150 s 720p 6 Mbit/s stream (median of {rounds})",
         f"{o:.0f} MiB", f"{m:.0f} MiB (mpv)", o / m, "≤ 0.75", judge(o / m, 0.75))
@@ -630,6 +633,9 @@ def long_stream(program, short_program, env, service, short_id, rounds, seconds=
     w, h = size if size else ("?", "?")
     row(f"CPU time over {seconds} s of the same stream, mpv's window {w}x{h}, same read-ahead (median of {rounds})",
         f"{oc:.2f} s", f"{mc:.2f} s (mpv)", oc / mc, "≤ 1.1", judge(oc / mc, 1.1))
+    sc = statistics.median(shipped_cpu)
+    row(f"  same, mpv as shipped (its own read-ahead), same window (median of {rounds})",
+        f"{oc:.2f} s", f"{sc:.2f} s (mpv)", oc / sc, "≤ 1.1", judge(oc / sc, 1.1))
 
 
 def long_stream_rows(build, env, tmp, short_id, quick):

@@ -120,14 +120,27 @@ void MovieEngine::SetSound(const SoundLevel &level) {
 }
 
 void MovieEngine::onWakeup(void *self) {
-    // Runs on one of mpv's threads: no mpv call here, only a queued drain.
+    // Runs on one of mpv's threads: no mpv call here, only a queued call.
     auto *e = static_cast<MovieEngine *>(self);
-    if (!e->m_drainQueued.exchange(true)) QMetaObject::invokeMethod(e, "drainEvents", Qt::QueuedConnection);
+    e->m_eventsPending = true;
+    e->queueService();
 }
 
 void MovieEngine::onUpdate(void *self) {
     auto *e = static_cast<MovieEngine *>(self);
-    if (!e->m_frameQueued.exchange(true)) QMetaObject::invokeMethod(e, "deliverFrame", Qt::QueuedConnection);
+    e->m_framePending = true;
+    e->queueService();
+}
+
+void MovieEngine::queueService() {
+    // A frame and the events of the same moment (its time) come with one wake of this thread.
+    if (!m_serviceQueued.exchange(true)) QMetaObject::invokeMethod(this, "serviceCore", Qt::QueuedConnection);
+}
+
+void MovieEngine::serviceCore() {
+    m_serviceQueued = false;
+    if (m_eventsPending.exchange(false)) drainEvents();
+    if (m_framePending.exchange(false)) deliverFrame();
 }
 
 void MovieEngine::CreateRenderer(void *(*getProc)(void *, const char *)) {
@@ -156,7 +169,6 @@ void MovieEngine::FreeRenderer() {
 }
 
 void MovieEngine::deliverFrame() {
-    m_frameQueued = false;
     if (!m_render) return;
     // mpv calls back for more than new frames; only a frame is worth a paint.
     if (m_api->render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME) {
@@ -190,7 +202,6 @@ void MovieEngine::SkipFrame() {
 }
 
 void MovieEngine::drainEvents() {
-    m_drainQueued = false;
     while (m_mpv) {
         mpv_event *e = m_api->wait_event(m_mpv, 0);
         if (e->event_id == MPV_EVENT_NONE) break;

@@ -145,12 +145,14 @@ signals:
     void phaseChanged(LoadPhase phase);
 
 private slots:
-    void drainEvents();
-    void deliverFrame();
+    void serviceCore();
 
 private:
     static void onWakeup(void *self);
     static void onUpdate(void *self);
+    void queueService();
+    void drainEvents();
+    void deliverFrame();
     void createCore();
     void handleEvent(const mpv_event &e);
     void setPhase(LoadPhase phase);
@@ -186,9 +188,11 @@ private:
     MovieAnswer m_waiting;          // what the waiting load opens with, and when
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
     qint64 m_currentEntry = -1;
-    // One queued call at a time per kind, however often mpv's threads call back.
-    std::atomic_bool m_drainQueued{false};
-    std::atomic_bool m_frameQueued{false};
+    // One queued call at a time, however often mpv's threads call back; it takes whatever is
+    // pending by then.
+    std::atomic_bool m_serviceQueued{false};
+    std::atomic_bool m_eventsPending{false};
+    std::atomic_bool m_framePending{false};
     bool m_frameWaiting = false;
     QString m_path;
     PlaybackState m_state;

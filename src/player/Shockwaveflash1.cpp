@@ -36,6 +36,9 @@ CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *paren
         if (!m_engine.HasVideo()) m_controls->SetVisible(false);
     });
     connect(&m_engine, &MovieEngine::timePosChanged, this, &CShockwaveflash1::timePosChanged);
+    connect(&m_engine, &MovieEngine::stateChanged, this, [this] {
+        if (m_controls->IsVisible() && !m_engine.State().paused && !m_idle->isActive()) m_idle->start();
+    });
     connect(&m_engine, &MovieEngine::movieStarted, this, &CShockwaveflash1::movieStarted);
     connect(&m_engine, &MovieEngine::movieFailed, this, &CShockwaveflash1::movieFailed);
 }
@@ -79,11 +82,13 @@ void CShockwaveflash1::showControls() {
 }
 
 void CShockwaveflash1::hideControlsWhenIdle() {
-    // Kept while the pointer rests on them, while a bar is dragged, and while paused.
-    if (m_controls->Busy() || m_engine.State().paused) {
+    // Kept while the pointer rests on them and while a bar is dragged;
+    if (m_controls->Busy()) {
         m_idle->start();
         return;
     }
+    // and while paused, with no timer going meanwhile: playing again starts the count afresh.
+    if (m_engine.State().paused) return;
     m_controls->SetVisible(false);
 }
 

@@ -212,6 +212,53 @@ private slots:
         QTRY_VERIFY(c->IsVisible());
     }
 
+    // Paused with its controls shown, the Player has nothing to do: no timer, queued call or
+    // repaint reaches it until something changes. Playing again, the controls go when idle.
+    void aPausedPlayerWakesNothing() {
+        auto d = player();
+        QVERIFY(d);
+        MovieControls *c = d->Flash()->Controls();
+        MovieEngine *engine = &d->Flash()->Engine();
+        hover(*d);
+        QTRY_VERIFY(c->IsVisible());
+        key(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(state(*d).paused, 10000);
+        // The whole clip is read ahead by now (it is small), and the count the key started has
+        // run out.
+        QTRY_VERIFY_WITH_TIMEOUT(state(*d).bufferedEnd >= kClipSeconds - 0.5, 15000);
+        const auto timers = d->findChildren<QTimer *>();
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(timers.begin(), timers.end(), [](QTimer *t) { return t->isActive(); }),
+                                 10000);
+        QTest::qWait(200);
+
+        struct Wakes : QObject {
+            QObject *player, *engine, *surface;
+            QStringList seen;
+            bool eventFilter(QObject *o, QEvent *e) override {
+                const auto t = e->type();
+                if (t != QEvent::Timer && t != QEvent::MetaCall && t != QEvent::UpdateRequest) return false;
+                for (QObject *p = o; p; p = p->parent())
+                    if (p == player || p == engine || p == surface) {
+                        seen << QStringLiteral("%1 to %2").arg(int(t)).arg(QString::fromLatin1(o->metaObject()->className()));
+                        break;
+                    }
+                return false;
+            }
+        } wakes;
+        wakes.player = d.get();
+        wakes.engine = engine;
+        wakes.surface = d->Flash()->Surface();
+        qApp->installEventFilter(&wakes);
+        QTest::qWait(4000);  // longer than the controls' idle time
+        qApp->removeEventFilter(&wakes);
+        QVERIFY2(wakes.seen.isEmpty(), qPrintable(wakes.seen.join(QStringLiteral(", "))));
+        QVERIFY(c->IsVisible());
+
+        key(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
+    }
+
     void noControlsOverAFailure() {
         auto d = player();
         QVERIFY(d);
