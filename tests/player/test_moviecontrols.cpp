@@ -212,13 +212,19 @@ private slots:
         QTRY_VERIFY(c->IsVisible());
     }
 
-    // Paused with its controls shown, the Player has nothing to do: no timer, queued call or
-    // repaint reaches it until something changes. Playing again, the controls go when idle.
-    void aPausedPlayerWakesNothing() {
+    // Playing, the Player draws the movie's frames as they come. Paused with its controls shown,
+    // it has nothing to do: no timer, queued call or repaint reaches it until something changes.
+    // Played again from outside the picture (the desktop's controls), the controls go when idle.
+    void drawsWhilePlayingWakesNothingWhilePaused() {
         auto d = player();
         QVERIFY(d);
         MovieControls *c = d->Flash()->Controls();
         MovieEngine *engine = &d->Flash()->Engine();
+        const quint64 framesBefore = d->Flash()->FramesDrawn();
+        const double timeBefore = state(*d).timePos;
+        QTRY_VERIFY_WITH_TIMEOUT(state(*d).timePos > timeBefore + 1, 15000);
+        // 25 frames a second of movie; a busy machine may drop some, never most.
+        QVERIFY2(d->Flash()->FramesDrawn() >= framesBefore + 8, qPrintable(QString::number(d->Flash()->FramesDrawn() - framesBefore)));
         hover(*d);
         QTRY_VERIFY(c->IsVisible());
         key(Qt::Key_Space);
@@ -254,7 +260,7 @@ private slots:
         QVERIFY2(wakes.seen.isEmpty(), qPrintable(wakes.seen.join(QStringLiteral(", "))));
         QVERIFY(c->IsVisible());
 
-        key(Qt::Key_Space);
+        engine->SetPaused(false);
         QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
     }
