@@ -101,6 +101,21 @@ void MovieWindow::drawBlank(QPainter &p) const {
     }
 }
 
+void MovieWindow::ShowFrame() {
+    // Straight to the screen, without Qt's request for an update: that waits on a timer and
+    // wakes the GUI thread once more per frame.
+    if (!isValid() || !showsPicture() || m_controls->IsVisible() || !m_engine->NoticeText().isEmpty()) {
+        update();
+        return;
+    }
+    makeCurrent();
+    const qreal dpr = devicePixelRatio();
+    m_engine->Render(int(defaultFramebufferObject()), qRound(width() * dpr), qRound(height() * dpr));
+    ++m_framesDrawn;
+    context()->swapBuffers(this);
+    doneCurrent();
+}
+
 void MovieWindow::DrawUnseen() {
     if (!isValid()) return;
     makeCurrent();

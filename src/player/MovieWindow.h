@@ -23,6 +23,9 @@ public:
     QImage Grab();
     // Takes the waiting frame while the window is not on screen, so mpv is not kept waiting.
     void DrawUnseen();
+    // A new frame while the window is on screen: the picture alone goes straight to the
+    // screen; with anything drawn over it, the next paint draws both.
+    void ShowFrame();
     quint64 FramesDrawn() const { return m_framesDrawn; }
     void ReleaseRenderer();
 

@@ -61,7 +61,7 @@ quint64 CShockwaveflash1::FramesDrawn() const { return m_window->FramesDrawn(); 
 
 void CShockwaveflash1::frameReady() {
     if (m_window->isExposed()) {
-        m_window->update();
+        m_window->ShowFrame();
         return;
     }
     // Nothing will paint: draw anyway so mpv's video output is not kept waiting.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -263,6 +264,37 @@ private slots:
         engine->SetPaused(false);
         QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
+    }
+
+    // What the display shows, not a picture drawn afresh: the frames reach it as they come,
+    // and with the controls shown every frame carries them.
+    void framesReachTheScreenUnderTheControls() {
+        auto d = player();
+        QVERIFY(d);
+        MovieControls *c = d->Flash()->Controls();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->IsVisible(), 15000);
+        QWindow *w = d->Flash()->Surface();
+        auto onScreen = [w] { return w->screen()->grabWindow(w->winId()).toImage(); };
+        const QImage bare = onScreen();
+        QVERIFY(!bare.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen() != bare, 5000);  // the pattern moves on screen
+
+        const QRect band = c->Rect();
+        auto meanGray = [&band](const QImage &img) {
+            qint64 sum = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) sum += qGray(img.pixel(x, y));
+            return double(sum) / (qint64(band.width()) * band.height());
+        };
+        const double bareGray = meanGray(bare);
+        hover(*d);
+        QTRY_VERIFY(c->IsVisible());
+        QTest::qWait(300);
+        for (int i = 0; i < 6; ++i) {
+            const double shown = meanGray(onScreen());
+            QVERIFY2(shown < bareGray * 0.75, qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(bareGray)));
+            QTest::qWait(150);
+        }
     }
 
     void noControlsOverAFailure() {
