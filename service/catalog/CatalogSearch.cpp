@@ -12,8 +12,13 @@ std::string folded(std::string text) {
 }
 
 // The words, split at blanks (the ideographic one too).
-std::vector<std::string> wordsOf(std::string text) {
-    for (size_t at; (at = text.find("\xE3\x80\x80")) != std::string::npos;) text.replace(at, 3, " ");
+std::vector<std::string> wordsOf(const std::string &typed) {
+    std::string text;
+    for (size_t i = 0; i < typed.size();) {
+        const bool ideographic = typed.compare(i, 3, "\xE3\x80\x80") == 0;
+        text += ideographic ? ' ' : typed[i];
+        i += ideographic ? 3 : 1;
+    }
     std::vector<std::string> words;
     size_t start = 0;
     while (start < text.size()) {
