@@ -22,6 +22,8 @@ void Thumbnails::Keep(std::vector<Found> &found) {
     for (Found &f : found) {
         const bool plain = f.thumbnail.rfind("http://", 0) == 0 || f.thumbnail.rfind("https://", 0) == 0;
         if (!plain) {
+            // An older search's address for the ID is not this one's.
+            m_address.erase(f.id);
             f.thumbnail.clear();
             continue;
         }

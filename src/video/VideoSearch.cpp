@@ -45,9 +45,7 @@ HttpResult get(const QString &pathAndQuery, qint64 cap, const StopFlag &stop, QB
 
 bool IsSearchWords(const QString &text) {
     if (!ExtractVideoId(text).isEmpty()) return false;
-    if (text.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        text.contains(QLatin1String("https://"), Qt::CaseInsensitive))
-        return false;
+    if (text.contains(QLatin1String("://"))) return false;
     bool notId = false, something = false;
     for (QChar c : text) {
         notId = notId || !idCharacter(c);

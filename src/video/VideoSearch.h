@@ -10,7 +10,7 @@
 // Load opens the search window with the box's text, instead of the format message, exactly when
 // all of these hold:
 // - ExtractVideoId finds no ID in it;
-// - it holds no "http://" or "https://" in any case (a link without an ID stays a bad link);
+// - it holds no "://" (a link without an ID, of any scheme, stays a bad link);
 // - it holds a blank, or a character no ID can hold (anything but A-Z a-z 0-9 - _);
 // - it holds a character that is neither blank nor a control character.
 // So a mistyped ID (a 10-character token, "abc-def") is still refused as before.
