@@ -65,9 +65,14 @@ QString SearchWordsOf(const QString &typed) {
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size()).trimmed();
 }
 
-SearchOutcome SearchVideos(const QString &words, const StopFlag &stop) {
+SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop) {
     SearchOutcome outcome;
     if (stop.Stopped()) return outcome;
+    const QString words = SearchWordsOf(typed);
+    if (words.isEmpty()) {
+        outcome.result = 0;
+        return outcome;
+    }
     QByteArray body;
     const HttpResult r = get(QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(words.toUtf8())),
                              kMaxAnswerBytes, stop, &body, {"zembrin-problem"});

@@ -38,8 +38,9 @@ constexpr int kMaxWords = 200;
 // The words as sent: control characters dropped, blanks at either end trimmed, at most
 // kMaxWords characters.
 QString SearchWordsOf(const QString &typed);
-// Blocks; for a worker (Background::Run). stop ends it early.
-SearchOutcome SearchVideos(const QString &words, const StopFlag &stop);
+// Searches for SearchWordsOf(typed); no words, no request (an empty answer). Blocks; for a
+// worker (Background::Run). stop ends it early.
+SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop);
 // A result's picture (its thumbnail path on the service), at most 256 KiB; empty on failure.
 QByteArray FetchThumbnail(const QString &path, const StopFlag &stop);
 // The Japanese reason shown for a failed search.
