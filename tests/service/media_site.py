@@ -236,21 +236,13 @@ def resolve(origin, shape, title):
     print(json.dumps(info))
 
 
-def search_resolve(origin, log, title):
-    args = sys.argv[5:]
-    if "--version" in args:
-        print("2023.01.01")
-        return
-    with open(log, "a") as f:
-        f.write(json.dumps(args) + "\n")
-    query = args[args.index("--") + 1] if "--" in args else ""
+def flat_search(origin, query):
+    """yt-dlp's flat-search JSON for "ytsearchN:WORDS", as search_resolve prints it (also the
+    bench's stand-in yt_dlp package); None for any other query."""
     m = re.fullmatch(r"ytsearch(\d+):(.*)", query, re.S)
     if not m:
-        return resolve(origin, "single", title)
+        return None
     count, words = int(m.group(1)), m.group(2)
-    if words.startswith("fail "):
-        sys.stderr.write("ERROR: [youtube:search] HTTP Error 429: Too Many Requests\n")
-        sys.exit(1)
     odd = {1: "big.jpg", 2: "note.txt"} if words == "odd pictures" else {}
     entries = []
     for n in range(count):
@@ -267,8 +259,25 @@ def search_resolve(origin, log, title):
         if n in (1, 3):  # what a list may also hold: a channel, an entry without its ID
             entries.append({"_type": "url", "id": "UCchannel%d" % n, "title": "a channel", "url": origin})
     entries.append({"_type": "url", "title": "no ID", "url": origin})
-    print(json.dumps({"_type": "playlist", "id": words, "title": words, "entries": entries,
-                      "extractor": "youtube:search", "webpage_url": query}))
+    return {"_type": "playlist", "id": words, "title": words, "entries": entries,
+            "extractor": "youtube:search", "webpage_url": query}
+
+
+def search_resolve(origin, log, title):
+    args = sys.argv[5:]
+    if "--version" in args:
+        print("2023.01.01")
+        return
+    with open(log, "a") as f:
+        f.write(json.dumps(args) + "\n")
+    query = args[args.index("--") + 1] if "--" in args else ""
+    if query.startswith("ytsearch") and query.split(":", 1)[-1].startswith("fail "):
+        sys.stderr.write("ERROR: [youtube:search] HTTP Error 429: Too Many Requests\n")
+        sys.exit(1)
+    info = flat_search(origin, query)
+    if info is None:
+        return resolve(origin, "single", title)
+    print(json.dumps(info))
 
 
 if __name__ == "__main__":
