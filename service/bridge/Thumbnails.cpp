@@ -5,10 +5,7 @@
 #include <cstdlib>
 
 namespace {
-// What the list can show; a picture format that carries script or links (SVG) is not one.
-bool image(const std::string &type) {
-    return type.rfind("image/", 0) == 0 && type.find("svg") == std::string::npos;
-}
+bool image(const std::string &type) { return type.rfind("image/", 0) == 0; }
 
 void refuse(httplib::Response &res, int status, const std::string &why) {
     res.status = status;

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +18,7 @@
 
 #include "app/ZembrinDlg.h"
 #include "platform/AppContext.h"
+#include "platform/Http.h"
 #include "platform/Profile.h"
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
@@ -166,6 +170,26 @@ private slots:
             const bool hasPicture = m.search().Found().at(i).id == kCatWalk;
             QCOMPARE(!m.rows()->topLevelItem(i)->icon(0).isNull(), hasPicture);
         }
+    }
+
+    // The route's own answer, as another client reads it: only IDs the program can load.
+    void theCatalogAnswersInItsDocumentedForm() {
+        QByteArray body;
+        const HttpResult r = HttpGet((m_service->origin() + QStringLiteral("/search?q=%E7%8C%AB")).toUtf8(), HttpOptions(),
+                                     [&](const char *d, std::size_t n) {
+                                         body.append(d, qsizetype(n));
+                                         return true;
+                                     });
+        QCOMPARE(r.status, 200L);
+        const QJsonArray results = QJsonDocument::fromJson(body).object().value(QLatin1String("results")).toArray();
+        QCOMPARE(results.size(), 2);
+        const QJsonObject walk = results.at(1).toObject();
+        QCOMPARE(walk.value(QLatin1String("id")).toString(), kCatWalk);
+        QCOMPARE(walk.value(QLatin1String("title")).toString(), QStringLiteral("猫の散歩 Walk & Run"));
+        QCOMPARE(walk.value(QLatin1String("channel")).toString(), QString());
+        QCOMPARE(walk.value(QLatin1String("duration")).toInt(), -1);
+        QCOMPARE(walk.value(QLatin1String("thumbnail")).toString(), QStringLiteral("/thumb/") + kCatWalk);
+        QCOMPARE(results.at(0).toObject().value(QLatin1String("thumbnail")).toString(), QString());
     }
 
     // 再生, a double-click and Enter on the list play the chosen result as a Load does, with

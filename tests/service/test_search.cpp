@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "platform/Http.h"
@@ -17,6 +18,7 @@
 #include "support/MediaSite.h"
 #include "support/PanelFixture.h"
 #include "support/TestFiles.h"
+#include "video/SearchDlg.h"
 #include "video/VideoSearch.h"
 
 namespace {
@@ -97,6 +99,25 @@ private slots:
         QCOMPARE(QColor(first.pixel(60, 34)).hue() / 10, QColor::fromHsv(3 * 17, 200, 200).hue() / 10);
         QCOMPARE(m_site->count(QStringLiteral("GET /pic/found3.jpg 200")), 1);
         QCOMPARE(m_site->count(QStringLiteral("?large")), 0);
+    }
+
+    // The window shows each result's picture, title, channel and length, in order.
+    void theWindowListsThemWithTheirPictures() {
+        QWidget owner;
+        owner.show();
+        CSearchDlg search;
+        search.Create(&owner);
+        search.Open(QStringLiteral("window rows"));
+        QTRY_VERIFY_WITH_TIMEOUT(!search.Searching(), 15000);
+        QCOMPARE(search.m_listCtrl->topLevelItemCount(), 20);
+        for (int n = 0; n < 20; ++n) {
+            const QTreeWidgetItem *row = search.m_listCtrl->topLevelItem(n);
+            QCOMPARE(row->text(0), QStringLiteral("window rows %1").arg(n));
+            QCOMPARE(row->text(1), QStringLiteral("Channel %1").arg(n));
+            QCOMPARE(row->text(2), DurationText(61 * n + 5));
+            QVERIFY2(!row->icon(0).isNull(), qPrintable(row->text(0)));
+        }
+        QCOMPARE(search.m_listCtrl->topLevelItem(1)->text(2), QStringLiteral("1:06"));
     }
 
     // Whatever is typed, the resolver gets our own arguments and, after "--", our prefix and
