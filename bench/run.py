@@ -884,6 +884,112 @@ def seek_in_pieces(build, env, tmp, rounds):
         f"{o:.0f} ms", f"{f:.0f} ms (mpv, the file itself)", o / f, "≤ 1.1", judge(o / f, 1.1))
 
 
+# ---------------------------------------------------------------- search by words
+# The stand-in yt_dlp package of the search rows: yt-dlp's flat search as media_site.py answers
+# it, in the calls the warm resolver makes, so the bridge keeps it warm as it keeps yt-dlp.
+SEARCH_STANDIN = """import json, sys
+sys.path.insert(0, {site_dir!r})
+from media_site import flat_search
+
+def parse_options(argv):
+    return None, None, [argv[argv.index("--") + 1] if "--" in argv else ""], {{}}
+
+class YoutubeDL:
+    def __init__(self, opts):
+        pass
+    def __enter__(self):
+        return self
+    def __exit__(self, *args):
+        return False
+    def download(self, urls):
+        print(json.dumps(flat_search({origin!r}, urls[0])))
+        return 0
+
+def main():
+    if "--version" in sys.argv:
+        print("2023.01.01")
+        return 0
+    return YoutubeDL({{}}).download(parse_options(sys.argv[1:])[2])
+"""
+
+
+def search_rows(build, env, tmp, rounds):
+    """Words to the first result shown through the bridge (the stand-in kept warm), against the
+    same stand-in run cold as `yt-dlp --flat-playlist -J -- "ytsearch20:..."` runs; and the
+    search window's paint with 20 rows and their pictures."""
+    folder = os.path.join(tmp, "search-site")
+    os.makedirs(folder)
+    for n in range(20):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc=size=320x180:rate=1",
+                        "-frames:v", "1", "-vf", f"hue=h={n * 18}", os.path.join(folder, f"found{n}.jpg")], check=True)
+    with stderr_log(SITE) as err:
+        site = subprocess.Popen([sys.executable, SITE, folder, "0", "ok"], stdout=subprocess.PIPE, stderr=err,
+                                stdin=subprocess.DEVNULL, text=True)
+    origin = f"http://127.0.0.1:{int(site.stdout.readline())}"
+    threading.Thread(target=lambda: [None for _ in site.stdout], daemon=True).start()
+    standin = os.path.join(tmp, "search-standin")
+    os.makedirs(os.path.join(standin, "yt_dlp"))
+    with open(os.path.join(standin, "yt_dlp", "__init__.py"), "w") as f:
+        f.write(SEARCH_STANDIN.format(site_dir=os.path.dirname(SITE), origin=origin))
+    resolver = os.path.join(standin, "resolver")
+    with open(resolver, "w") as f:
+        f.write(f"#!{sys.executable}\nimport sys\nfrom yt_dlp import main\nsys.exit(main())\n")
+    os.chmod(resolver, 0o755)
+    harness = os.path.join(build, "bench", "search_harness")
+    first, paint, cold = [], [], []
+    try:
+        for r in range(rounds):
+            bridge = Service(os.path.join(build, "zembrin-service"),
+                             ["--bridge", "--watch-url", f"{origin}/watch?v={{id}}", "--resolver", resolver])
+            try:
+                # Searched until a warm interpreter answers, as on a bridge started well before.
+                for n in range(300):
+                    words = f"warm up {r} {n}"
+                    urllib.request.build_opener(urllib.request.ProxyHandler({})).open(
+                        f"{bridge.origin}/search?q={urllib.parse.quote(words)}", timeout=60).read()
+                    key = f"SEARCH {urllib.parse.quote(words, safe='')} "
+                    with bridge.lock:
+                        warm = any(l.startswith(key) and l.endswith(" warm") for l in bridge.lines)
+                    if warm:
+                        break
+                    time.sleep(0.2)
+                else:
+                    raise RuntimeError("the bridge's search never became warm")
+                words = [f"bench words {r} {i}" for i in range(9)]
+                benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+                with stderr_log(harness) as err:
+                    done = subprocess.run([harness] + words, stdout=subprocess.PIPE, stderr=err, text=True,
+                                          env=benv, timeout=300)
+                if done.returncode != 0:
+                    raise RuntimeError(f"{harness} failed ({ended_why(done, err)})")
+                for line in done.stdout.splitlines():
+                    if line.startswith("FIRST "):
+                        first.append(float(line.split()[2]))
+                    elif line.startswith("PAINT 20 "):
+                        paint.append(float(line.split()[2]))
+                cold_searches = sum(1 for l in bridge.lines if l.startswith("SEARCH bench") and not l.endswith(" warm"))
+                if cold_searches:
+                    log(f"search: {cold_searches} of the measured searches ran cold")
+            finally:
+                bridge.stop()
+            for i in range(8):
+                t0 = time.monotonic()
+                subprocess.run([resolver, "--ignore-config", "--flat-playlist", "-J", "--", f"ytsearch20:cold words {r} {i}"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+                cold.append((time.monotonic() - t0) * 1000)
+    finally:
+        site.terminate()
+        site.wait(10)
+    o, f = statistics.median(first), statistics.median(cold)
+    log(f"search ms ours {sorted(round(x, 1) for x in first)} cold {sorted(round(x, 1) for x in cold)}")
+    row(f"Words to first result shown, through the bridge (median of {len(first)})", f"{o:.1f} ms",
+        f"{f:.1f} ms (the stand-in run cold)", o / f, "≤ 0.3", judge(o / f, 0.3))
+    p = statistics.median(paint)
+    log(f"search window paint ms {sorted(round(x, 2) for x in paint)}")
+    row(f"Search window, 20 rows with pictures: paint (median of {len(paint)})", f"{p:.2f} ms", "", None,
+        "≤ 16 ms", "yes" if p <= 16 else "NO")
+
+
 def stamp():
     """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -911,7 +1017,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, split, splitmemory, "
-                    "start, pieces, seek")
+                    "start, pieces, seek, search")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -945,6 +1051,7 @@ def main():
                 "start": lambda: load_held_back(build, env, tmp, ids[:4], 1 if quick else 2),
                 "pieces": lambda: relay_in_pieces(build, tmp, 1 if quick else 3),
                 "seek": lambda: seek_in_pieces(build, env, tmp, 1 if quick else 2),
+                "search": lambda: search_rows(build, env, tmp, 1 if quick else 3),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")

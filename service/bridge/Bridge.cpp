@@ -25,6 +25,7 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
                int maxHeight, const Stop &stop, WarmResolver::Limits warmLimits)
     : m_stop(stop),
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
+      m_search(resolverPath, resolverOptions, stop, &m_warm),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
       m_cache([this](const std::string &id) { return m_resolver.Resolve(id); }),
       m_relay(stop),
@@ -51,6 +52,18 @@ void Bridge::AddRoutes(httplib::Server &server) {
     server.Get(R"(/v/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
         if (req.method == "HEAD") return headMovie(req.matches[1], req, res);
         serveMovie(req.matches[1], req, res);
+    });
+    // Search by words.
+    server.Get("/search", [this](const httplib::Request &req, httplib::Response &res) {
+        const std::string words = SearchAnswer::CleanWords(req.get_param_value("q"));
+        if (words.empty()) return res.set_content(SearchAnswer::Json({}), "application/json");
+        Searched s = m_search.Find(words);
+        if (s.status != 200) return AnswerFailure(Resolved::Failure(s.status, s.reason, s.problem), res);
+        m_thumbnails.Keep(s.found);
+        res.set_content(SearchAnswer::Json(s.found), "application/json");
+    });
+    server.Get(R"(/thumb/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
+        m_thumbnails.Serve(req.matches[1], res);
     });
 }
 

@@ -14,7 +14,9 @@
 #include "bridge/HlsRoute.h"
 #include "bridge/Relay.h"
 #include "bridge/ResolveCache.h"
+#include "bridge/Thumbnails.h"
 #include "resolver/Resolver.h"
+#include "resolver/Search.h"
 #include "common/Stop.h"
 
 class Bridge {
@@ -74,6 +76,9 @@ private:
 
     const Stop &m_stop;
     WarmResolver m_warm;
+    // Search by words: the route GET /search and its pictures, GET /thumb/<ID>.
+    Search m_search;
+    Thumbnails m_thumbnails;
     Resolver m_resolver;
     ResolveCache m_cache;
     Relay m_relay;

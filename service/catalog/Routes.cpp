@@ -6,6 +6,8 @@
 #include "common/Feed.h"
 #include "common/RequestLog.h"
 #include "catalog/TestModes.h"
+#include "catalog/CatalogSearch.h"
+#include "common/SearchAnswer.h"
 
 namespace fs = std::filesystem;
 
@@ -81,5 +83,16 @@ void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Opt
     });
     server.Get("/watch", [&](const httplib::Request &req, httplib::Response &res) {
         serveWatchPage(catalog, req.get_param_value("v"), res);
+    });
+    // Search by words in the titles, and the pictures beside the clips.
+    server.Get("/search", [&](const httplib::Request &req, httplib::Response &res) {
+        const std::string words = SearchAnswer::CleanWords(req.get_param_value("q"));
+        res.set_content(SearchAnswer::Json(SearchCatalog(catalog, options.catalogDir, words)), "application/json");
+    });
+    server.Get(R"(/thumb/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        const auto picture = CatalogThumbnail(options.catalogDir, req.matches[1]);
+        if (!picture) return unknown(res);
+        std::ifstream in(*picture, std::ios::binary);
+        res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
     });
 }

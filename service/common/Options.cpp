@@ -62,6 +62,19 @@ interpreters running with yt_dlp loaded (warm_resolver.py, built in) and resolve
 ("warm"), each replaced after N resolves (--warm-uses, default 200) or 512 MiB; with none free, or
 for any other PROGRAM, it runs PROGRAM once per resolve.
 
+Both modes also answer a search by words (control characters dropped, at most 200 characters):
+  GET /search?q=<words>   JSON {"results": [{"id", "title", "channel", "duration", "thumbnail"}]}
+                          in order, at most 20, each with an 11-character ID; duration in
+                          seconds (-1 unknown), thumbnail our own /thumb/<ID> or empty
+  GET /thumb/<ID>         the picture of a result
+Catalog mode finds the clips whose title holds every word (ASCII letters in either case), in ID
+order; a picture is <ID>.jpg beside the clip. Bridge mode runs PROGRAM with --flat-playlist -J
+-- "ytsearch20:<words>" (through a warm interpreter when one is free; the same limits and
+statuses as a resolve; answers kept 10 minutes per query) and relays each result's picture from
+the address the resolver named (http or https, an image of at most 256 KiB, else 502). Each
+search adds a log line:
+  SEARCH <words, percent-encoded> STATUS MILLISECONDSms results=N[ error=<why>][ warm]
+
 --check-resolver runs bridge mode's start-up check of PROGRAM and prints its version line: it
 is missing, it does not run, or its release (the version's date) is old: @STALE@ days or more.
 )";

@@ -30,6 +30,7 @@ bool CZembrinDlg::OnInitDialog() {
     m_pSysMenu = new QMenu(this);
     m_pSysMenu->addAction(QStringLiteral("最小化(&N)"))->setData(SC_MINIMIZE);
     m_pSysMenu->addAction(QStringLiteral("閉じる(&C)"))->setData(SC_CLOSE);
+    m_pSysMenu->addAction(SearchMenuText())->setData(IDM_SEARCH);
     const QString about = AboutMenuText();
     if (!about.isEmpty()) {
         m_pSysMenu->addSeparator();
@@ -47,6 +48,13 @@ bool CZembrinDlg::OnInitDialog() {
     // A right click on the panel's background belongs to this window's menu.
     m_controlDlg.installEventFilter(this);
 
+    // The search window plays through the panel; words typed into the panel's box open it.
+    m_searchDlg.m_pControl = &m_controlDlg;
+    m_searchDlg.Create(this);
+    connect(&m_controlDlg, &CControlDlg::searchRequested, &m_searchDlg, [this](const QString &words) {
+        m_searchDlg.Open(words);
+    });
+
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};
     if (m_bGlass) ExtendGlassFrame(this, m_margins);
@@ -59,6 +67,7 @@ bool CZembrinDlg::OnInitDialog() {
 }
 
 bool CZembrinDlg::DestroyWindow() {
+    m_searchDlg.DestroyWindow();
     m_controlDlg.DestroyWindow();
     return DialogWindow::DestroyWindow();
 }
@@ -76,6 +85,9 @@ void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
         dlgAbout.DoModal();
         break;
     }
+    case IDM_SEARCH:
+        m_searchDlg.Open();
+        break;
     case SC_MINIMIZE:
         showMinimized();
         break;

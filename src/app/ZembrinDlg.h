@@ -7,11 +7,13 @@
 #include "app/Glass.h"
 #include "platform/DialogWindow.h"
 #include "video/ControlDlg.h"
+#include "video/SearchDlg.h"
 
 class QMenu;
 
 // Command ids of the window menu.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
+constexpr unsigned IDM_SEARCH = 0x0020;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
@@ -44,6 +46,7 @@ public:
     void done(int r) override;
 
     CControlDlg m_controlDlg;
+    CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;

@@ -8,6 +8,7 @@ constexpr int IDD_ZEMBRIN_DIALOG = 102;
 constexpr int IDD_CONTROL = 129;
 constexpr int IDD_PLAYER = 130;
 constexpr int IDD_HISTORY = 132;
+constexpr int IDD_SEARCH = 133;
 
 // Icon and strings.
 constexpr int IDR_MAINFRAME = 128;
@@ -26,3 +27,11 @@ constexpr int IDC_HISTORY = 1007;
 constexpr int IDC_GETTITLES = 1008;
 constexpr int IDC_PLAY = 1009;
 constexpr int IDC_DELETE = 1010;
+
+// The search window.
+constexpr int IDCANCEL = 2;
+constexpr int IDC_SEARCHWORDS = 1011;
+constexpr int IDC_SEARCH = 1012;
+constexpr int IDC_RESULTLIST = 1013;
+constexpr int IDC_PLAYFOUND = 1014;
+constexpr int IDC_SEARCHSTATUS = 1015;

@@ -69,4 +69,23 @@ const DialogTemplate &HistoryTemplate() {
     return t;
 }
 
+const DialogTemplate &SearchTemplate() {
+    static const DialogTemplate t{
+        IDD_SEARCH, QStringLiteral("検索"), QRect(0, 0, 316, 198), QStringLiteral("MS Shell Dlg"), 8,
+        ws::Popup | ws::Caption | ws::SysMenu | ws::ModalFrame | ws::SetFont | ws::FixedSys, 0,
+        {
+            {-1, K::Label, QStringLiteral("キーワード"), QRect(6, 8, 40, 8), ws::Child | ws::Visible | ws::Group},
+            {IDC_SEARCHWORDS, K::Edit, QString(), QRect(48, 6, 200, 14), ws::Child | ws::Visible | ws::Border | ws::TabStop | 0x80},
+            {IDC_SEARCH, K::DefPushButton, QStringLiteral("検索"), QRect(256, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_RESULTLIST, K::ListView, QString(), QRect(6, 24, 300, 150),
+             ws::Child | ws::Visible | ws::TabStop | ws::Border},
+            {IDC_SEARCHSTATUS, K::Label, QString(), QRect(6, 181, 190, 10), ws::Child | ws::Visible},
+            {IDC_PLAYFOUND, K::PushButton, QStringLiteral("再生"), QRect(200, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDCANCEL, K::PushButton, QStringLiteral("閉じる"), QRect(256, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+        }};
+    return t;
+}
+
+QString SearchMenuText() { return QStringLiteral("検索(&S)…"); }
+
 QString AboutMenuText() { return QStringLiteral("バージョン情報 Zembrin(&A)..."); }

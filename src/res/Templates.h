@@ -7,6 +7,9 @@ const DialogTemplate &MainTemplate();          // 102
 const DialogTemplate &ControlPanelTemplate();  // 129
 const DialogTemplate &PlayerTemplate();        // 130
 const DialogTemplate &HistoryTemplate();       // 132
+const DialogTemplate &SearchTemplate();        // 133
 
 // String 101: the About item of the main window's menu.
 QString AboutMenuText();
+// The main window's menu item that opens the search window.
+QString SearchMenuText();

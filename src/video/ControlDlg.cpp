@@ -13,6 +13,7 @@
 #include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
+#include "video/VideoSearch.h"
 #include "res/Resource.h"
 
 namespace {
@@ -91,16 +92,34 @@ void CControlDlg::OnLoad() {
     const QString typed = m_strInput;
     const QString id = ExtractVideoId(typed);
     if (id.isEmpty()) {
+        // Words rather than a mistyped ID: they are for the search window.
+        if (IsSearchWords(typed)) {
+            emit searchRequested(typed);
+            return;
+        }
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
+    loadId(id, typed, QString());
+}
+
+void CControlDlg::LoadFound(const QString &id, const QString &title) {
+    if (id.isEmpty() || LongCommand::Running()) return;
+    m_strInput = id;
+    UpdateData(false);
+    loadId(id, id, title.isEmpty() ? QString() : TitleAsLoadKeepsIt(title));
+}
+
+void CControlDlg::loadId(const QString &id, const QString &typed, const QString &knownTitle) {
     m_lookupAhead.LoadStarting(id);
     // The movie's own first question goes beside the title lookup, not after it.
     m_playerDlg.AskAhead(id);
     QString text;
     QByteArray problem;
     int result = 3;
-    {
+    if (!knownTitle.isEmpty()) {
+        result = 0;
+    } else {
         // Held for the lookup only: while a box waits, the other commands work as at any
         // other idle time.
         LongCommand command;
@@ -115,7 +134,7 @@ void CControlDlg::OnLoad() {
         AfxMessageBox(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }
-    const QString title = ExtractTitle(text);
+    const QString title = knownTitle.isEmpty() ? ExtractTitle(text) : knownTitle;
     playAndKeepPlace(id);
     // Text typed into the box while the lookup ran is the user's next input: it stays.
     const bool retyped = Item<QLineEdit>(IDC_VIDEOID)->text() != typed;

@@ -36,6 +36,10 @@ public:
     // if typed into the box and Load pressed; dropped while a lookup runs (the box keeps what
     // the user typed).
     void LoadText(const QString &text);
+    // A video found by a search, loaded as a Load of its ID is (the Player, the history, the
+    // resume place, Zembrin.ini), without the title lookup when title is not empty; dropped
+    // while a lookup runs.
+    void LoadFound(const QString &id, const QString &title);
 
     // Reads Zembrin.ini (SettingsFile::Program), the one read in a run; the box shows its ID.
     void LoadSettings();
@@ -52,6 +56,8 @@ public:
 signals:
     // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.
     void resolverNeedsUpdate();
+    // Load found words in the box, not an ID (IsSearchWords): the search window takes them.
+    void searchRequested(const QString &words);
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs
@@ -71,4 +77,6 @@ private:
     // lets other commands run.
     void saveSettingsAsYouGo();
     void playAndKeepPlace(const QString &id);
+    // A Load of id once it is known, typed being what the box held; with knownTitle, no lookup.
+    void loadId(const QString &id, const QString &typed, const QString &knownTitle);
 };

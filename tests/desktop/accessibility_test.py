@@ -180,6 +180,24 @@ def main(program, service_program):
             rows = wait_for(lambda: table.queryTable().nRows == 1)
             cell = table.queryTable().getAccessibleAt(0, 0) if rows else None
             check(cell is not None and cell.name == VIDEO_ID, "the history list's first row names the video")
+        # Words in the box: Load opens the search window, every control and row named.
+        box.queryEditableText().setTextContents("読み上げ")
+        action(find(main_window, "push button", "Load"), "press")()
+        search = wait_for(lambda: find(app, "dialog", "検索"))
+        if check(search is not None, "search window: a dialog named 検索"):
+            words = find(search, "text")
+            check(words is not None and words.name == "キーワード", "search words: a text named キーワード")
+            for name in ("検索", "再生", "閉じる"):
+                check(find(search, "push button", name) is not None, "search button %s: a push button" % name)
+            found = find(search, "tree", "検索結果")
+            if check(found is not None, "search results: a list named 検索結果"):
+                headers = [c.name for c in walk(found) if c.getRoleName() == "table column header"]
+                check(headers == ["タイトル", "チャンネル", "長さ"], "search results' column headers: %s" % headers)
+                rows = wait_for(lambda: found.queryTable().nRows == 1)
+                cell = found.queryTable().getAccessibleAt(0, 0) if rows else None
+                check(cell is not None and cell.name == "読み上げ試験", "the result's row names the title")
+            check(wait_for(lambda: find(search, "label", "1件見つかりました。")) is not None,
+                  "the search's outcome: a label that says it")
         # SIGTERM closes the program the normal way; it ends cleanly.
         app_proc.send_signal(signal.SIGTERM)
         try:

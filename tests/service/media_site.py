@@ -28,6 +28,16 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   answers a live event that begins at Unix time T; the formats
                                   carry the site's start time and piece size as yt-dlp prints
                                   them (available_at, downloader_options.http_chunk_size)
+    GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain)
+    media_site.py --search-resolve ORIGIN LOG TITLE
+                                  the resolver of a search: appends its arguments to LOG as one
+                                  JSON line; for "ytsearchN:WORDS" after "--" it prints yt-dlp's
+                                  flat search (N entries "Found000000"... titled "WORDS <n>",
+                                  pictures /pic/found<n>.jpg, and two entries without an
+                                  11-character ID among them); WORDS "odd pictures" names
+                                  big.jpg, note.txt and an ftp address for entries 1-3; WORDS
+                                  starting "fail " fails as yt-dlp does when rate-limited;
+                                  anything else is resolved as SHAPE "single"
 """
 import json
 import os
@@ -101,7 +111,23 @@ def serve(folder, life, mode, habits=""):
             self.end_headers()
             self.wfile.write(body)
 
+        def picture(self, name):
+            path = os.path.join(folder, name)
+            if not re.fullmatch(r"[A-Za-z0-9_.]+", name) or not os.path.isfile(path):
+                return self.refuse(404)
+            with open(path, "rb") as f:
+                body = f.read()
+            self.note(200)
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg" if name.endswith(".jpg") else "text/plain")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
         def do_GET(self):
+            if self.path.startswith("/pic/"):
+                return self.picture(self.path[5:])
             if self.path == "/issue":
                 with lock:
                     counter[0] += 1
@@ -210,8 +236,54 @@ def resolve(origin, shape, title):
     print(json.dumps(info))
 
 
+def flat_search(origin, query):
+    """yt-dlp's flat-search JSON for "ytsearchN:WORDS", as search_resolve prints it (also the
+    bench's stand-in yt_dlp package); None for any other query."""
+    m = re.fullmatch(r"ytsearch(\d+):(.*)", query, re.S)
+    if not m:
+        return None
+    count, words = int(m.group(1)), m.group(2)
+    odd = {1: "big.jpg", 2: "note.txt"} if words == "odd pictures" else {}
+    entries = []
+    for n in range(count):
+        pic = origin + "/pic/" + odd.get(n, "found%d.jpg" % n)
+        if words == "odd pictures" and n == 3:
+            pic = "ftp://127.0.0.1/found3.jpg"
+        entries.append({"_type": "url", "ie_key": "Youtube", "id": "Found%06d" % n,
+                        "url": "https://www.youtube.com/watch?v=Found%06d" % n, "title": "%s %d" % (words, n),
+                        "description": None, "duration": 61.0 * n + 5, "channel_id": "UC%d" % n,
+                        "channel": "Channel %d" % n, "channel_url": None, "uploader": "Channel %d" % n,
+                        "thumbnails": [{"url": pic, "height": 202, "width": 360},
+                                       {"url": pic + "?large", "height": 404, "width": 720}],
+                        "view_count": 1000 + n, "live_status": None})
+        if n in (1, 3):  # what a list may also hold: a channel, an entry without its ID
+            entries.append({"_type": "url", "id": "UCchannel%d" % n, "title": "a channel", "url": origin})
+    entries.append({"_type": "url", "title": "no ID", "url": origin})
+    return {"_type": "playlist", "id": words, "title": words, "entries": entries,
+            "extractor": "youtube:search", "webpage_url": query}
+
+
+def search_resolve(origin, log, title):
+    args = sys.argv[5:]
+    if "--version" in args:
+        print("2023.01.01")
+        return
+    with open(log, "a") as f:
+        f.write(json.dumps(args) + "\n")
+    query = args[args.index("--") + 1] if "--" in args else ""
+    if query.startswith("ytsearch") and query.split(":", 1)[-1].startswith("fail "):
+        sys.stderr.write("ERROR: [youtube:search] HTTP Error 429: Too Many Requests\n")
+        sys.exit(1)
+    info = flat_search(origin, query)
+    if info is None:
+        return resolve(origin, "single", title)
+    print(json.dumps(info))
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "--resolve":
+    if sys.argv[1] == "--search-resolve":
+        search_resolve(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "--resolve":
         resolve(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         serve(sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "")

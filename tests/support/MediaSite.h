@@ -26,5 +26,10 @@ struct MediaSite {
 
     // Writes at path a stand-in resolver for the site: the live service's JSON of the given
     // shape ("split", "single" or "hls") under title, for a token fresh from the site.
+    // Writes at path the stand-in resolver of a search (media_site.py --search-resolve): each
+    // run's arguments appended to log as a JSON line; a search answered as yt-dlp's flat
+    // search, anything else resolved as "single" under title.
+    static QString writeSearchResolver(const QString &path, const QString &origin, const QString &log,
+                                       const QString &title);
     static QString writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title);
 };
