@@ -95,7 +95,7 @@ void Bridge::serveCaption(const std::string &id, const httplib::Request &req, ht
     const auto n = CaptionIndex(req);
     const Resolved r = m_cache.Lookup(id);
     if (r.status != 200) return AnswerFailure(r, res);
-    if (!n || *n >= r.captions.size()) return AnswerFailure(Resolved::Failure(404, "no such caption of this movie"), res);
+    if (!n || *n >= r.captions.size()) return AnswerNoCaption("no such caption of this movie", res);
     const CaptionSource &c = r.captions[*n];
     const std::string key = id + '\n' + std::to_string(*n);
     const std::string line = "CAPTION " + PercentEncode(id) + " " + c.lang + ":" + c.kind;
@@ -105,12 +105,11 @@ void Bridge::serveCaption(const std::string &id, const httplib::Request &req, ht
         {
             std::lock_guard<std::mutex> lock(m_healthMutex);
             const CaptionHealth &h = m_captionHealth[key];
-            if (h.ended || h.failures >= kMaxFailures)
-                return AnswerFailure(Resolved::Failure(404, "the caption's host refused it"), res);
+            if (h.ended || h.failures >= kMaxFailures) return AnswerNoCaption("the caption's host refused it", res);
             until = h.lastFailure + kFailurePause;
         }
         if (Clock::now() >= until) break;
-        if (m_stop.Requested()) return AnswerFailure(Resolved::Failure(503, "the service is stopping"), res);
+        if (m_stop.Requested()) return AnswerNoCaption("the service is stopping", res);
         m_stop.Pause(200);
     }
     CaptionFetch got = CaptionFetch::Get(c.url, c.headers, m_stop);
@@ -127,7 +126,7 @@ void Bridge::serveCaption(const std::string &id, const httplib::Request &req, ht
         h.lastFailure = Clock::now();
         h.ended = h.ended || got.forGood;
     }
-    AnswerFailure(Resolved::Failure(502, got.why), res);
+    AnswerNoCaption(got.why, res);
 }
 
 bool Bridge::pace(const std::string &id) {

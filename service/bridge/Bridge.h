@@ -52,7 +52,7 @@ private:
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     // Captions: the HEAD names the resolve's tracks; a track is fetched from its host when asked
     // for, under the media's pace (one request a second after a failure); a refusal ends that
-    // track for the Load, never the movie.
+    // track for the Load, never the movie: a track that cannot be had is answered without cues.
     static void offerCaptions(const Resolved &r, httplib::Response &res);
     void serveCaption(const std::string &id, const httplib::Request &req, httplib::Response &res);
     // A HEAD of the movie route: a Load begins. Names the sound's address when it has one.

@@ -48,14 +48,10 @@ void offerCaptions(const Catalog &catalog, const std::string &id, httplib::Respo
 void serveCaption(const Catalog &catalog, const std::string &id, const httplib::Request &req, httplib::Response &res) {
     const auto captions = catalog.Captions(id);
     const auto n = CaptionIndex(req);
-    if (!n || *n >= captions.size()) return unknown(res);
+    if (!n || *n >= captions.size()) return AnswerNoCaption("no such caption of this clip", res);
     std::error_code ec;
     const auto size = fs::file_size(captions[*n].second, ec);
-    if (ec || size > kMaxCaptionBytes) {
-        res.status = 502;
-        res.set_content("the caption is larger than 4 MiB\n", "text/plain");
-        return;
-    }
+    if (ec || size > kMaxCaptionBytes) return AnswerNoCaption("the caption is larger than 4 MiB", res);
     std::ifstream in(captions[*n].second, std::ios::binary);
     AnswerCaption(std::string(std::istreambuf_iterator<char>(in), {}), res);
 }

@@ -36,11 +36,15 @@ bool LooksLikeWebVtt(const std::string &text) {
 }
 
 void AnswerCaption(const std::string &text, httplib::Response &res) {
-    if (!LooksLikeWebVtt(text)) {
-        res.status = 502;
-        res.set_content("the caption is not WebVTT\n", "text/plain");
-        return;
-    }
+    if (!LooksLikeWebVtt(text)) return AnswerNoCaption("the caption is not WebVTT", res);
     res.status = 200;
     res.set_content(text, "text/vtt; charset=utf-8");
+}
+
+void AnswerNoCaption(const std::string &why, httplib::Response &res) {
+    std::string note = why;
+    for (char &c : note)
+        if (c == '\n' || c == '\r' || c == '-') c = ' ';  // "-->" would end the comment
+    res.status = 200;
+    res.set_content("WEBVTT\n\nNOTE " + note + "\n", "text/vtt; charset=utf-8");
 }

@@ -30,5 +30,9 @@ std::optional<size_t> CaptionIndex(const httplib::Request &req);
 // Starts as a WebVTT file must: an optional byte-order mark, "WEBVTT", then a blank or a line end.
 // Nothing else reaches the player as a caption: it would sniff another format (ASS) and style it.
 bool LooksLikeWebVtt(const std::string &text);
-// Answers text as the caption, or says why not (a malformed file is the caption's fault: 502).
+// Answers text as the caption, or none when it is not WebVTT.
 void AnswerCaption(const std::string &text, httplib::Response &res);
+// A caption that cannot be had is answered as one without cues, the reason in a NOTE (a WebVTT
+// comment, never shown): the player takes a failed read of a track for a broken movie, and a
+// caption must never end the movie.
+void AnswerNoCaption(const std::string &why, httplib::Response &res);

@@ -287,7 +287,7 @@ private slots:
             menu->close();
         });
         QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
-        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度")}));
+        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"), QStringLiteral("字幕")}));
     }
 
     // [ and ] step through the speeds, held at the ends, Backspace is 標準 again; the menu
