@@ -317,7 +317,7 @@ private slots:
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction *a : menu->actions()) {
-                if (!a->menu()) continue;
+                if (!a->menu() || a->text() != QStringLiteral("再生速度")) continue;
                 for (QAction *s : a->menu()->actions()) {
                     offered << s->text();
                     if (s->isChecked()) marked = s->text();
