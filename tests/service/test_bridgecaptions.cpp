@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/Http.h"
 #include "platform/Profile.h"
 #include "player/MovieAccessible.h"
 #include "service/BridgeOnSite.h"
@@ -107,6 +108,9 @@ private slots:
             QCOMPARE(s.site->count(QStringLiteral("/asr-en.vtt")), 1);
             QCOMPARE(s.site->count(QStringLiteral("/ja.vtt")), 1);
             QCOMPARE(s.site->count(QStringLiteral("/en.vtt")), 0);
+            // Asked for with the media's request headers.
+            QVERIFY2(s.site->requests().filter(QStringLiteral("/ja.vtt")).first().contains(QStringLiteral(" StandIn/1.0 ")),
+                     qPrintable(s.siteLog()));
             QCOMPARE(e.Phase(), LoadPhase::Playing);
             QCOMPARE(l.boxes.take(), QStringList());
             const QString ini = l.panel.dir.filePath(QStringLiteral("Zembrin.ini"));
@@ -160,6 +164,19 @@ private slots:
         QCOMPARE(e.Captions().size(), offered ? 6 : 5);
         QTest::qWait(1500);  // time for the track to come, had it been good
         QCOMPARE(subText(e), QString());
+        if (offered) {
+            // Asked for again, a while later: the bridge does not ask the host again for a
+            // track it could not have in this Load; it answers one without cues.
+            QTest::qWait(1200);
+            QByteArray body;
+            const HttpResult again = HttpGet(e.Captions().at(e.CaptionInUse()).url.toUtf8(), HttpOptions(),
+                                             [&body](const char *data, size_t size) {
+                                                 body.append(data, qsizetype(size));
+                                                 return true;
+                                             });
+            QCOMPARE(again.status, 200L);
+            QVERIFY2(body.startsWith("WEBVTT\n\nNOTE ") && !body.contains("-->"), body.constData());
+        }
         QCOMPARE(s.site->count(file), asked);
         QCOMPARE(e.Phase(), LoadPhase::Playing);
         QVERIFY(e.State().timePos > 0.3);
