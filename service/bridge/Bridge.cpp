@@ -94,7 +94,7 @@ void Bridge::offerCaptions(const Resolved &r, httplib::Response &res) {
 void Bridge::serveCaption(const std::string &id, const httplib::Request &req, httplib::Response &res) {
     const auto n = CaptionIndex(req);
     const Resolved r = m_cache.Lookup(id);
-    if (r.status != 200) return AnswerFailure(r, res);
+    if (r.status != 200) return AnswerNoCaption(r.reason, res);  // the movie says why, not its caption
     if (!n || *n >= r.captions.size()) return AnswerNoCaption("no such caption of this movie", res);
     const CaptionSource &c = r.captions[*n];
     const std::string key = id + '\n' + std::to_string(*n);
@@ -104,9 +104,11 @@ void Bridge::serveCaption(const std::string &id, const httplib::Request &req, ht
         Clock::time_point until;
         {
             std::lock_guard<std::mutex> lock(m_healthMutex);
-            const CaptionHealth &h = m_captionHealth[key];
-            if (h.ended || h.failures >= kMaxFailures) return AnswerNoCaption("the caption's host refused it", res);
-            until = h.lastFailure + kFailurePause;
+            const auto it = m_captionHealth.find(key);
+            if (it == m_captionHealth.end()) break;  // no failure yet
+            if (it->second.ended || it->second.failures >= kMaxFailures)
+                return AnswerNoCaption("the caption's host refused it", res);
+            until = it->second.lastFailure + kFailurePause;
         }
         if (Clock::now() >= until) break;
         if (m_stop.Requested()) return AnswerNoCaption("the service is stopping", res);
