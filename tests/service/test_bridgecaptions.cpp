@@ -13,6 +13,8 @@
 #include "platform/Http.h"
 #include "platform/Profile.h"
 #include "player/MovieAccessible.h"
+#include "player/MovieControls.h"
+#include "player/MovieWindow.h"
 #include "service/BridgeOnSite.h"
 #include "support/Clip.h"
 #include "support/TestFiles.h"
@@ -104,6 +106,14 @@ private slots:
             QCOMPARE(MovieStateText(*flash), QStringLiteral("再生中"));
             QCOMPARE(captionMenu(flash).first(), QStringLiteral("オフ ✓"));
             QTest::keyClick(flash, Qt::Key_C);
+            QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("asr-en の字幕"), 10000);
+            // The 字幕 button on the controls does what C does.
+            flash->Controls()->SetVisible(true);
+            const QPoint button = flash->Controls()->PartRect(MovieControls::Part::Captions).center();
+            QTest::mouseClick(flash->Surface(), Qt::LeftButton, {}, button);
+            QTRY_COMPARE(e.PropertyText("sid"), QStringLiteral("no"));
+            flash->Controls()->SetVisible(true);
+            QTest::mouseClick(flash->Surface(), Qt::LeftButton, {}, button);
             QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("asr-en の字幕"), 10000);
             QCOMPARE(s.site->count(QStringLiteral("/asr-en.vtt")), 1);
             QCOMPARE(s.site->count(QStringLiteral("/ja.vtt")), 1);
