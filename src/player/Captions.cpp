@@ -41,7 +41,7 @@ int PickCaption(const QList<CaptionTrack> &tracks, const CaptionChoice &choice) 
 CaptionChoice ToggledCaption(const CaptionChoice &choice, const QList<CaptionTrack> &tracks, int inUse) {
     CaptionChoice next = choice;
     next.chosen = true;
-    if (inUse >= 0) {
+    if (inUse >= 0 && inUse < tracks.size()) {
         next.on = false;
         next.lang = tracks[inUse].lang;
         next.kind = tracks[inUse].kind;

@@ -331,7 +331,11 @@ void MovieEngine::AskAhead(const QString &url) {
 void MovieEngine::startLoad(const QString &url) {
     const quint64 serial = ++m_loadSerial;
     m_soundUrl.clear();
-    m_captions.clear();
+    if (!m_captions.isEmpty() || m_captionIndex >= 0) {
+        m_captions.clear();
+        m_captionIndex = -1;  // until the new movie's server answers
+        emit captionsChanged();
+    }
     m_asking.Abandon();
     m_asking = {};
     m_countdown.Stop();  // a load that waited for its start gives way
@@ -430,7 +434,7 @@ void MovieEngine::ChooseCaption(int index) {
     c.on = index >= 0 && index < m_captions.size();
     // Off keeps the language, for C.
     const int from = c.on ? index : m_captionIndex;
-    if (from >= 0) {
+    if (from >= 0 && from < m_captions.size()) {
         c.lang = m_captions[from].lang;
         c.kind = m_captions[from].kind;
     }

@@ -135,6 +135,14 @@ private slots:
         next.load(kId);
         QVERIFY(playing(e));
         QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("asr-en の字幕"), 10000);
+        // Loaded again: until its server answers, the movie offers nothing, and C waits for it.
+        e.LoadMovie(0, MovieUrl(kId));
+        QCOMPARE(e.Phase(), LoadPhase::Loading);
+        QCOMPARE(e.Captions().size(), 0);
+        QCOMPARE(e.CaptionInUse(), -1);
+        e.ToggleCaption();
+        QVERIFY(playing(e));
+        QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("asr-en の字幕"), 10000);
         QCOMPARE(boxes.take(), QStringList());
     }
 
