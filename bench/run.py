@@ -101,12 +101,13 @@ def make_catalog(folder, ids):
     os.remove(clip)
 
 
-def write_portable(folder, program, video_id):
-    """A portable copy of the program with its settings and a full 50-entry history."""
+def write_portable(folder, program, video_id, settings=""):
+    """A portable copy of the program with its settings (more lines of [SYSTEM] in `settings`)
+    and a full 50-entry history."""
     os.makedirs(folder, exist_ok=True)
     shutil.copy2(program, os.path.join(folder, "zembrin"))
     with open(os.path.join(folder, "Zembrin.ini"), "w", encoding="utf-8", newline="") as f:
-        f.write(f"[SYSTEM]\r\nVIDEOID={video_id}\r\n")
+        f.write(f"[SYSTEM]\r\nVIDEOID={video_id}\r\n{settings}")
     with open(os.path.join(folder, "History.ini"), "w", encoding="utf-8", newline="") as f:
         f.write("[SYSTEM]\r\nCOUNT=50\r\n")
         for i in range(50):
@@ -654,6 +655,45 @@ def long_stream_rows(build, env, tmp, short_id, quick):
         service.stop()
 
 
+def write_long_captions(folder, vid=LONG_ID, seconds=150):
+    """A Japanese caption for the long clip: a new two-line cue every 2 s, as a lecture's."""
+    with open(os.path.join(folder, vid + ".ja.vtt"), "w", encoding="utf-8") as f:
+        f.write("WEBVTT\n\n")
+        for i in range(0, seconds, 2):
+            f.write(f"00:{i // 60:02d}:{i % 60:02d}.000 --> 00:{(i + 2) // 60:02d}:{(i + 2) % 60:02d}.000\n"
+                    f"字幕の {i // 2 + 1} 行目です\n<i>二行目</i>も表示されます\n\n")
+
+
+def captions_cpu(build, env, tmp, quick, seconds=20):
+    """CPU over `seconds` of the long 720p stream, captions on (a cue every 2 s) against off: the
+    same program, the same catalog, only Zembrin.ini's CAPTION differs."""
+    catalog = os.path.join(tmp, "catalog-captions")
+    os.makedirs(catalog)
+    make_long_clip(catalog)
+    write_long_captions(catalog)
+    service = Service(os.path.join(build, "zembrin-service"), ["--catalog", catalog])
+    try:
+        env = dict(env, ZEMBRIN_FEED_ORIGIN=service.origin, ZEMBRIN_PLAYER_ORIGIN=service.origin)
+        on = write_portable(os.path.join(tmp, "portable-captions-on"), os.path.join(build, "zembrin"), LONG_ID,
+                            "CAPTION=on:ja:made\r\n")
+        off = write_portable(os.path.join(tmp, "portable-captions-off"), os.path.join(build, "zembrin"), LONG_ID,
+                             "CAPTION=off:ja:made\r\n")
+        rounds = 1 if quick else 3
+        on_cpu, off_cpu = [], []
+        for _ in range(rounds):
+            before = service.count(f"GET /v/{LONG_ID}?version=3&rel=0&autoplay=1&loop=1&zembrin-caption=0 ")
+            on_cpu.append(play_ours(on, env, service, LONG_ID, seconds)[1])
+            if service.count(f"GET /v/{LONG_ID}?version=3&rel=0&autoplay=1&loop=1&zembrin-caption=0 ") <= before:
+                raise RuntimeError("the program with captions on never asked for them")
+            off_cpu.append(play_ours(off, env, service, LONG_ID, seconds)[1])
+        log(f"captions: CPU s on {[round(c, 2) for c in on_cpu]} off {[round(c, 2) for c in off_cpu]}")
+        o, f = statistics.median(on_cpu), statistics.median(off_cpu)
+        row(f"CPU time over {seconds} s of the 720p stream, captions on, a cue every 2 s (median of {rounds})",
+            f"{o:.2f} s", f"{f:.2f} s (captions off)", o / f, "≤ 1.05", judge(o / f, 1.05))
+    finally:
+        service.stop()
+
+
 # ---------------------------------------------------------------- picture and sound apart
 SITE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "service", "media_site.py")
 
@@ -1016,7 +1056,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
-    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, split, splitmemory, "
+    ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, captions, split, splitmemory, "
                     "start, pieces, seek, search")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
@@ -1046,6 +1086,7 @@ def main():
                 "slow": lambda: slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
                 "memory": lambda: memory(program, env, service, ids[0], 1 if quick else 3, 5),
                 "long": lambda: long_stream_rows(build, env, tmp, ids[0], quick),
+                "captions": lambda: captions_cpu(build, env, tmp, quick),
                 "split": lambda: load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 4),
                 "splitmemory": lambda: memory_split(build, env, tmp, quick),
                 "start": lambda: load_held_back(build, env, tmp, ids[:4], 1 if quick else 2),

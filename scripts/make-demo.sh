@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the demo catalog for the local video service (default: demo/ at the repository root):
-# three 4-second 320x180 clips, each with its own pattern and tone, and their Japanese titles.
+# three 4-second 320x180 clips, each with its own pattern and tone, their Japanese titles, and a
+# Japanese caption for the first.
 # Clips that are already there are kept.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,4 +25,15 @@ for clip in "${clips[@]}"; do
     -movflags +faststart "$dir/$id.mp4.part.mp4"
   mv "$dir/$id.mp4.part.mp4" "$dir/$id.mp4"
 done
+
+# A Japanese caption for the first clip, so the demo shows 字幕 (on at the first start).
+cat >"$dir/demoTestSrc.ja.vtt" <<'VTT'
+WEBVTT
+
+00:00:00.000 --> 00:00:02.000
+テストパターンです
+
+00:00:02.000 --> 00:00:04.000
+正弦波の音が鳴っています
+VTT
 echo "demo catalog: $dir"

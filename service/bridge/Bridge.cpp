@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "bridge/CaptionFetch.h"
 #include "bridge/MovieFailure.h"
+#include "common/Captions.h"
 #include "common/Feed.h"
 #include "common/Log.h"
 
@@ -75,6 +77,10 @@ void Bridge::headMovie(const std::string &id, const httplib::Request &req, httpl
             failedBefore = it->second.gaveUp;
             m_health.erase(it);
         }
+        // A new Load asks for its captions afresh.
+        const std::string prefix = id + '\n';
+        for (auto it = m_captionHealth.lower_bound(prefix); it != m_captionHealth.end() && it->first.rfind(prefix, 0) == 0;)
+            it = m_captionHealth.erase(it);
     }
     if (failedBefore) m_cache.Forget(id);  // a new Load does not start from an answer that failed
     const Resolved r = m_cache.Lookup(id);
@@ -87,7 +93,55 @@ void Bridge::headMovie(const std::string &id, const httplib::Request &req, httpl
         target += target.find('?') == std::string::npos ? "?" : "&";
         res.set_header("Zembrin-Audio", target + kStreamParam + "=audio");
     }
+    offerCaptions(r, res);
     res.status = 200;
+}
+
+void Bridge::offerCaptions(const Resolved &r, httplib::Response &res) {
+    if (r.captions.empty()) return;
+    std::vector<CaptionEntry> entries;
+    for (const CaptionSource &c : r.captions) entries.push_back({c.lang, c.kind});
+    res.set_header(kCaptionsHeader, CaptionsHeader(entries));
+}
+
+void Bridge::serveCaption(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    const auto n = CaptionIndex(req);
+    const Resolved r = m_cache.Lookup(id);
+    if (r.status != 200) return AnswerNoCaption(r.reason, res);  // the movie says why, not its caption
+    if (!n || *n >= r.captions.size()) return AnswerNoCaption("no such caption of this movie", res);
+    const CaptionSource &c = r.captions[*n];
+    const std::string key = id + '\n' + std::to_string(*n);
+    const std::string line = "CAPTION " + PercentEncode(id) + " " + c.lang + ":" + c.kind;
+    // As with the media: at most one request a second after a failure, kMaxFailures in a row.
+    while (true) {
+        Clock::time_point until;
+        {
+            std::lock_guard<std::mutex> lock(m_healthMutex);
+            const auto it = m_captionHealth.find(key);
+            if (it == m_captionHealth.end()) break;  // no failure yet
+            if (it->second.ended || it->second.failures >= kMaxFailures)
+                return AnswerNoCaption("the caption's host refused it", res);
+            until = it->second.lastFailure + kFailurePause;
+        }
+        if (Clock::now() >= until) break;
+        if (m_stop.Requested()) return AnswerNoCaption("the service is stopping", res);
+        m_stop.Pause(200);
+    }
+    CaptionFetch got = CaptionFetch::Get(c.url, c.headers, m_stop);
+    if (got.ok) {
+        LogLine(line + " 200");
+        return AnswerCaption(got.text, res);
+    }
+    LogLine(line + " " + std::to_string(got.status) + " " + got.why);
+    {
+        std::lock_guard<std::mutex> lock(m_healthMutex);
+        if (m_captionHealth.size() >= kMaxHealthEntries && !m_captionHealth.count(key)) m_captionHealth.clear();
+        CaptionHealth &h = m_captionHealth[key];
+        ++h.failures;
+        h.lastFailure = Clock::now();
+        h.ended = h.ended || got.forGood;
+    }
+    AnswerNoCaption(got.why, res);
 }
 
 bool Bridge::pace(const std::string &id) {
@@ -184,6 +238,7 @@ void Bridge::serveHls(const std::string &id, HlsTokens::Entry entry, const httpl
 }
 
 void Bridge::serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (AsksForCaption(req)) return serveCaption(id, req, res);
     if (req.has_param(HlsRoute::kParam)) {
         auto entry = m_hls.Find(id, req.get_param_value(HlsRoute::kParam));
         if (!entry) return AnswerFailure(Resolved::Failure(404, "no such address of this movie"), res);

@@ -52,6 +52,11 @@ private:
     };
 
     void serveMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // Captions: the HEAD names the resolve's tracks; a track is fetched from its host when asked
+    // for, under the media's pace (one request a second after a failure); a refusal ends that
+    // track for the Load, never the movie: a track that cannot be had is answered without cues.
+    static void offerCaptions(const Resolved &r, httplib::Response &res);
+    void serveCaption(const std::string &id, const httplib::Request &req, httplib::Response &res);
     // A HEAD of the movie route: a Load begins. Names the sound's address when it has one.
     void headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     // After a failed request to the media host: counts it, logs it, waits out the pause and
@@ -84,5 +89,11 @@ private:
     Relay m_relay;
     std::mutex m_healthMutex;
     std::map<std::string, Health> m_health;
+    struct CaptionHealth {
+        Clock::time_point lastFailure{};
+        int failures = 0;
+        bool ended = false;  // refused for good: not asked again in this Load
+    };
+    std::map<std::string, CaptionHealth> m_captionHealth;  // by ID and track, under m_healthMutex
     HlsRoute m_hls;  // after what it uses
 };

@@ -1,9 +1,11 @@
 #include "catalog/Catalog.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 
+#include "common/Captions.h"
 #include "common/Feed.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +36,27 @@ std::optional<fs::path> Catalog::Media(const std::string &id) const {
         if (fs::is_regular_file(p, ec)) return p;
     }
     return std::nullopt;
+}
+
+std::vector<std::pair<std::string, fs::path>> Catalog::Captions(const std::string &id) const {
+    std::vector<std::pair<std::string, fs::path>> out;
+    if (!ValidId(id) || !Media(id)) return out;
+    const std::string prefix = id + ".";
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(m_dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".vtt") != 0)
+            continue;
+        const std::string lang = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (ValidLanguage(lang) && entry.is_regular_file(ec)) out.emplace_back(lang, entry.path());
+    }
+    std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        const bool ja = a.first == "ja", jb = b.first == "ja";
+        return ja != jb ? ja : a.first < b.first;
+    });
+    if (out.size() > kMaxCaptionLanguages) out.resize(kMaxCaptionLanguages);
+    return out;
 }
 
 std::string Catalog::MediaType(const fs::path &media) { return kMediaTypes.at(media.extension().string()); }

@@ -1,8 +1,11 @@
 #pragma once
-// A catalog folder: <ID>.<ext> media, optional <ID>.title and <ID>.feed files.
+// A catalog folder: <ID>.<ext> media, optional <ID>.title and <ID>.feed files, and captions
+// <ID>.<lang>.vtt.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Catalog {
 public:
@@ -14,6 +17,10 @@ public:
     // The media file of id and its content type.
     std::optional<std::filesystem::path> Media(const std::string &id) const;
     static std::string MediaType(const std::filesystem::path &media);
+
+    // The caption files of id with their languages, Japanese first, then by language; a file
+    // whose language is not a plain code is left out.
+    std::vector<std::pair<std::string, std::filesystem::path>> Captions(const std::string &id) const;
 
     // The title: <ID>.title without its line end, else the ID; nothing for an unknown ID.
     std::optional<std::string> Title(const std::string &id) const;

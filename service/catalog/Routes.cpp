@@ -1,8 +1,10 @@
 #include "catalog/Routes.h"
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "common/Captions.h"
 #include "common/Feed.h"
 #include "common/RequestLog.h"
 #include "catalog/TestModes.h"
@@ -36,6 +38,24 @@ void serveMedia(const Catalog &catalog, const Stop &stop, const std::string &id,
         if (got <= 0 || stop.Requested()) return false;
         return sink.write(buffer, static_cast<size_t>(got));
     });
+}
+
+// The HEAD of a Load names the clip's captions, as bridge mode names the resolve's.
+void offerCaptions(const Catalog &catalog, const std::string &id, httplib::Response &res) {
+    std::vector<CaptionEntry> entries;
+    for (const auto &[lang, path] : catalog.Captions(id)) entries.push_back({lang, "made"});
+    if (!entries.empty()) res.set_header(kCaptionsHeader, CaptionsHeader(entries));
+}
+
+void serveCaption(const Catalog &catalog, const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    const auto captions = catalog.Captions(id);
+    const auto n = CaptionIndex(req);
+    if (!n || *n >= captions.size()) return AnswerNoCaption("no such caption of this clip", res);
+    std::error_code ec;
+    const auto size = fs::file_size(captions[*n].second, ec);
+    if (ec || size > kMaxCaptionBytes) return AnswerNoCaption("the caption is larger than 4 MiB", res);
+    std::ifstream in(captions[*n].second, std::ios::binary);
+    AnswerCaption(std::string(std::istreambuf_iterator<char>(in), {}), res);
 }
 
 void serveFeed(const Catalog &catalog, const Options &options, const Stop &stop, const std::string &id,
@@ -79,6 +99,8 @@ void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Opt
         serveFeed(catalog, Options{}, stop, req.matches[1], req, res);
     });
     server.Get(R"(/v/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+        if (AsksForCaption(req)) return serveCaption(catalog, req.matches[1], req, res);
+        if (req.method == "HEAD") offerCaptions(catalog, req.matches[1], res);
         serveMedia(catalog, stop, req.matches[1], res);
     });
     server.Get("/watch", [&](const httplib::Request &req, httplib::Response &res) {

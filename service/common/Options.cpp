@@ -24,7 +24,10 @@ Requests whose Host header is not this service's own address and port get 403.
 Catalog mode serves a folder: <ID>.<ext> media files (mp4 webm mkv ogv mov flv avi swf m4v),
 optional <ID>.title (the title, UTF-8; without one the title is the ID) and optional <ID>.feed
 (served byte for byte as the feed). An ID is known when any of them exists; unknown IDs get 404.
-The movie route takes Range requests. GET /watch?v=<ID> answers a watch page of the video (an
+The movie route takes Range requests. Captions: <ID>.<lang>.vtt files (WebVTT, at most 4 MiB)
+are named in the movie HEAD's Zembrin-Captions header ("ja:made,en:made", in both modes; bridge
+mode takes the resolver's subtitles and automatic_captions) and track n is answered at the
+movie's address with zembrin-caption=n added. GET /watch?v=<ID> answers a watch page of the video (an
 HTML5 <video> element and the title), for a resolver to read. MODE changes the feed route only:
   normal          the entry (the default)
   slow            the entry dripped one byte per second

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 
+#include "common/Captions.h"
 #include "common/Feed.h"
 #include "common/Log.h"
 #include "common/Process.h"
@@ -108,6 +110,66 @@ std::string readStream(const nlohmann::json &info, std::string &url, httplib::He
     return {};
 }
 
+// The host of an http(s) URL, lower case; empty for anything else, or one that names a user.
+std::string hostOf(const std::string &url) {
+    if (!plainUrl(url)) return {};
+    const size_t start = url.find("://") + 3;
+    const std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    if (authority.find('@') != std::string::npos) return {};
+    std::string host = authority;
+    if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.back() != ']') host.resize(colon);
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return host;
+}
+
+// yt-dlp builds an automatic translation's address with the target language in tlang.
+bool translated(const std::string &url) {
+    const size_t query = url.find('?');
+    return query != std::string::npos &&
+           (url.find("?tlang=", query) != std::string::npos || url.find("&tlang=", query) != std::string::npos);
+}
+
+// The WebVTT format of each language of yt-dlp's subtitles (made by people) and
+// automatic_captions (generated; "<lang>-orig" repeats the original language, and a translation
+// names tlang). A track on another host, not http(s), or with a malformed header is left out,
+// and so is every language past kMaxCaptionLanguages of a list.
+std::vector<CaptionSource> readCaptions(const nlohmann::json &info, const std::vector<std::string> &hosts,
+                                        const httplib::Headers &mediaHeaders) {
+    std::vector<CaptionSource> out;
+    for (const auto &[key, kind] : {std::pair{"subtitles", "made"}, std::pair{"automatic_captions", "auto"}}) {
+        const auto list = info.find(key);
+        if (list == info.end() || !list->is_object()) continue;
+        size_t languages = 0;
+        for (const auto &[lang, formats] : list->items()) {
+            if (++languages > kMaxCaptionLanguages) {
+                LogLine(std::string("CAPTIONS ") + key + " past " + std::to_string(kMaxCaptionLanguages) +
+                        " languages left out");
+                break;
+            }
+            if (!ValidLanguage(lang) || !formats.is_array() ||
+                (lang.size() > 5 && lang.compare(lang.size() - 5, 5, "-orig") == 0))
+                continue;
+            for (const auto &f : formats) {
+                if (!f.is_object() || f.value("ext", "") != "vtt") continue;
+                CaptionSource c{lang, kind, {}, {}};
+                if (!readStream(f, c.url, c.headers).empty()) break;
+                if (std::find(hosts.begin(), hosts.end(), hostOf(c.url)) == hosts.end()) break;
+                if (f.find("http_headers") == f.end()) c.headers = mediaHeaders;
+                if (c.kind == std::string("auto") && translated(c.url)) c.kind = "tran";
+                out.push_back(std::move(c));
+                break;
+            }
+        }
+    }
+    const auto rank = [](const CaptionSource &c) {
+        const int kind = c.kind == "made" ? 0 : c.kind == "auto" ? 1 : 2;
+        const bool japanese = c.lang == "ja" || c.lang.rfind("ja-", 0) == 0;
+        return kind * 2 + (japanese ? 0 : 1);
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const CaptionSource &a, const CaptionSource &b) { return rank(a) < rank(b); });
+    return out;
+}
+
 bool codecNone(const nlohmann::json &format, const char *key) {
     const auto c = format.find(key);
     return c != format.end() && c->is_string() && c->get<std::string>() == "none";
@@ -122,7 +184,7 @@ std::string Resolver::FormatSelector(int maxHeight) {
     return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
 }
 
-Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
+Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std::string &watchUrl) {
     const auto info = nlohmann::json::parse(out, nullptr, false);
     if (info.is_discarded()) return Resolved::Failure(502, "the resolver printed no JSON");
     if (info.is_null()) return Resolved::Failure(404, "the resolver found no video");
@@ -168,6 +230,9 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
         return Resolved::Failure(404, "the media is held back until " + std::to_string(r.availableAt),
                                  Problem::Upcoming(r.availableAt));
     if (r.availableAt <= unixNow) r.availableAt = 0;
+    std::vector<std::string> hosts{hostOf(r.mediaUrl)};
+    if (const std::string watchHost = hostOf(watchUrl); !watchHost.empty()) hosts.push_back(watchHost);
+    r.captions = readCaptions(info, hosts, r.headers);
     r.status = 200;
     r.title = title->get<std::string>();
     return r;
@@ -204,7 +269,7 @@ Resolved Resolver::Resolve(const std::string &id) const {
         break;
     case ProcessResult::Ending::Exited:
         if (p.exitCode == 0) {
-            r = FromJson(p.out, std::time(nullptr));
+            r = FromJson(p.out, std::time(nullptr), m_watchUrl);
         } else {
             const std::string line = LastErrorLine(p.err);
             const bool reported = line.rfind("ERROR:", 0) == 0;

@@ -10,6 +10,13 @@
 #include "common/Stop.h"
 #include "resolver/WarmResolver.h"
 
+// One caption track the resolve offers: where the host serves it as WebVTT, and the headers to
+// ask with. kind as CaptionEntry has it (made, auto, tran).
+struct CaptionSource {
+    std::string lang, kind, url;
+    httplib::Headers headers;
+};
+
 struct Resolved {
     int status = 0;          // 200, or the status to answer
     std::string title;       // UTF-8, as the resolver gave it
@@ -26,6 +33,8 @@ struct Resolved {
     long long availableAt = 0;
     // The most one request may ask of each stream (0: no limit); longer ones are throttled.
     size_t piece = 0, audioPiece = 0;
+    // The caption tracks, people's first, then generated, then translated; Japanese first in each.
+    std::vector<CaptionSource> captions;
 
     static Resolved Failure(int status, std::string reason, std::string problem = {});
 };
@@ -53,8 +62,9 @@ public:
     // Runs the resolver for id and logs a RESOLVE line.
     Resolved Resolve(const std::string &id) const;
 
-    // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies.
-    static Resolved FromJson(const std::string &json, long long unixNow);
+    // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies. A caption
+    // is taken only from the media's host or the watch page's (watchUrl's).
+    static Resolved FromJson(const std::string &json, long long unixNow, const std::string &watchUrl = {});
 
 private:
     const std::string m_path;

@@ -29,6 +29,8 @@ QList<QPair<QByteArray, QByteArray>> CoreOptions(const MovieSettings &settings, 
         {"hwdec", "no"},
         {"gpu-hwdec-interop", "no"},
         {"idle", "yes"},
+        // Captions only as the program gives them, never files found beside the movie.
+        {"sub-auto", "no"},
     };
     if (start.noSound) o.append(Option("ao", "null"));
     o.append(ReadAheadOptions());

@@ -15,6 +15,7 @@ public:
         };
         QObject::connect(movie, &CShockwaveflash1::movieStarted, movie, announce);
         QObject::connect(movie, &CShockwaveflash1::movieFailed, movie, announce);
+        QObject::connect(&movie->Engine(), &MovieEngine::captionsChanged, movie, announce);
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return QStringLiteral("動画");
@@ -46,11 +47,20 @@ void InstallMovieAccessibility() {
     QAccessible::installFactory(factory);
 }
 
+namespace {
+// The captions shown, as a part of the description: "、字幕: 日本語", or nothing.
+QString captionPart(const MovieEngine &e) {
+    const int inUse = e.CaptionInUse();
+    if (inUse < 0 || !e.HasVideo()) return {};
+    return QStringLiteral("、字幕: ") + CaptionName(e.Captions().at(inUse));
+}
+}  // namespace
+
 QString MovieStateText(const CShockwaveflash1 &movie) {
     const MovieEngine &e = movie.Engine();
     if (!e.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + e.ErrorText().section(QLatin1Char('\n'), 0, 0);
     if (e.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
     if (!e.HasVideo()) return QStringLiteral("読み込み中");
-    if (e.State().paused) return QStringLiteral("一時停止中");
-    return QStringLiteral("再生中");
+    if (e.State().paused) return QStringLiteral("一時停止中") + captionPart(e);
+    return QStringLiteral("再生中") + captionPart(e);
 }

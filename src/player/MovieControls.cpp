@@ -30,6 +30,7 @@ QString SpeedText(double speed) {
 
 MovieControls::MovieControls(MovieEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {
     connect(engine, &MovieEngine::stateChanged, this, &MovieControls::engineChanged);
+    connect(engine, &MovieEngine::captionsChanged, this, &MovieControls::engineChanged);
 }
 
 double MovieControls::unit() const {
@@ -68,6 +69,8 @@ QRect MovieControls::PartRect(Part part) const {
         return QRect(width - pad - vol, top + zone, vol, row);
     case Part::Mute:
         return QRect(width - pad - vol - row, top + zone, row, row);
+    case Part::Captions:
+        return QRect(width - pad - vol - row - int(std::lround(row * 1.3)), top + zone, int(std::lround(row * 1.3)), row);
     case Part::None:
         break;
     }
@@ -90,12 +93,14 @@ void MovieControls::engineChanged() {
     const PlaybackState &s = m_engine->State();
     const int w = PartRect(Part::Seek).width();
     auto px = [&](double t) { return s.duration > 0 ? int(w * qBound(0.0, t / s.duration, 1.0)) : -1; };
-    const QString shown = TimeText() + QStringLiteral("|%1|%2|%3|%4|%5")
+    const QString shown = TimeText() + QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
                                            .arg(px(s.timePos))
                                            .arg(px(s.bufferedEnd))
                                            .arg(s.paused)
                                            .arg(int(s.volume))
-                                           .arg(s.mute);
+                                           .arg(s.mute)
+                                           .arg(m_engine->CaptionInUse())
+                                           .arg(m_engine->Captions().size());
     if (shown == m_shown) return;
     m_shown = shown;
     emit changed();
@@ -162,9 +167,26 @@ void MovieControls::Paint(QPainter &p) const {
     p.setPen(light);
     const QRect playRect = PartRect(Part::Play);
     const QRect mute = PartRect(Part::Mute);
-    const QRect text(playRect.right() + int(4 * u), playRect.top(), mute.left() - playRect.right() - int(8 * u),
+    const QRect captions = PartRect(Part::Captions);
+    const QRect text(playRect.right() + int(4 * u), playRect.top(), captions.left() - playRect.right() - int(8 * u),
                      playRect.height());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, TimeText());
+
+    // 字幕: filled while captions show, an outline when they can be turned on, faint without any.
+    const QRectF cc = QRectF(captions).adjusted(2 * u, 6 * u, -2 * u, -6 * u);
+    const bool offered = !m_engine->Captions().isEmpty();
+    const bool showing = m_engine->CaptionInUse() >= 0;
+    p.setPen(QPen(offered ? light : dim, std::max(1.0, 1.2 * u)));
+    p.setBrush(showing ? QBrush(light) : QBrush(Qt::NoBrush));
+    p.drawRoundedRect(cc, 2 * u, 2 * u);
+    QFont small = f;
+    small.setPixelSize(std::max(6, int(std::lround(cc.height() * 0.7))));
+    p.setFont(small);
+    p.setPen(showing ? QColor(0, 0, 0) : offered ? light : dim);
+    p.drawText(cc, Qt::AlignCenter, QStringLiteral("字幕"));
+    p.setFont(f);
+    p.setPen(light);
+    p.setBrush(light);
 
     // Speaker, crossed out when muted.
     const QRectF spk = QRectF(mute).adjusted(5 * u, 6 * u, -5 * u, -6 * u);
@@ -202,7 +224,7 @@ void MovieControls::Paint(QPainter &p) const {
 }
 
 MovieControls::Part MovieControls::partAt(QPoint pos) const {
-    for (Part part : {Part::Seek, Part::Play, Part::Mute, Part::Volume})
+    for (Part part : {Part::Seek, Part::Play, Part::Captions, Part::Mute, Part::Volume})
         if (PartRect(part).contains(pos)) return part;
     return Part::None;
 }
@@ -234,6 +256,9 @@ bool MovieControls::Press(QPoint pos) {
         break;
     case Part::Mute:
         m_engine->ToggleMute();
+        break;
+    case Part::Captions:
+        m_engine->ToggleCaption();
         break;
     case Part::Seek:
     case Part::Volume:

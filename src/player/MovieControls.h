@@ -1,6 +1,6 @@
 #pragma once
 // The Player's controls, drawn over the bottom of the picture: play/pause, the elapsed
-// time, the seek bar with what is read ahead, the total time, mute and volume. Drawn into
+// time, the seek bar with what is read ahead, the total time, captions (字幕), mute and volume. Drawn into
 // the picture's own frame (no widget of their own), so showing them costs no extra pass.
 #include <QObject>
 #include <QPoint>
@@ -28,7 +28,7 @@ public:
     bool Busy() const { return m_drag != Part::None || m_hover; }
 
     // Where the parts are, in the picture's coordinates.
-    enum class Part { None, Play, Seek, Mute, Volume };
+    enum class Part { None, Play, Seek, Captions, Mute, Volume };
     QRect PartRect(Part part) const;
     QString TimeText() const;
 

@@ -245,6 +245,7 @@ void MovieEngine::handleEvent(const mpv_event &e) {
         // Give free pages back once both are open (a pass over the arenas, once per load,
         // after the news of the start has gone out).
         if (!m_soundUrl.isEmpty()) malloc_trim(0);
+        showCaption();  // chosen while the movie was opening
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         emit playbackRestarted();
@@ -341,6 +342,11 @@ void MovieEngine::AskAhead(const QString &url) {
 void MovieEngine::startLoad(const QString &url) {
     const quint64 serial = ++m_loadSerial;
     m_soundUrl.clear();
+    if (!m_captions.isEmpty() || m_captionIndex >= 0) {
+        m_captions.clear();
+        m_captionIndex = -1;  // until the new movie's server answers
+        emit captionsChanged();
+    }
     m_asking.Abandon();
     m_asking = {};
     m_countdown.Stop();  // a load that waited for its start gives way
@@ -368,6 +374,7 @@ void MovieEngine::startLoad(const QString &url) {
 }
 
 void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {
+    m_captions = answer.captions;
     if (QDateTime::currentMSecsSinceEpoch() >= answer.startsAt) return loadIntoCore(url, answer.soundUrl);
     // The server holds the movie back (its pre-roll): count down in the picture meanwhile.
     m_waiting = answer;
@@ -392,6 +399,7 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     files.format = MPV_FORMAT_NODE_ARRAY;
     files.u.list = &list;
     m_api->set_property(m_mpv, "audio-files", MPV_FORMAT_NODE, &files);
+    loadCaptions();
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
     mpv_node result{};
@@ -410,6 +418,64 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
         }
     }
     m_api->free_node_contents(&result);
+}
+
+void MovieEngine::loadCaptions() {
+    m_captionIndex = PickCaption(m_captions, m_captionChoice);
+    m_coreCaption = m_captionIndex >= 0 ? m_captions[m_captionIndex].url : QString();
+    const QByteArray file = m_coreCaption.toUtf8();
+    mpv_node item{};
+    item.format = MPV_FORMAT_STRING;
+    item.u.string = const_cast<char *>(file.constData());
+    mpv_node_list list{file.isEmpty() ? 0 : 1, &item, nullptr};
+    mpv_node files{};
+    files.format = MPV_FORMAT_NODE_ARRAY;
+    files.u.list = &list;
+    m_api->set_property(m_mpv, "sub-files", MPV_FORMAT_NODE, &files);
+    // Turned off for the last movie, the track given now is shown all the same.
+    m_api->set_property_string(m_mpv, "sid", file.isEmpty() ? "no" : "auto");
+    emit captionsChanged();
+}
+
+void MovieEngine::SetCaptionChoice(const CaptionChoice &choice) { setCaptionChoice(choice, false); }
+
+void MovieEngine::ChooseCaption(int index) {
+    CaptionChoice c = m_captionChoice;
+    c.chosen = true;
+    c.on = index >= 0 && index < m_captions.size();
+    // Off keeps the language, for C.
+    const int from = c.on ? index : m_captionIndex;
+    if (from >= 0 && from < m_captions.size()) {
+        c.lang = m_captions[from].lang;
+        c.kind = m_captions[from].kind;
+    }
+    setCaptionChoice(c, true);
+}
+
+void MovieEngine::ToggleCaption() { setCaptionChoice(ToggledCaption(m_captionChoice, m_captions, m_captionIndex), true); }
+
+void MovieEngine::setCaptionChoice(const CaptionChoice &choice, bool byViewer) {
+    const bool changed = choice != m_captionChoice;
+    m_captionChoice = choice;
+    if (byViewer && changed) emit captionChoiceChanged();
+    m_captionIndex = PickCaption(m_captions, m_captionChoice);
+    showCaption();
+    emit captionsChanged();
+}
+
+void MovieEngine::showCaption() {
+    // Before the movie is open the core takes no track; it gets it once open.
+    if (!m_mpv || (m_phase != LoadPhase::Playing && m_phase != LoadPhase::Ended)) return;
+    const QString want = m_captionIndex >= 0 ? m_captions[m_captionIndex].url : QString();
+    if (want == m_coreCaption) return;
+    m_coreCaption = want;
+    if (want.isEmpty()) {
+        m_api->set_property_string(m_mpv, "sid", "no");
+        return;
+    }
+    // A track loaded before is shown again, not fetched again.
+    const QByteArray file = want.toUtf8();
+    command({"sub-add", file.constData(), "cached"});
 }
 
 void MovieEngine::failPlaying(const QString &reason) {

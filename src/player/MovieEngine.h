@@ -106,6 +106,17 @@ public:
     // One step of kSpeeds up (direction > 0) or down from the speed now, held at the ends.
     void StepSpeed(int direction);
 
+    // Captions. The viewer's choice (from Zembrin.ini at start) picks the track of every load
+    // among those the movie's server offers; a change takes effect at once.
+    void SetCaptionChoice(const CaptionChoice &choice);
+    // The viewer picks track index of Captions(), or -1 for オフ; the key C turns the last choice
+    // on and off. Both announce captionChoiceChanged.
+    void ChooseCaption(int index);
+    void ToggleCaption();
+    const CaptionChoice &CaptionChoiceNow() const { return m_captionChoice; }
+    const QList<CaptionTrack> &Captions() const { return m_captions; }
+    int CaptionInUse() const { return m_captionIndex; }  // index of Captions(), -1 for none
+
     const MovieSettings &Settings() const { return m_settings; }
     const PlaybackState &State() const { return m_state; }
     LoadPhase Phase() const { return m_phase; }
@@ -143,6 +154,8 @@ signals:
     void soundChanged();                 // volume or mute changed
     void pictureChanged();               // the error text or whether there is a picture
     void phaseChanged(LoadPhase phase);
+    void captionsChanged();              // the tracks offered or the one in use changed
+    void captionChoiceChanged();         // the viewer chose other captions: worth keeping
 
 private slots:
     void serviceCore();
@@ -162,6 +175,11 @@ private:
     void loadWhenDue(const QString &url, const MovieAnswer &answer);
     void loadIntoCore(const QString &url, const QString &soundUrl);
     void setNotice(const QString &text);
+    // The captions of the load about to be handed to the core (set as every load's own list,
+    // so none inherits the last one's), and a change while it plays.
+    void loadCaptions();
+    void setCaptionChoice(const CaptionChoice &choice, bool byViewer);
+    void showCaption();
     // The load broke off while it played: show why and stop, so no loop opens it again.
     void failPlaying(const QString &reason);
     // reason: libmpv's words; shown: the user's (FailureText).
@@ -186,6 +204,10 @@ private:
     MovieQuestion m_prepared;  // asked by AskAhead, not yet taken by a load
     StartCountdown m_countdown;     // while a load waits for its start time
     MovieAnswer m_waiting;          // what the waiting load opens with, and when
+    QList<CaptionTrack> m_captions;  // offered for the current load
+    CaptionChoice m_captionChoice;
+    int m_captionIndex = -1;         // of m_captions, in use
+    QString m_coreCaption;           // the track the core shows, or empty
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
     qint64 m_currentEntry = -1;
     // One queued call at a time, however often mpv's threads call back; it takes whatever is

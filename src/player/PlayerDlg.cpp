@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "player/Captions.h"
 #include "player/InitialProperties.h"
 #include "player/MovieAccessible.h"
 #include "player/Shockwaveflash1.h"
@@ -58,8 +59,19 @@ bool CPlayerDlg::OnInitDialog() {
         m_soundSave->setInterval(700);
         connect(m_soundSave, &QTimer::timeout, this, [this] { saveSound(SettingsFile::Report::UserAndLog); });
         connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
+        keepCaptionChoice();
     }
     return true;
+}
+
+void CPlayerDlg::keepCaptionChoice() {
+    m_flash->Engine().SetCaptionChoice(ReadCaptionChoice(SettingsFile::Program()));
+    // Saved as soon as the viewer chooses: a choice is one click, not a drag.
+    connect(&m_flash->Engine(), &MovieEngine::captionChoiceChanged, this, [this] {
+        SettingsFile &settings = SettingsFile::Program();
+        StoreCaptionChoice(settings, m_flash->Engine().CaptionChoiceNow());
+        settings.Save(SettingsFile::Report::UserAndLog);
+    });
 }
 
 void CPlayerDlg::soundChanged() {

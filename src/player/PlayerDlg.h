@@ -37,6 +37,8 @@ protected:
 
 private:
     void soundChanged();
+    // The captions last chosen, from Zembrin.ini, and each new choice into it.
+    void keepCaptionChoice();
     void saveSound(SettingsFile::Report report);
 
     CShockwaveflash1 *m_flash = nullptr;

@@ -1,7 +1,9 @@
 #include "player/SeparateSound.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "platform/Http.h"
 
@@ -23,6 +25,29 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
     return QString::fromLatin1(movie.resolved(QUrl::fromEncoded(reported, QUrl::StrictMode)).toEncoded());
 }
 
+QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &reported) {
+    QList<CaptionTrack> tracks;
+    const QUrl movie(movieUrl);
+    if (!movie.isValid() || !webScheme(movie)) return tracks;
+    static const QRegularExpression entry(QStringLiteral("^([A-Za-z][A-Za-z0-9-]{0,34}):(made|auto|tran)$"));
+    const QList<QByteArray> entries = reported.split(',');
+    for (int n = 0; n < entries.size() && n < kMaxCaptionTracks; ++n) {
+        const auto m = entry.match(QString::fromLatin1(entries[n].trimmed()));
+        if (!m.hasMatch()) continue;
+        QUrl url = movie;
+        QUrlQuery query(url);
+        query.addQueryItem(QStringLiteral("zembrin-caption"), QString::number(n));
+        url.setQuery(query);
+        const QString kind = m.captured(2);
+        tracks.append({m.captured(1),
+                       kind == QLatin1String("made")   ? CaptionKind::Made
+                       : kind == QLatin1String("auto") ? CaptionKind::Generated
+                                                       : CaptionKind::Translated,
+                       QString::fromLatin1(url.toEncoded())});
+    }
+    return tracks;
+}
+
 qint64 MovieWaitMs(const QByteArray &reported) {
     bool ok = false;
     const qint64 ms = reported.toLongLong(&ok);
@@ -33,14 +58,14 @@ MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
     if (!webScheme(QUrl(movieUrl))) return {};
     HttpOptions options;
     options.headOnly = true;
-    options.captureHeaders = {"zembrin-audio", "zembrin-wait"};
+    options.captureHeaders = {"zembrin-audio", "zembrin-wait", "zembrin-captions"};
     options.maxRedirects = 0;
     options.abortRequested = [&stop] { return stop.Stopped(); };
     // The answer must come from the movie's own server.
     const HttpResult r = HttpGet(movieUrl.toUtf8(), options, nullptr);
     if (r.failed || r.status != 200) return {};
     const qint64 wait = MovieWaitMs(r.headerValues.value(1));
-    return MovieAnswer{SeparateSoundUrl(movieUrl, r.headerValues.value(0)),
+    return MovieAnswer{CaptionTracks(movieUrl, r.headerValues.value(2)), SeparateSoundUrl(movieUrl, r.headerValues.value(0)),
                        wait > 0 ? QDateTime::currentMSecsSinceEpoch() + wait : 0};
 }
 

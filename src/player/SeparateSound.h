@@ -9,14 +9,23 @@
 #include <QFuture>
 
 #include "platform/Background.h"
+#include "player/Captions.h"
 
 // The sound's address for movieUrl from the header's value (a path on the same server), or an
 // empty string when there is none or it is not one the engine follows: another scheme, host or
 // port, or anything but plain printable ASCII.
 QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported);
 
+// The caption tracks a Zembrin-Captions header offers for movieUrl ("ja:made,en:auto,ja:tran"):
+// the n-th entry is served at movieUrl with zembrin-caption=<n> added, so every track is on
+// the movie's own server. A malformed entry is left out (the others keep their numbers), and
+// so is everything past kMaxCaptionTracks; nothing for a movie that is not http(s).
+QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &reported);
+constexpr int kMaxCaptionTracks = 400;  // two lists of 200 languages
+
 // What the movie's server tells of a movie before it is opened.
 struct MovieAnswer {
+    QList<CaptionTrack> captions;  // CaptionTracks of its Zembrin-Captions header
     QString soundUrl;    // SeparateSoundUrl of its Zembrin-Audio header
     qint64 startsAt = 0; // from its Zembrin-Wait header: the movie is held back until this
                          // time (ms since the epoch; its pre-roll), 0 when it is not

@@ -191,6 +191,9 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     case Qt::Key_Backspace:
         m_engine.SetSpeed(1);
         break;
+    case Qt::Key_C:
+        m_engine.ToggleCaption();
+        break;
     default:
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
             m_engine.SeekToFraction((key - Qt::Key_0) / 10.0);
@@ -201,6 +204,20 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     }
     e->accept();
     showControls();
+}
+
+void CShockwaveflash1::addCaptionMenu(QMenu &menu) {
+    QMenu *captions = menu.addMenu(QStringLiteral("字幕"));
+    const QList<CaptionTrack> &tracks = m_engine.Captions();
+    const int inUse = m_engine.CaptionInUse();
+    for (int i = -1; i < tracks.size(); ++i) {
+        QAction *a = captions->addAction(i < 0 ? QStringLiteral("オフ") : CaptionName(tracks[i]));
+        a->setCheckable(true);
+        a->setChecked(i == inUse);
+        connect(a, &QAction::triggered, this, [this, i] { m_engine.ChooseCaption(i); });
+    }
+    // Nothing to choose for a movie without captions.
+    captions->setEnabled(!tracks.isEmpty());
 }
 
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
@@ -222,6 +239,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         a->setChecked(qFuzzyCompare(speed, now.speed));
         connect(a, &QAction::triggered, this, [this, speed] { m_engine.SetSpeed(speed); });
     }
+    addCaptionMenu(menu);
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

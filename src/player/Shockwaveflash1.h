@@ -8,6 +8,7 @@
 #include "player/InitialProperties.h"
 #include "player/MovieEngine.h"
 
+class QMenu;
 class QTimer;
 class MovieControls;
 class MovieWindow;
@@ -57,6 +58,8 @@ private slots:
 
 private:
     void showControls();
+    // The menu's 字幕 ▸: オフ and each track the movie offers, the one in use marked.
+    void addCaptionMenu(QMenu &menu);
     void hideControlsWhenIdle();
 
     MovieEngine m_engine;

@@ -28,6 +28,8 @@ inline const SettingsKey HistoryX{QStringLiteral("SYSTEM"), QStringLiteral("HIST
 inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYY")};
 // 1 (the default): the title lookup runs for the ID in the box before Load; 0: only at Load.
 inline const SettingsKey LookupAhead{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
+// The captions last chosen: "on:ja:made", "off:en:auto", "off"; none yet: off unless people made Japanese ones.
+inline const SettingsKey Caption{QStringLiteral("SYSTEM"), QStringLiteral("CAPTION")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -84,6 +84,9 @@ def main(program, service_program):
                         os.path.join(catalog, VIDEO_ID + ".mp4")], check=True)
         with open(os.path.join(catalog, VIDEO_ID + ".title"), "w", encoding="utf-8") as f:
             f.write("読み上げ試験\n")
+        # Japanese captions made by people: shown at the first start, and named in the description.
+        with open(os.path.join(catalog, VIDEO_ID + ".ja.vtt"), "w", encoding="utf-8") as f:
+            f.write("WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n読み上げの字幕\n")
         service = subprocess.Popen([service_program, "--port", "0", "--catalog", catalog],
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         procs.append(service)
@@ -173,9 +176,9 @@ def main(program, service_program):
         # A Load, typed and pressed the way a screen reader user does it.
         box.queryEditableText().setTextContents(VIDEO_ID)
         action(find(main_window, "push button", "Load"), "press")()
-        playing = wait_for(lambda: movie.description == "再生中" and
+        playing = wait_for(lambda: movie.description == "再生中、字幕: 日本語" and
                            movie.getState().contains(pyatspi.STATE_ANIMATED))
-        check(bool(playing), "the video, after the Load: 再生中 (now %r)" % movie.description)
+        check(bool(playing), "the video, after the Load: 再生中、字幕: 日本語 (now %r)" % movie.description)
         if table is not None:
             rows = wait_for(lambda: table.queryTable().nRows == 1)
             cell = table.queryTable().getAccessibleAt(0, 0) if rows else None

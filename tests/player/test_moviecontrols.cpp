@@ -372,7 +372,7 @@ private slots:
             menu->close();
         });
         QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
-        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度")}));
+        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"), QStringLiteral("字幕")}));
     }
 
     // [ and ] step through the speeds, held at the ends, Backspace is 標準 again; the menu
@@ -402,7 +402,7 @@ private slots:
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu) return;
             for (QAction *a : menu->actions()) {
-                if (!a->menu()) continue;
+                if (!a->menu() || a->text() != QStringLiteral("再生速度")) continue;
                 for (QAction *s : a->menu()->actions()) {
                     offered << s->text();
                     if (s->isChecked()) marked = s->text();

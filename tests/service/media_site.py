@@ -27,7 +27,8 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   SHAPE "error:TEXT" fails as yt-dlp does with TEXT, "upcoming:T"
                                   answers a live event that begins at Unix time T; the formats
                                   carry the site's start time and piece size as yt-dlp prints
-                                  them (available_at, downloader_options.http_chunk_size)
+                                  them (available_at, downloader_options.http_chunk_size);
+                                  SHAPE+captions:OPTS adds the caption lists (see captions())
     GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain)
     media_site.py --search-resolve ORIGIN LOG TITLE
                                   the resolver of a search: appends its arguments to LOG as one
@@ -38,6 +39,7 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   big.jpg, note.txt and an ftp address for entries 1-3; WORDS
                                   starting "fail " fails as yt-dlp does when rate-limited;
                                   anything else is resolved as SHAPE "single"
+    Captions: files named refused*.vtt are refused (403); a request's query is ignored.
 """
 import json
 import os
@@ -141,10 +143,13 @@ def serve(folder, life, mode, habits=""):
                 self.end_headers()
                 self.wfile.write(body)
                 return
-            m = re.fullmatch(r"/m/([^/]+)/([A-Za-z0-9_.]+)", self.path)
+            m = re.fullmatch(r"/m/([^/]+)/([A-Za-z0-9_.-]+)(\?.*)?", self.path)
             if not m:
                 return self.refuse(404)
-            token, name = m.groups()
+            token, name = m.group(1), m.group(2)
+            # Captions: a host that refuses this track.
+            if name.startswith("refused") and name.endswith(".vtt"):
+                return self.refuse(403)
             path = os.path.join(folder, name)
             if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token) or self.held(token):
                 return self.refuse(403)
@@ -164,7 +169,7 @@ def serve(folder, life, mode, habits=""):
                 status = 206
             self.note(status)
             self.send_response(status)
-            types = {".m4a": "audio/mp4", ".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t"}
+            types = {".m4a": "audio/mp4", ".vtt": "text/vtt", ".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t"}
             self.send_header("Content-Type", types.get(os.path.splitext(name)[1], "video/mp4"))
             self.send_header("Content-Length", str(last - first + 1))
             self.send_header("Accept-Ranges", "bytes")
@@ -201,6 +206,39 @@ def serve(folder, life, mode, habits=""):
     server.serve_forever()
 
 
+def captions(origin, base, opts):
+    """The lists yt-dlp prints: subtitles (made by people) and automatic_captions (generated, the
+    original language again as "<lang>-orig", translations with tlang in the address), each
+    language a list of formats named as the service names the language. The files: ja.vtt,
+    en.vtt, asr-en.vtt, tr-ja.vtt, tr-fr.vtt of the site's folder. OPTS, comma-separated, add
+    bad tracks: "refused" (de, refused by the host), "far" (es, on another host name of this
+    machine), "ftp" (it, not http), "big" (ko: big.vtt), "bad" (zh-Hans: bad.vtt, not WebVTT),
+    "ass" (pt: ass.vtt, an ASS file), "many" (250 more generated languages)."""
+    def formats(file, name, query="", at=None):
+        return [{"ext": ext, "url": "%s%s?fmt=%s%s" % (at or base, file, ext, query), "name": name}
+                for ext in ("json3", "srv3", "vtt", "ttml")]
+    subtitles = {"ja": formats("ja.vtt", "Japanese"), "en": formats("en.vtt", "English")}
+    automatic = {"en-orig": formats("asr-en.vtt", "English (Original)"), "en": formats("asr-en.vtt", "English"),
+                 "ja": formats("tr-ja.vtt", "Japanese", "&tlang=ja"), "fr": formats("tr-fr.vtt", "French", "&tlang=fr")}
+    opts = opts.split(",")
+    if "refused" in opts:
+        subtitles["de"] = formats("refused-de.vtt", "German")
+    if "far" in opts:
+        subtitles["es"] = formats("es.vtt", "Spanish", at=base.replace("127.0.0.1", "localhost"))
+    if "ftp" in opts:
+        subtitles["it"] = formats("it.vtt", "Italian", at=base.replace("http://", "ftp://"))
+    if "big" in opts:
+        subtitles["ko"] = formats("big.vtt", "Korean")
+    if "bad" in opts:
+        subtitles["zh-Hans"] = formats("bad.vtt", "Chinese (Simplified)")
+    if "ass" in opts:
+        subtitles["pt"] = formats("ass.vtt", "Portuguese")
+    if "many" in opts:
+        for i in range(250):
+            automatic["x%03d" % i] = formats("tr-fr.vtt", "Lang %d" % i, "&tlang=x%03d" % i)
+    return {"subtitles": subtitles, "automatic_captions": automatic}
+
+
 def resolve(origin, shape, title):
     if "--version" in sys.argv:
         print("2023.01.01")
@@ -212,6 +250,7 @@ def resolve(origin, shape, title):
     if shape.startswith("upcoming:"):
         print(json.dumps({"title": title, "live_status": "is_upcoming", "release_timestamp": int(shape[9:])}))
         return
+    shape, with_captions, caption_opts = shape.partition("+captions:")
     token, start, piece = urllib.request.urlopen(origin + "/issue", timeout=10).read().decode().split()
     base = "%s/m/%s/" % (origin, token)
     headers = {"User-Agent": "StandIn/1.0", "Accept": "*/*"}
@@ -233,6 +272,8 @@ def resolve(origin, shape, title):
     else:
         info = {"title": title, "url": base + "both.mp4", "vcodec": "avc1", "acodec": "mp4a.40.2",
                 "http_headers": headers, **terms}
+    if with_captions:
+        info.update(captions(origin, base, caption_opts))
     print(json.dumps(info))
 
 
