@@ -30,9 +30,12 @@ bool CSearchDlg::OnInitDialog() {
     m_listCtrl->setHeaderLabels({QStringLiteral("タイトル"), QStringLiteral("チャンネル"), QStringLiteral("長さ")});
     m_listCtrl->header()->setSectionsMovable(false);
     m_listCtrl->setIconSize(QSize(kPictureWidth, kPictureHeight));
-    m_listCtrl->setColumnWidth(TitleColumn, 330);
-    m_listCtrl->setColumnWidth(ChannelColumn, 120);
-    m_listCtrl->setColumnWidth(LengthColumn, 60);
+    // The title takes what the channel and the length leave, so every column shows without
+    // scrolling sideways.
+    m_listCtrl->header()->setStretchLastSection(false);
+    m_listCtrl->header()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    m_listCtrl->setColumnWidth(ChannelColumn, 100);
+    m_listCtrl->setColumnWidth(LengthColumn, 50);
     m_listCtrl->setAllColumnsShowFocus(true);
     m_listCtrl->viewport()->installEventFilter(this);
 
