@@ -33,11 +33,12 @@ void ResolveCache::makeRoom(Clock::time_point now) {
     }
 }
 
-Resolved ResolveCache::Lookup(const std::string &id) {
+Resolved ResolveCache::Lookup(const std::string &id, int cap) {
     if (id.size() > 256) return Resolved::Failure(404, "no video has so long an ID");
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto now = Clock::now();
-    if (auto it = m_entries.find(id); it != m_entries.end()) {
+    const Key key{id, cap};
+    if (auto it = m_entries.find(key); it != m_entries.end()) {
         if (it->second.expires > now) {  // kept, or under way
             auto result = it->second.result;
             lock.unlock();
@@ -53,17 +54,17 @@ Resolved ResolveCache::Lookup(const std::string &id) {
     makeRoom(now);
     std::promise<Resolved> promise;
     const unsigned generation = ++m_generation;
-    m_entries[id] = Entry{promise.get_future().share(), generation, Clock::time_point::max()};
+    m_entries[key] = Entry{promise.get_future().share(), generation, Clock::time_point::max()};
     ++m_running;
     lock.unlock();
 
-    Resolved r = m_resolve(id);
+    Resolved r = m_resolve(id, cap);
     r.generation = generation;
     promise.set_value(r);
 
     lock.lock();
     --m_running;
-    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.generation == generation) {
+    if (auto it = m_entries.find(key); it != m_entries.end() && it->second.generation == generation) {
         if (r.status == 200)
             it->second.expires = Clock::now() + std::min(KeepFor(r.mediaUrl, std::time(nullptr)),
                                                           KeepFor(r.audioUrl, std::time(nullptr)));
@@ -74,7 +75,9 @@ Resolved ResolveCache::Lookup(const std::string &id) {
 
 void ResolveCache::Forget(const std::string &id, unsigned generation) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max() &&
-                                      (generation == 0 || it->second.generation == generation))
-        m_entries.erase(it);
+    for (auto it = m_entries.lower_bound(Key{id, 0}); it != m_entries.end() && it->first.first == id;) {
+        const bool drop = it->second.expires != Clock::time_point::max() &&
+                          (generation == 0 || it->second.generation == generation);
+        it = drop ? m_entries.erase(it) : std::next(it);
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Kept and in-flight resolves per video ID, whoever runs them. One resolve serves a whole Load:
+// Kept and in-flight resolves per video ID and viewer's height cap, whoever runs them. One resolve serves a whole Load:
 // a good answer is kept a few minutes (less when its media URL says it expires sooner), a
 // failure is forgotten at once so the next Load tries afresh. Requests for an ID being
 // resolved wait for that resolve; at most kMaxResolves run at once, past that the answer is 503.
@@ -9,13 +9,15 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "resolver/Resolver.h"
 
 class ResolveCache {
 public:
     using Clock = std::chrono::steady_clock;
-    using Resolve = std::function<Resolved(const std::string &id)>;
+    // cap: the viewer's height cap, 0 for none (the bridge's own bound).
+    using Resolve = std::function<Resolved(const std::string &id, int cap)>;
 
     static constexpr int kMaxResolves = 4;
     static constexpr size_t kMaxEntries = 64;
@@ -23,10 +25,11 @@ public:
 
     explicit ResolveCache(Resolve resolve);
 
-    // The resolve of id: a kept one, one under way, or a new one.
-    Resolved Lookup(const std::string &id);
-    // Drops a kept resolve of id (its media URL no longer holds); one under way stays. With a
-    // generation, only that resolve: a fresher one that another request got stays.
+    // The resolve of id under cap: a kept one, one under way, or a new one. Each cap is a
+    // resolve of its own: its formats differ.
+    Resolved Lookup(const std::string &id, int cap = 0);
+    // Drops the kept resolves of id, whatever their cap (its media URLs no longer hold); one
+    // under way stays. With a generation, only that resolve: a fresher one that another request got stays.
     void Forget(const std::string &id, unsigned generation = 0);
 
     // How long a good answer for url is kept, counted from unixNow: kKeep, or half what is left
@@ -44,7 +47,8 @@ private:
 
     const Resolve m_resolve;
     std::mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
+    using Key = std::pair<std::string, int>;  // ID, cap
+    std::map<Key, Entry> m_entries;
     int m_running = 0;
     unsigned m_generation = 0;
 };

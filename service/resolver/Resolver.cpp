@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/Feed.h"
@@ -112,14 +113,39 @@ bool codecNone(const nlohmann::json &format, const char *key) {
     const auto c = format.find(key);
     return c != format.end() && c->is_string() && c->get<std::string>() == "none";
 }
+
+constexpr size_t kMaxHeights = 16;
+
+// The heights of the formats with a picture that FormatSelector can pick (plain http, no DASH).
+std::vector<int> pictureHeights(const nlohmann::json &info) {
+    std::vector<int> out;
+    const auto formats = info.find("formats");
+    if (formats == info.end() || !formats->is_array()) return out;
+    for (const auto &f : *formats) {
+        if (!f.is_object() || codecNone(f, "vcodec")) continue;
+        const auto protocol = f.find("protocol");
+        if (protocol == f.end() || !protocol->is_string()) continue;
+        const std::string p = protocol->get<std::string>();
+        if (p.rfind("http", 0) != 0 || p.find("dash") != std::string::npos) continue;
+        const long long h = positive(f, "height");
+        if (h > 0 && h < 100000 && std::find(out.begin(), out.end(), int(h)) == out.end()) out.push_back(int(h));
+    }
+    std::sort(out.rbegin(), out.rend());
+    if (out.size() > kMaxHeights) out.resize(kMaxHeights);
+    return out;
+}
 }  // namespace
 
-std::string Resolver::FormatSelector(int maxHeight) {
+std::string Resolver::FormatSelector(int maxHeight, int viewerCap) {
     // Plain http(s) only, never DASH manifests: the bridge relays each stream byte for byte.
     const std::string plain = "[protocol^=http][protocol!*=dash]";
     // "<=?": a format whose height is not known passes too.
-    const std::string cap = "[height<=?" + std::to_string(maxHeight) + "]";
-    return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
+    const auto capped = [&plain](int height) {
+        const std::string cap = "[height<=?" + std::to_string(height) + "]";
+        return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain;
+    };
+    const std::string viewer = viewerCap > 0 && viewerCap < maxHeight ? capped(viewerCap) + "/" : "";
+    return viewer + capped(maxHeight) + "/b[protocol^=m3u8]";
 }
 
 Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
@@ -170,6 +196,7 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow) {
     if (r.availableAt <= unixNow) r.availableAt = 0;
     r.status = 200;
     r.title = title->get<std::string>();
+    r.heights = pictureHeights(info);
     return r;
 }
 
@@ -178,18 +205,18 @@ Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::stri
     : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
       m_maxHeight(maxHeight), m_warm(warm) {}
 
-std::vector<std::string> Resolver::Arguments(const std::string &id) const {
+std::vector<std::string> Resolver::Arguments(const std::string &id, int viewerCap) const {
     std::string url = m_watchUrl;
     url.replace(url.find("{id}"), 4, PercentEncode(id));
     std::vector<std::string> argv{m_path, "--ignore-config"};
     argv.insert(argv.end(), m_options.begin(), m_options.end());
-    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight), "--", url});
+    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight, viewerCap), "--", url});
     return argv;
 }
 
-Resolved Resolver::Resolve(const std::string &id) const {
+Resolved Resolver::Resolve(const std::string &id, int viewerCap) const {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> argv = Arguments(id);
+    const std::vector<std::string> argv = Arguments(id, viewerCap);
     std::optional<ProcessResult> warm;
     if (m_warm) warm = m_warm->Run({argv.begin() + 1, argv.end()}, kLimit, kOutputCap);
     const ProcessResult p = warm ? std::move(*warm) : RunProcess(argv, kLimit, kOutputCap, m_stop);
@@ -221,6 +248,7 @@ Resolved Resolver::Resolve(const std::string &id) const {
         const bool itFailed = p.ending == ProcessResult::Ending::Exited && p.exitCode != 0 && !p.err.empty();
         log += " error=" + (itFailed ? LastErrorLine(p.err) : r.reason);
     }
+    if (viewerCap > 0) log += " height=" + std::to_string(viewerCap);
     if (warm) log += " warm";
     LogLine(log);
     return r;

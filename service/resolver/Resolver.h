@@ -26,6 +26,9 @@ struct Resolved {
     long long availableAt = 0;
     // The most one request may ask of each stream (0: no limit); longer ones are throttled.
     size_t piece = 0, audioPiece = 0;
+    // The picture heights the video has in formats the bridge can relay (plain http), highest
+    // first, each once: the heights a viewer may cap the picture at.
+    std::vector<int> heights;
 
     static Resolved Failure(int status, std::string reason, std::string problem = {});
 };
@@ -45,13 +48,16 @@ public:
              int maxHeight = kDefaultMaxHeight, WarmResolver *warm = nullptr);
 
     // What the resolver is asked for: the best picture up to maxHeight lines plus the best sound,
-    // else one format holding both, else HLS (live streams).
-    static std::string FormatSelector(int maxHeight);
+    // else one format holding both, else HLS (live streams). With a viewer's cap below
+    // maxHeight, the same up to that cap comes first, so a video without so small a picture
+    // still plays as it would without the cap.
+    static std::string FormatSelector(int maxHeight, int viewerCap = 0);
 
-    // The resolver's whole command line for id, its path first.
-    std::vector<std::string> Arguments(const std::string &id) const;
-    // Runs the resolver for id and logs a RESOLVE line.
-    Resolved Resolve(const std::string &id) const;
+    // The resolver's whole command line for id, its path first; viewerCap as FormatSelector.
+    std::vector<std::string> Arguments(const std::string &id, int viewerCap = 0) const;
+    // Runs the resolver for id and logs a RESOLVE line (with the viewer's cap when there is one).
+    Resolved Resolve(const std::string &id, int viewerCap = 0) const;
+    int MaxHeight() const { return m_maxHeight; }
 
     // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies.
     static Resolved FromJson(const std::string &json, long long unixNow);

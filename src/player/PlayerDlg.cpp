@@ -8,6 +8,7 @@
 
 #include "player/InitialProperties.h"
 #include "player/MovieAccessible.h"
+#include "player/PictureQuality.h"
 #include "player/Shockwaveflash1.h"
 #include "player/SoundSettings.h"
 #include "platform/AppContext.h"
@@ -58,8 +59,20 @@ bool CPlayerDlg::OnInitDialog() {
         m_soundSave->setInterval(700);
         connect(m_soundSave, &QTimer::timeout, this, [this] { saveSound(SettingsFile::Report::UserAndLog); });
         connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
+        keepQuality();
     }
     return true;
+}
+
+void CPlayerDlg::keepQuality() {
+    // Every Load plays at the kept quality; a choice is saved at once, as the choice itself.
+    MovieEngine &engine = m_flash->Engine();
+    engine.SetHeightCap(ReadQuality(SettingsFile::Program()));
+    connect(&engine, &MovieEngine::heightCapChanged, this, [](int cap) {
+        SettingsFile &settings = SettingsFile::Program();
+        StoreQuality(settings, cap);
+        settings.Save(SettingsFile::Report::UserAndLog);
+    });
 }
 
 void CPlayerDlg::soundChanged() {

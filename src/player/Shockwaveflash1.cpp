@@ -7,6 +7,7 @@
 
 #include "player/MovieControls.h"
 #include "player/MovieWindow.h"
+#include "player/PictureQuality.h"
 
 namespace {
 constexpr int kIdleMs = 2500;    // the controls go after this long without a move or key
@@ -198,6 +199,19 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     showControls();
 }
 
+void CShockwaveflash1::addQualityMenu(QMenu &menu) {
+    // 自動 always; a height only where the movie's server names pictures of it.
+    QMenu *quality = menu.addMenu(QStringLiteral("画質"));
+    const QList<int> offered = OfferedHeights(m_engine.VideoHeights());
+    const int marked = MarkedHeight(m_engine.HeightCap(), offered);
+    for (const int height : QList<int>{0} + offered) {
+        QAction *a = quality->addAction(QualityText(height));
+        a->setCheckable(true);
+        a->setChecked(height == marked);
+        connect(a, &QAction::triggered, this, [this, height] { m_engine.SetHeightCap(height); });
+    }
+}
+
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     if (!m_engine.HasCore() || !m_engine.Settings().contextMenu) {
         e->ignore();
@@ -217,6 +231,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         a->setChecked(qFuzzyCompare(speed, now.speed));
         connect(a, &QAction::triggered, this, [this, speed] { m_engine.SetSpeed(speed); });
     }
+    addQualityMenu(menu);
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

@@ -8,6 +8,7 @@
 #include "player/InitialProperties.h"
 #include "player/MovieEngine.h"
 
+class QMenu;
 class QTimer;
 class MovieControls;
 class MovieWindow;
@@ -58,6 +59,8 @@ private slots:
 private:
     void showControls();
     void hideControlsWhenIdle();
+    // 画質 ▸ of the right-click menu.
+    void addQualityMenu(QMenu &menu);
 
     MovieEngine m_engine;
     MovieControls *m_controls = nullptr;

@@ -28,6 +28,8 @@ inline const SettingsKey HistoryX{QStringLiteral("SYSTEM"), QStringLiteral("HIST
 inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HISTORYY")};
 // 1 (the default): the title lookup runs for the ID in the box before Load; 0: only at Load.
 inline const SettingsKey LookupAhead{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
+// The Player's picture quality for every Load: 1080, 720, 480 or 360 lines at most; 0 (the default): 自動.
+inline const SettingsKey Quality{QStringLiteral("SYSTEM"), QStringLiteral("QUALITY")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -82,7 +82,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, runs);
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return status == 200 ? good() : Resolved::Failure(status, "no");
         });
@@ -92,7 +92,7 @@ private slots:
 
     void forgottenAnswerIsResolvedAgain() {
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return good();
         });
@@ -106,7 +106,7 @@ private slots:
     void fourResolvesAtOnceAndNoMore() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return gate.pass();
         });
@@ -129,7 +129,7 @@ private slots:
     void lookupsOfOneIdShareOneResolve() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return gate.pass();
         });
