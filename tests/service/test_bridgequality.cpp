@@ -13,6 +13,7 @@
 
 #include "platform/Http.h"
 #include "platform/Profile.h"
+#include "player/MovieAccessible.h"
 #include "service/BridgeOnSite.h"
 #include "support/TestFiles.h"
 
@@ -122,6 +123,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
         }
 
+        // A screen reader hears the quality with the state.
+        const QString state = paused ? QStringLiteral("一時停止中") : QStringLiteral("再生中");
+        QCOMPARE(MovieStateText(*flash), state + QStringLiteral("、画質 ") + marked);
+
         // The last place the old picture reached, and the first of the new one.
         double before = e.State().timePos, after = -1;
         bool handedOver = false;
@@ -157,6 +162,7 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
         // Marked in the menu now, and kept: in the file at once, and after the end.
         QCOMPARE(chooseQuality(flash, QString()).marked, pick);
+        QCOMPARE(MovieStateText(*flash), state + QStringLiteral("、画質 ") + pick);
         QCOMPARE(settingsQuality(panel.dir.path()), QString::number(to));
         panel.close();
         QCOMPARE(settingsQuality(panel.dir.path()), QString::number(to));
