@@ -300,10 +300,10 @@ void MovieEngine::handleEvent(const mpv_event &e) {
 void MovieEngine::LoadMovie(int layer, const QString &url) {
     if (m_missing || layer != 0) return;
     m_requestedUrl = url;
-    m_keepPlace = false;
     m_errorText.clear();
     m_errorReason.clear();
     m_complaints.clear();
+    m_keepPlace = false;  // a new movie starts at its own beginning
     setNotice({});
     emit pictureChanged();
     const QString scheme = QUrl(url).scheme().toLower();

@@ -21,7 +21,8 @@ namespace {
 const QString kId = QStringLiteral("HeightClip1");
 const QString kOther = QStringLiteral("HeightClip2");
 const QString kTitle = QStringLiteral("画質 & 高さ");
-const QString kShape = QStringLiteral("heights:360,720,1080");
+// 1440 lines lie above the bridge's own bound (1080): never offered.
+const QString kShape = QStringLiteral("heights:360,720,1080,1440");
 
 // What the 画質 submenu offered and marked when it was opened; pick is chosen from it.
 struct QualityMenu {
