@@ -304,6 +304,7 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     m_errorReason.clear();
     m_complaints.clear();
     m_keepPlace = false;  // a new movie starts at its own beginning
+    m_keptAt = -1;
     setNotice({});
     emit pictureChanged();
     const QString scheme = QUrl(url).scheme().toLower();
@@ -345,7 +346,9 @@ void MovieEngine::SetHeightCap(int cap) {
     // again; one still waiting for the core takes the cap when it starts.
     const QString scheme = QUrl(m_requestedUrl).scheme().toLower();
     if (!m_mpv || !m_render || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
-    if (HasVideo()) {
+    // Opened again already and not open yet (a second choice soon after the first): from the
+    // same place again.
+    if (HasVideo() || (m_phase == LoadPhase::Loading && m_keptAt >= 0)) {
         m_keepPlace = true;
         startLoad(m_requestedUrl, true);
     } else if (m_phase == LoadPhase::Loading) {
@@ -415,8 +418,12 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     m_api->set_property(m_mpv, "audio-files", MPV_FORMAT_NODE, &files);
     // Where the movie starts: set for every load too. Opened again (another quality), it goes
     // on from the place the old one has reached by now.
-    const double startAt = std::exchange(m_keepPlace, false) ? m_state.timePos : -1;
-    const QByteArray start = startAt > 0 ? QByteArray::number(startAt, 'f', 3) : QByteArrayLiteral("none");
+    if (std::exchange(m_keepPlace, false)) {
+        if (m_state.timePos >= 0) m_keptAt = m_state.timePos;
+    } else {
+        m_keptAt = -1;
+    }
+    const QByteArray start = m_keptAt > 0 ? QByteArray::number(m_keptAt, 'f', 3) : QByteArrayLiteral("none");
     m_api->set_property_string(m_mpv, "start", start.constData());
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};

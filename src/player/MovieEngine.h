@@ -196,6 +196,7 @@ private:
     int m_heightCap = 0;       // SetHeightCap's
     QList<int> m_heights;      // the current load's answer's heights
     bool m_keepPlace = false;  // the next hand-over to the core starts where the movie stands
+    double m_keptAt = -1;      // where the movie opened again starts, -1 when it was not
     MovieQuestion m_asking;    // the current load's question, while under way
     MovieQuestion m_prepared;  // asked by AskAhead, not yet taken by a load
     StartCountdown m_countdown;     // while a load waits for its start time
