@@ -1,7 +1,7 @@
 #pragma once
-// Kept and in-flight resolves per video ID and viewer's height cap, whoever runs them. One resolve serves a whole Load:
-// a good answer is kept a few minutes (less when its media URL says it expires sooner), a
-// failure is forgotten at once so the next Load tries afresh. Requests for an ID being
+// Kept and in-flight resolves per video ID and viewer's height cap, whoever runs them. One
+// resolve serves a whole Load: a good answer is kept a few minutes (less when its media URL says
+// it expires sooner), a failure is forgotten at once so the next Load tries afresh. Requests for an ID being
 // resolved wait for that resolve; at most kMaxResolves run at once, past that the answer is 503.
 #include <chrono>
 #include <functional>
