@@ -26,7 +26,8 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
     : m_stop(stop),
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
-      m_cache([this](const std::string &id, int cap) { return m_resolver.Resolve(id, cap); }),
+      m_cache([this](const std::string &id, int cap) { return m_resolver.Resolve(id, cap); },
+              [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),
       m_relay(stop),
       m_hls(stop, m_relay,
             {[this](const std::string &id, unsigned generation, const Relay::Failure &failure) {

@@ -6,7 +6,7 @@
 #include "common/Feed.h"
 #include "common/Log.h"
 
-ResolveCache::ResolveCache(Resolve resolve) : m_resolve(std::move(resolve)) {}
+ResolveCache::ResolveCache(Resolve resolve, Reuse reuse) : m_resolve(std::move(resolve)), m_reuse(std::move(reuse)) {}
 
 ResolveCache::Clock::duration ResolveCache::KeepFor(const std::string &url, long long unixNow) {
     static const std::regex expire(R"([?&/]expire[=/](\d{9,11})(?:[&/]|$))");
@@ -33,6 +33,25 @@ void ResolveCache::makeRoom(Clock::time_point now) {
     }
 }
 
+std::optional<Resolved> ResolveCache::reuse(const Key &key, Clock::time_point now) {
+    if (!m_reuse) return std::nullopt;
+    const Entry *newest = nullptr;
+    for (auto it = m_entries.lower_bound(Key{key.first, 0}); it != m_entries.end() && it->first.first == key.first; ++it)
+        if (it->second.expires != Clock::time_point::max() && it->second.expires > now &&
+            (!newest || it->second.generation > newest->generation))
+            newest = &it->second;
+    if (!newest) return std::nullopt;
+    const Entry from = *newest;
+    std::optional<Resolved> r = m_reuse(key.first, from.result.get(), key.second);
+    if (!r) return std::nullopt;
+    makeRoom(now);
+    std::promise<Resolved> answer;
+    answer.set_value(*r);
+    const auto keep = std::min(KeepFor(r->mediaUrl, std::time(nullptr)), KeepFor(r->audioUrl, std::time(nullptr)));
+    m_entries[key] = Entry{answer.get_future().share(), from.generation, std::min(from.expires, now + keep)};
+    return r;
+}
+
 Resolved ResolveCache::Lookup(const std::string &id, int cap) {
     if (id.size() > 256) return Resolved::Failure(404, "no video has so long an ID");
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -46,6 +65,7 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
         }
         m_entries.erase(it);  // expired: its media URL may no longer hold
     }
+    if (std::optional<Resolved> r = reuse(key, now)) return *r;
     if (m_running >= kMaxResolves) {
         LogLine("RESOLVE " + PercentEncode(id) + " 503 0ms error=" + std::to_string(kMaxResolves) +
                 " resolves already under way");
