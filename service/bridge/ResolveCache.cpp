@@ -97,7 +97,7 @@ void ResolveCache::Forget(const std::string &id, unsigned generation) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_entries.lower_bound(Key{id, 0}); it != m_entries.end() && it->first.first == id;) {
         const bool drop = it->second.expires != Clock::time_point::max() &&
-                          (generation == 0 || it->second.generation == generation);
+                          (generation == 0 || it->second.generation <= generation);
         it = drop ? m_entries.erase(it) : std::next(it);
     }
 }

@@ -35,7 +35,8 @@ public:
     // resolve of another cap, or a new one.
     Resolved Lookup(const std::string &id, int cap = 0);
     // Drops the kept resolves of id, whatever their cap (its media URLs no longer hold); one
-    // under way stays. With a generation, only that resolve: a fresher one that another request got stays.
+    // under way stays. With a generation, only that resolve and older ones, whose addresses are
+    // older still: a fresher one that another request got stays.
     void Forget(const std::string &id, unsigned generation = 0);
 
     // How long a good answer for url is kept, counted from unixNow: kKeep, or half what is left

@@ -4,7 +4,9 @@
 // and the quality chosen in the Player's real right-click menu.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -84,8 +86,8 @@ private slots:
     }
 
     // A quality chosen while the movie plays (or is paused): the bridge is asked with the new
-    // cap and resolves afresh, the other picture plays from where the movie stood, paused if it
-    // was; no new Load (no title lookup, no history entry, no failure), and the choice is in
+    // cap and answers it from the Load's kept resolve (its formats hold the other picture: no
+    // second resolve), the other picture plays from where the movie stood, paused if it was; no new Load (no title lookup, no history entry, no failure), and the choice is in
     // Zembrin.ini. The menu offers only the heights the video has, the one playing marked.
     void switchesWhereTheMovieStands_data() {
         QTest::addColumn<QString>("kept");  // QUALITY in Zembrin.ini at the start
@@ -138,6 +140,7 @@ private slots:
             else if (after < 0 && e.Phase() == LoadPhase::Playing) after = t;
         });
         const int feeds = s.bridge->countRequests(QStringLiteral("GET /feeds/api/videos/"));
+        const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId);
         const QualityMenu menu = chooseQuality(flash, pick);
         QCOMPARE(menu.offered, (QStringList{QStringLiteral("自動"), QStringLiteral("1080p"), QStringLiteral("720p"),
                                             QStringLiteral("360p")}));
@@ -160,6 +163,8 @@ private slots:
         QCOMPARE(s.bridge->countRequests(QStringLiteral("GET /feeds/api/videos/")), feeds);
         QCOMPARE(panel.recorded(), 1);
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RETRY")).isEmpty(), qPrintable(s.bridgeLog()));
+        QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId) == resolves, qPrintable(s.bridgeLog()));
+        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("KEPT ") + kId).isEmpty(), qPrintable(s.bridgeLog()));
         QCOMPARE(boxes.take(), QStringList());
         // Marked in the menu now, and kept: in the file at once, and after the end.
         QCOMPARE(chooseQuality(flash, QString()).marked, pick);
@@ -167,6 +172,55 @@ private slots:
         QCOMPARE(settingsQuality(panel.dir.path()), QString::number(to));
         panel.close();
         QCOMPARE(settingsQuality(panel.dir.path()), QString::number(to));
+    }
+
+    // A switch after the kept resolve's addresses have died: the new picture's address is
+    // refused, and the bridge resolves afresh under the new cap; the movie goes on from where it
+    // stood, paused, with no failure told.
+    void switchAfterTheAddressesDiedResolvesAfresh() {
+        constexpr int kLife = 10;  // seconds an address of the site holds
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, kLife, QStringLiteral("ok"), kShape);
+        if (QTest::currentTestFailed()) return;
+        Panel panel("[SYSTEM]\r\nQUALITY=360\r\n");
+        MessageBoxCatcher boxes;
+        CShockwaveflash1 *flash = panel.dlg.m_playerDlg.Flash();
+        MovieEngine &e = flash->Engine();
+        QSignalSpy failed(&e, &MovieEngine::movieFailed);
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        panel.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
+        QCOMPARE(e.PropertyText("height").toInt(), 360);
+        e.SetPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
+        const double before = e.State().timePos;
+
+        chooseQuality(flash, QStringLiteral("720p"));
+        if (!QTest::qWaitFor([&] { return e.PropertyText("height").toInt() == 720 && e.Phase() == LoadPhase::Playing; }, 30000)) {
+            qWarning().noquote() << s.bridgeLog() << "\n" << s.siteLog();
+            QFAIL("the 720p picture never played");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos >= 0, 10000);
+        const QStringList lines = s.bridge->requestLines();
+        const auto at = [&lines](const QString &start, const QString &end) {
+            for (int i = 0; i < lines.size(); ++i)
+                if (lines[i].startsWith(start) && lines[i].contains(end)) return i;
+            return -1;
+        };
+        const int kept = at(QStringLiteral("KEPT ") + kId, QStringLiteral(" height=720"));
+        const int retry = at(QStringLiteral("RETRY ") + kId + QStringLiteral(" video 403"), QString());
+        const int fresh = at(QStringLiteral("RESOLVE ") + kId + QStringLiteral(" 200"), QStringLiteral(" height=720"));
+        QVERIFY2(kept >= 0 && retry > kept && fresh > retry, qPrintable(s.bridgeLog()));
+        QCOMPARE(lines.filter(QStringLiteral("RESOLVE ") + kId).size(), 2);
+        QVERIFY2(s.site->count(QStringLiteral("/video720.mp4 403")) > 0, qPrintable(s.siteLog()));
+        QVERIFY2(s.site->requests().filter(QRegularExpression(QStringLiteral("/video720\\.mp4 20[06]"))).size() > 0,
+                 qPrintable(s.siteLog()));
+        QVERIFY2(qAbs(e.State().timePos - before) < 1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(e.State().timePos)));
+        QVERIFY(e.State().paused);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(boxes.take(), QStringList());
     }
 
     // The kept quality is every later Load's: the next video plays at it, its title lookup and
