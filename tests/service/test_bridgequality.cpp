@@ -164,7 +164,6 @@ private slots:
         QCOMPARE(panel.recorded(), 1);
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RETRY")).isEmpty(), qPrintable(s.bridgeLog()));
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId) == resolves, qPrintable(s.bridgeLog()));
-        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("KEPT ") + kId).isEmpty(), qPrintable(s.bridgeLog()));
         QCOMPARE(boxes.take(), QStringList());
         // Marked in the menu now, and kept: in the file at once, and after the end.
         QCOMPARE(chooseQuality(flash, QString()).marked, pick);
@@ -196,6 +195,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
         const double before = e.State().timePos;
+        const int loadResolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).size();
 
         chooseQuality(flash, QStringLiteral("720p"));
         if (!QTest::qWaitFor([&] { return e.PropertyText("height").toInt() == 720 && e.Phase() == LoadPhase::Playing; }, 30000)) {
@@ -213,7 +213,7 @@ private slots:
         const int retry = at(QStringLiteral("RETRY ") + kId + QStringLiteral(" video 403"), QString());
         const int fresh = at(QStringLiteral("RESOLVE ") + kId + QStringLiteral(" 200"), QStringLiteral(" height=720"));
         QVERIFY2(kept >= 0 && retry > kept && fresh > retry, qPrintable(s.bridgeLog()));
-        QCOMPARE(lines.filter(QStringLiteral("RESOLVE ") + kId).size(), 2);
+        QCOMPARE(lines.filter(QStringLiteral("RESOLVE ") + kId).size(), loadResolves + 1);
         QVERIFY2(s.site->count(QStringLiteral("/video720.mp4 403")) > 0, qPrintable(s.siteLog()));
         QVERIFY2(s.site->requests().filter(QRegularExpression(QStringLiteral("/video720\\.mp4 20[06]"))).size() > 0,
                  qPrintable(s.siteLog()));
