@@ -881,7 +881,7 @@ def seek_in_pieces(build, env, tmp, rounds):
 # ---------------------------------------------------------------- picture quality
 def quality_switch(build, env, tmp, rounds):
     """A switch of the playing movie from 360p to 1080p, to its picture at the same place (the
-    bridge resolves afresh under the new cap, the movie opens there), against a cold Load of the
+    bridge answers the new cap from the Load's kept resolve, the movie opens there), against a cold Load of the
     1080p stream through the same bridge (its title lookup's resolve, its movie) to its first
     picture; picture and sound apart, as the live service serves HD."""
     folder = os.path.join(tmp, "heights")
@@ -897,6 +897,7 @@ def quality_switch(build, env, tmp, rounds):
     harness = os.path.join(build, "bench", "load_harness")
     ids = [f"Quality{i:04d}" for i in range(10)]  # pairs: a cold Load, a switch; the first pair warms up
     cold, switch = [], []
+    kept = resolves = 0
     try:
         for _ in range(rounds):
             bridge = site.bridge(build)
@@ -918,12 +919,16 @@ def quality_switch(build, env, tmp, rounds):
                             raise RuntimeError(f"the switch did not keep the place: {line}")
                 if bridge.count("zembrin-height=1080") == 0:
                     raise RuntimeError("the program never asked the bridge for 1080 lines")
+                kept += bridge.count("KEPT ")
+                resolves += bridge.count("RESOLVE ")
             finally:
                 bridge.stop()
     finally:
         site.stop()
     o, f = statistics.median(switch), statistics.median(cold)
     log(f"quality switch ms {sorted(round(x) for x in switch)} cold 1080p load {sorted(round(x) for x in cold)}")
+    log(f"bridge: {resolves} resolves, {kept} answers from a kept resolve, for {len(ids) * rounds} Loads and "
+        f"{len(ids) // 2 * rounds} switches")
     row(f"Quality switch 360p to 1080p, picture back at the same place, through the bridge (median of {len(switch)})",
         f"{o:.0f} ms", f"{f:.0f} ms (cold Load of the 1080p stream)", o / f, "≤ 0.6", judge(o / f, 0.6))
 
