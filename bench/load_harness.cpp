@@ -5,11 +5,16 @@
 // Load has its chance); without it the box is filled and Load pressed at once.
 // BENCH_SEEK_FRACTION=F: once each movie plays, it is sent to that fraction of its length and
 // timed until it plays there, libmpv's playback-restart ("SEEK <id> <ms>").
+// BENCH_QUALITY_SWITCH=FROM,TO: the IDs in pairs, each timed to its picture (the playback-restart
+// after its movie opened): the first of a pair a cold Load at quality TO ("COLD <id> <ms>"), the
+// second loaded at FROM and, once it plays, switched to TO ("SWITCH <id> <ms> <from-s> <to-s>",
+// the places before and after); the first pair is a warm-up.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <clocale>
+#include <functional>
 
 #include "LoadTiming.h"
 #include "platform/AppContext.h"
@@ -17,6 +22,51 @@
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
 #include "res/Resource.h"
+
+namespace {
+// From start() to the first picture of the movie it opens: libmpv's playback-restart once the
+// movie has started (the one after its opening seek); 0 on time-out.
+qint64 toPicture(MovieEngine &e, const std::function<void()> &start) {
+    bool opened = false;
+    auto c = QObject::connect(&e, &MovieEngine::movieStarted, [&opened] { opened = true; });
+    QEventLoop loop;
+    qint64 stamp = 0;
+    auto r = QObject::connect(&e, &MovieEngine::playbackRestarted, &loop, [&] {
+        if (!opened) return;
+        stamp = monotonicNs();
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    const qint64 t0 = monotonicNs();
+    start();
+    loop.exec();
+    QObject::disconnect(c);
+    QObject::disconnect(r);
+    return stamp ? stamp - t0 : 0;
+}
+
+void qualitySwitch(CControlDlg &control, QLineEdit *box, MovieEngine &e, const QStringList &ids, int from, int to) {
+    for (int i = 0; i + 1 < ids.size(); i += 2) {
+        idle(300);
+        e.SetHeightCap(to);
+        box->setText(ids[i]);
+        const qint64 cold = toPicture(e, [&] { control.OnLoad(); });
+        if (!cold) qFatal("the cold load of %s failed: %s", qPrintable(ids[i]), qPrintable(e.ErrorText()));
+        e.SetHeightCap(from);
+        box->setText(ids[i + 1]);
+        if (!toPicture(e, [&] { control.OnLoad(); }) || !waitFor([&] { return e.State().timePos > 3; }, 20000))
+            qFatal("the load of %s at %d lines did not play", qPrintable(ids[i + 1]), from);
+        idle(500);
+        const double before = e.State().timePos;
+        const qint64 change = toPicture(e, [&] { e.SetHeightCap(to); });
+        if (!change) qFatal("the switch of %s failed: %s", qPrintable(ids[i + 1]), qPrintable(e.ErrorText()));
+        if (i == 0) continue;  // the warm-up
+        std::printf("COLD %s %.3f\n", qPrintable(ids[i]), cold / 1e6);
+        std::printf("SWITCH %s %.3f %.2f %.2f\n", qPrintable(ids[i + 1]), change / 1e6, before, e.State().timePos);
+        std::fflush(stdout);
+    }
+}
+}  // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -37,6 +87,12 @@ int main(int argc, char **argv) {
     const QStringList ids = loadIds();
     const int typeAheadMs = qEnvironmentVariableIntValue("BENCH_TYPE_AHEAD_MS");
     const double seekTo = qEnvironmentVariable("BENCH_SEEK_FRACTION").toDouble();
+    if (const QStringList heights = qEnvironmentVariable("BENCH_QUALITY_SWITCH").split(QLatin1Char(','));
+        heights.size() == 2) {
+        qualitySwitch(control, box, flash->Engine(), ids, heights[0].toInt(), heights[1].toInt());
+        control.DestroyWindow();
+        return 0;
+    }
     for (int i = 0; i < ids.size(); ++i) {
         idle(300);
         if (typeAheadMs > 0) {

@@ -1030,6 +1030,61 @@ def search_rows(build, env, tmp, rounds):
         "≤ 16 ms", "yes" if p <= 16 else "NO")
 
 
+# ---------------------------------------------------------------- picture quality
+def quality_switch(build, env, tmp, rounds):
+    """A switch of the playing movie from 360p to 1080p, to its picture at the same place (the
+    bridge answers the new cap from the Load's kept resolve, the movie opens there), against a cold Load of the
+    1080p stream through the same bridge (its title lookup's resolve, its movie) to its first
+    picture; picture and sound apart, as the live service serves HD."""
+    folder = os.path.join(tmp, "heights")
+    os.makedirs(folder, exist_ok=True)
+    for h, rate in ((360, "1M"), (1080, "6M")):
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        f"testsrc2=size={h * 16 // 9}x{h}:rate=30", "-t", "40", "-c:v", "libx264", "-preset",
+                        "ultrafast", "-b:v", rate, "-g", "60", "-pix_fmt", "yuv420p", "-an", "-movflags", "+faststart",
+                        os.path.join(folder, f"video{h}.mp4")], check=True)
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440", "-t", "40",
+                    "-c:a", "aac", "-movflags", "+faststart", os.path.join(folder, "audio.m4a")], check=True)
+    site = MediaSite(folder, tmp, shape="heights:360,1080")
+    harness = os.path.join(build, "bench", "load_harness")
+    ids = [f"Quality{i:04d}" for i in range(10)]  # pairs: a cold Load, a switch; the first pair warms up
+    cold, switch = [], []
+    kept = resolves = 0
+    try:
+        for _ in range(rounds):
+            bridge = site.bridge(build)
+            try:
+                benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin,
+                            BENCH_QUALITY_SWITCH="360,1080")
+                with stderr_log(harness) as err:
+                    out = subprocess.run([harness] + ids, stdout=subprocess.PIPE, stderr=err, text=True, env=benv,
+                                         timeout=300)
+                if out.returncode != 0:
+                    raise RuntimeError(f"{harness} failed ({ended_why(out, err)})")
+                for line in out.stdout.splitlines():
+                    fields = line.split()
+                    if fields[0] == "COLD":
+                        cold.append(float(fields[2]))
+                    elif fields[0] == "SWITCH":
+                        switch.append(float(fields[2]))
+                        if abs(float(fields[4]) - float(fields[3])) > 1.5:
+                            raise RuntimeError(f"the switch did not keep the place: {line}")
+                if bridge.count("zembrin-height=1080") == 0:
+                    raise RuntimeError("the program never asked the bridge for 1080 lines")
+                kept += bridge.count("KEPT ")
+                resolves += bridge.count("RESOLVE ")
+            finally:
+                bridge.stop()
+    finally:
+        site.stop()
+    o, f = statistics.median(switch), statistics.median(cold)
+    log(f"quality switch ms {sorted(round(x) for x in switch)} cold 1080p load {sorted(round(x) for x in cold)}")
+    log(f"bridge: {resolves} resolves, {kept} answers from a kept resolve, for {len(ids) * rounds} Loads and "
+        f"{len(ids) // 2 * rounds} switches")
+    row(f"Quality switch 360p to 1080p, picture back at the same place, through the bridge (median of {len(switch)})",
+        f"{o:.0f} ms", f"{f:.0f} ms (cold Load of the 1080p stream)", o / f, "≤ 0.6", judge(o / f, 0.6))
+
+
 def stamp():
     """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -1057,7 +1112,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, captions, split, splitmemory, "
-                    "start, pieces, seek, search")
+                    "start, pieces, seek, search, quality")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -1093,6 +1148,7 @@ def main():
                 "pieces": lambda: relay_in_pieces(build, tmp, 1 if quick else 3),
                 "seek": lambda: seek_in_pieces(build, env, tmp, 1 if quick else 2),
                 "search": lambda: search_rows(build, env, tmp, 1 if quick else 3),
+                "quality": lambda: quality_switch(build, env, tmp, 1 if quick else 3),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")

@@ -29,11 +29,13 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_search(resolverPath, resolverOptions, stop, &m_warm),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
-      m_cache([this](const std::string &id) { return m_resolver.Resolve(id); }),
+      m_cache([this](const std::string &id, int cap) { return m_resolver.Resolve(id, cap); },
+              [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),
       m_relay(stop),
       m_hls(stop, m_relay,
             {[this](const std::string &id, unsigned generation, const Relay::Failure &failure) {
-                 return recover(id, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
+                 // A live stream's playlist is the same whatever the cap.
+                 return recover(id, 0, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
              },
              [this](const std::string &id) { return pace(id); },
              [this](const std::string &id, unsigned generation) { flowed(id, generation); },
@@ -46,7 +48,7 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
 
 void Bridge::AddRoutes(httplib::Server &server) {
     server.Get(R"(/feeds/api/videos/(.+))", [this](const httplib::Request &req, httplib::Response &res) {
-        const Resolved r = m_cache.Lookup(req.matches[1]);
+        const Resolved r = m_cache.Lookup(req.matches[1], m_lastCap);
         if (r.status != 200) return AnswerFailure(r, res);
         res.set_content(FeedEntry(req.matches[1], r.title), kFeedType);
     });
@@ -69,7 +71,32 @@ void Bridge::AddRoutes(httplib::Server &server) {
     });
 }
 
+std::optional<int> Bridge::viewerCap(const httplib::Request &req) const {
+    if (!req.has_param(kHeightParam)) return 0;
+    const std::string text = req.get_param_value(kHeightParam);
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int cap = std::stoi(text);
+    if (cap < 1) return std::nullopt;
+    return cap >= m_resolver.MaxHeight() ? 0 : cap;  // the bridge's own bound stays the most
+}
+
+void Bridge::answerHeights(const Resolved &r, httplib::Response &res) const {
+    std::string list;
+    for (const int h : r.heights)
+        if (h <= m_resolver.MaxHeight()) list += (list.empty() ? "" : ",") + std::to_string(h);
+    if (!list.empty()) res.set_header(kHeightsHeader, list);
+}
+
+namespace {
+Resolved badCap() {
+    return Resolved::Failure(400, std::string(Bridge::kHeightParam) + " takes a whole number of picture lines");
+}
+}  // namespace
+
 void Bridge::headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    const std::optional<int> cap = viewerCap(req);
+    if (!cap) return AnswerFailure(badCap(), res);
+    m_lastCap = *cap;
     bool failedBefore = false;
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
@@ -83,8 +110,9 @@ void Bridge::headMovie(const std::string &id, const httplib::Request &req, httpl
             it = m_captionHealth.erase(it);
     }
     if (failedBefore) m_cache.Forget(id);  // a new Load does not start from an answer that failed
-    const Resolved r = m_cache.Lookup(id);
+    const Resolved r = m_cache.Lookup(id, *cap);
     if (r.status != 200) return AnswerFailure(r, res);
+    answerHeights(r, res);
     if (const long long wait = msUntil(r.availableAt); r.availableAt > 0 && wait > 0)
         res.set_header(kWaitHeader, std::to_string(wait));
     if (!r.audioUrl.empty()) {
@@ -180,7 +208,7 @@ void Bridge::flowed(const std::string &id, unsigned generation) {
     it->second.flowed = std::max(it->second.flowed, generation);
 }
 
-std::optional<Resolved> Bridge::recover(const std::string &id, const char *what, unsigned failedGeneration,
+std::optional<Resolved> Bridge::recover(const std::string &id, int cap, const char *what, unsigned failedGeneration,
                                         const Relay::Failure &failure, bool (*usable)(const Resolved &)) {
     std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
                        " at=" + std::to_string(failure.at);
@@ -206,7 +234,7 @@ std::optional<Resolved> Bridge::recover(const std::string &id, const char *what,
     LogLine(line);
     // The kept answer no longer holds: resolve afresh (once, for every stream of the ID together).
     m_cache.Forget(id, failedGeneration);
-    const Resolved r = m_cache.Lookup(id);
+    const Resolved r = m_cache.Lookup(id, cap);
     {
         std::lock_guard<std::mutex> lock(m_healthMutex);
         Health &h = m_health[id];
@@ -223,9 +251,9 @@ std::optional<Resolved> Bridge::recover(const std::string &id, const char *what,
     return r;
 }
 
-std::optional<Relay::Source> Bridge::reopen(const std::string &id, bool audio, const Relay::Source &failed,
+std::optional<Relay::Source> Bridge::reopen(const std::string &id, int cap, bool audio, const Relay::Source &failed,
                                             const Relay::Failure &failure) {
-    const auto r = recover(id, audio ? "audio" : "video", failed.generation, failure,
+    const auto r = recover(id, cap, audio ? "audio" : "video", failed.generation, failure,
                            audio ? +[](const Resolved &r) { return !r.audioUrl.empty(); }
                                  : +[](const Resolved &) { return true; });
     if (!r) return std::nullopt;
@@ -245,7 +273,9 @@ void Bridge::serveMovie(const std::string &id, const httplib::Request &req, http
         return serveHls(id, std::move(*entry), req, res);
     }
     const bool audio = req.has_param(kStreamParam) && req.get_param_value(kStreamParam) == "audio";
-    const Resolved r = m_cache.Lookup(id);
+    const std::optional<int> cap = viewerCap(req);
+    if (!cap) return AnswerFailure(badCap(), res);
+    const Resolved r = m_cache.Lookup(id, *cap);
     if (r.status != 200) return AnswerFailure(r, res);
     if (audio && r.audioUrl.empty())
         return AnswerFailure(Resolved::Failure(404, "this movie's sound is not a stream of its own"), res);
@@ -254,8 +284,8 @@ void Bridge::serveMovie(const std::string &id, const httplib::Request &req, http
     if (!pace(id)) return AnswerFailure(UsedUp(kMaxFailures), res);
     const int host = m_relay.Serve(
         sourceOf(r, audio),
-        [this, id, audio](const Relay::Source &failed, const Relay::Failure &failure) {
-            return reopen(id, audio, failed, failure);
+        [this, id, cap = *cap, audio](const Relay::Source &failed, const Relay::Failure &failure) {
+            return reopen(id, cap, audio, failed, failure);
         },
         [this, id](const Relay::Source &source) { flowed(id, source.generation); }, req, res);
     if (host != 200 && host != 206) AnswerFailure(HostAnswered(host), res);

@@ -5,6 +5,7 @@
 // resolves (Resolver) and what is kept (ResolveCache) live apart from the routes; so does the relay.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -38,6 +39,10 @@ public:
     static constexpr char kStreamParam[] = "zembrin-stream";
     // The HEAD's header that tells how many milliseconds the movie must wait for its start.
     static constexpr char kWaitHeader[] = "Zembrin-Wait";
+    // The query parameter with the viewer's height cap (picture lines), below the bridge's own
+    // bound; and the HEAD's header listing the heights the video has up to that bound.
+    static constexpr char kHeightParam[] = "zembrin-height";
+    static constexpr char kHeightsHeader[] = "Zembrin-Heights";
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -57,16 +62,21 @@ private:
     // track for the Load, never the movie: a track that cannot be had is answered without cues.
     static void offerCaptions(const Resolved &r, httplib::Response &res);
     void serveCaption(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    // The viewer's cap a movie request asks for: 0 for none or one at or above the bridge's
+    // bound, nothing when the parameter is not a whole number of lines.
+    std::optional<int> viewerCap(const httplib::Request &req) const;
+    // Names the heights of r the viewer may choose, up to the bridge's bound, in the HEAD.
+    void answerHeights(const Resolved &r, httplib::Response &res) const;
     // A HEAD of the movie route: a Load begins. Names the sound's address when it has one.
     void headMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     // After a failed request to the media host: counts it, logs it, waits out the pause and
     // resolves afresh when that may help; the source to go on from, or none.
-    std::optional<Relay::Source> reopen(const std::string &id, bool audio, const Relay::Source &failed,
+    std::optional<Relay::Source> reopen(const std::string &id, int cap, bool audio, const Relay::Source &failed,
                                         const Relay::Failure &failure);
     // The part of reopen that every kind of media shares: counts and logs the failure (what
     // names the stream in the RETRY line), resolves afresh when that may help and waits out the
-    // pause. The fresh resolve, or none when usable says it will not do.
-    std::optional<Resolved> recover(const std::string &id, const char *what, unsigned failedGeneration,
+    // pause. The fresh resolve (under the viewer's cap), or none when usable says it will not do.
+    std::optional<Resolved> recover(const std::string &id, int cap, const char *what, unsigned failedGeneration,
                                     const Relay::Failure &failure, bool (*usable)(const Resolved &));
     // A live stream's playlist or segment; failures answered here.
     void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
@@ -95,5 +105,8 @@ private:
         bool ended = false;  // refused for good: not asked again in this Load
     };
     std::map<std::string, CaptionHealth> m_captionHealth;  // by ID and track, under m_healthMutex
+    // The viewer's cap the movie route was last asked for: a title lookup resolves under it, so
+    // the Load's movie takes the same resolve.
+    std::atomic_int m_lastCap{0};
     HlsRoute m_hls;  // after what it uses
 };

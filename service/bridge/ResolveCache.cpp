@@ -6,7 +6,7 @@
 #include "common/Feed.h"
 #include "common/Log.h"
 
-ResolveCache::ResolveCache(Resolve resolve) : m_resolve(std::move(resolve)) {}
+ResolveCache::ResolveCache(Resolve resolve, Reuse reuse) : m_resolve(std::move(resolve)), m_reuse(std::move(reuse)) {}
 
 ResolveCache::Clock::duration ResolveCache::KeepFor(const std::string &url, long long unixNow) {
     static const std::regex expire(R"([?&/]expire[=/](\d{9,11})(?:[&/]|$))");
@@ -33,11 +33,31 @@ void ResolveCache::makeRoom(Clock::time_point now) {
     }
 }
 
-Resolved ResolveCache::Lookup(const std::string &id) {
+std::optional<Resolved> ResolveCache::reuse(const Key &key, Clock::time_point now) {
+    if (!m_reuse) return std::nullopt;
+    const Entry *newest = nullptr;
+    for (auto it = m_entries.lower_bound(Key{key.first, 0}); it != m_entries.end() && it->first.first == key.first; ++it)
+        if (it->second.expires != Clock::time_point::max() && it->second.expires > now &&
+            (!newest || it->second.generation > newest->generation))
+            newest = &it->second;
+    if (!newest) return std::nullopt;
+    const Entry from = *newest;
+    std::optional<Resolved> r = m_reuse(key.first, from.result.get(), key.second);
+    if (!r) return std::nullopt;
+    makeRoom(now);
+    std::promise<Resolved> answer;
+    answer.set_value(*r);
+    const auto keep = std::min(KeepFor(r->mediaUrl, std::time(nullptr)), KeepFor(r->audioUrl, std::time(nullptr)));
+    m_entries[key] = Entry{answer.get_future().share(), from.generation, std::min(from.expires, now + keep)};
+    return r;
+}
+
+Resolved ResolveCache::Lookup(const std::string &id, int cap) {
     if (id.size() > 256) return Resolved::Failure(404, "no video has so long an ID");
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto now = Clock::now();
-    if (auto it = m_entries.find(id); it != m_entries.end()) {
+    const Key key{id, cap};
+    if (auto it = m_entries.find(key); it != m_entries.end()) {
         if (it->second.expires > now) {  // kept, or under way
             auto result = it->second.result;
             lock.unlock();
@@ -45,6 +65,7 @@ Resolved ResolveCache::Lookup(const std::string &id) {
         }
         m_entries.erase(it);  // expired: its media URL may no longer hold
     }
+    if (std::optional<Resolved> r = reuse(key, now)) return *r;
     if (m_running >= kMaxResolves) {
         LogLine("RESOLVE " + PercentEncode(id) + " 503 0ms error=" + std::to_string(kMaxResolves) +
                 " resolves already under way");
@@ -53,17 +74,17 @@ Resolved ResolveCache::Lookup(const std::string &id) {
     makeRoom(now);
     std::promise<Resolved> promise;
     const unsigned generation = ++m_generation;
-    m_entries[id] = Entry{promise.get_future().share(), generation, Clock::time_point::max()};
+    m_entries[key] = Entry{promise.get_future().share(), generation, Clock::time_point::max()};
     ++m_running;
     lock.unlock();
 
-    Resolved r = m_resolve(id);
+    Resolved r = m_resolve(id, cap);
     r.generation = generation;
     promise.set_value(r);
 
     lock.lock();
     --m_running;
-    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.generation == generation) {
+    if (auto it = m_entries.find(key); it != m_entries.end() && it->second.generation == generation) {
         if (r.status == 200)
             it->second.expires = Clock::now() + std::min(KeepFor(r.mediaUrl, std::time(nullptr)),
                                                           KeepFor(r.audioUrl, std::time(nullptr)));
@@ -74,7 +95,9 @@ Resolved ResolveCache::Lookup(const std::string &id) {
 
 void ResolveCache::Forget(const std::string &id, unsigned generation) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (auto it = m_entries.find(id); it != m_entries.end() && it->second.expires != Clock::time_point::max() &&
-                                      (generation == 0 || it->second.generation == generation))
-        m_entries.erase(it);
+    for (auto it = m_entries.lower_bound(Key{id, 0}); it != m_entries.end() && it->first.first == id;) {
+        const bool drop = it->second.expires != Clock::time_point::max() &&
+                          (generation == 0 || it->second.generation <= generation);
+        it = drop ? m_entries.erase(it) : std::next(it);
+    }
 }

@@ -174,14 +174,139 @@ bool codecNone(const nlohmann::json &format, const char *key) {
     const auto c = format.find(key);
     return c != format.end() && c->is_string() && c->get<std::string>() == "none";
 }
+
+constexpr size_t kMaxHeights = 16;
+// More formats than any watch page has: such a resolve is not chosen from again.
+constexpr size_t kMaxKept = 256;
+
+// A format FormatSelector can take: plain http, no DASH.
+bool selectable(const nlohmann::json &format) {
+    const auto protocol = format.find("protocol");
+    if (protocol == format.end() || !protocol->is_string()) return false;
+    const std::string p = protocol->get<std::string>();
+    return p.rfind("http", 0) == 0 && p.find("dash") == std::string::npos;
+}
+
+// The heights of the formats with a picture that FormatSelector can pick.
+std::vector<int> pictureHeights(const nlohmann::json &info) {
+    std::vector<int> out;
+    const auto formats = info.find("formats");
+    if (formats == info.end() || !formats->is_array()) return out;
+    for (const auto &f : *formats) {
+        if (!f.is_object() || codecNone(f, "vcodec") || !selectable(f)) continue;
+        const long long h = positive(f, "height");
+        if (h > 0 && h < 100000 && std::find(out.begin(), out.end(), int(h)) == out.end()) out.push_back(int(h));
+    }
+    std::sort(out.rbegin(), out.rend());
+    if (out.size() > kMaxHeights) out.resize(kMaxHeights);
+    return out;
+}
+
+// Python's truth of a JSON value, as the resolver reads has_drm.
+bool truthy(const nlohmann::json &v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    return false;
+}
+
+std::shared_ptr<const KeptFormats> keptFormats(const nlohmann::json &info) {
+    const auto formats = info.find("formats");
+    if (formats == info.end() || !formats->is_array()) return nullptr;
+    auto kept = std::make_shared<KeptFormats>();
+    bool anyPicture = false, anySound = false;
+    for (const auto &f : *formats) {
+        if (!f.is_object()) continue;
+        KeptFormat k;
+        k.video = !codecNone(f, "vcodec");
+        k.audio = !codecNone(f, "acodec");
+        anyPicture |= k.video;
+        anySound |= k.audio;
+        if (!selectable(f)) continue;
+        if (kept->list.size() == kMaxKept) return nullptr;
+        if (const auto h = f.find("height"); h != f.end() && h->is_number()) k.height = h->get<double>();
+        if (const auto drm = f.find("has_drm"); drm != f.end()) k.drm = truthy(*drm);
+        k.problem = readStream(f, k.url, k.headers);
+        readTerms(f, k.availableAt, k.piece);
+        kept->list.push_back(std::move(k));
+    }
+    kept->incomplete = !anyPicture || !anySound;
+    kept->availableAt = positive(info, "available_at");
+    return kept;
+}
+
+// The height caps of FormatSelector's alternatives, in their order.
+std::vector<int> selectorCaps(int maxHeight, int viewerCap) {
+    if (viewerCap > 0 && viewerCap < maxHeight) return {viewerCap, maxHeight};
+    return {maxHeight};
+}
+
+// kept with the streams of the chosen formats, under FromJson's rules for them.
+std::optional<Resolved> withStreams(const Resolved &kept, const KeptFormat &video, const KeptFormat *audio,
+                                    long long unixNow) {
+    for (const KeptFormat *f : {&video, audio})
+        if (f && (f->drm || !f->problem.empty())) return std::nullopt;
+    Resolved r = kept;
+    r.mediaUrl = video.url;
+    r.headers = video.headers;
+    r.piece = video.piece;
+    r.audioUrl = audio ? audio->url : std::string();
+    r.audioHeaders = audio ? audio->headers : httplib::Headers();
+    r.audioPiece = audio ? audio->piece : 0;
+    // One format alone stands in the resolve's own fields, over the video's.
+    r.availableAt = audio ? std::max(video.availableAt, audio->availableAt)
+                          : video.availableAt > 0 ? video.availableAt : kept.formats->availableAt;
+    if (r.availableAt > unixNow + Resolver::kMaxWaitSeconds) return std::nullopt;
+    if (r.availableAt <= unixNow) r.availableAt = 0;
+    return r;
+}
 }  // namespace
 
-std::string Resolver::FormatSelector(int maxHeight) {
+std::string Resolver::FormatSelector(int maxHeight, int viewerCap) {
     // Plain http(s) only, never DASH manifests: the bridge relays each stream byte for byte.
     const std::string plain = "[protocol^=http][protocol!*=dash]";
-    // "<=?": a format whose height is not known passes too.
-    const std::string cap = "[height<=?" + std::to_string(maxHeight) + "]";
-    return "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/b[protocol^=m3u8]";
+    std::string out;
+    // "<=?": a format whose height is not known passes too. A viewer's cap comes first, so a
+    // video without so small a picture still plays as it would without it.
+    for (const int height : selectorCaps(maxHeight, viewerCap)) {
+        const std::string cap = "[height<=?" + std::to_string(height) + "]";
+        out += "bv*" + cap + plain + "+ba" + plain + "/b" + cap + plain + "/";
+    }
+    return out + "b[protocol^=m3u8]";
+}
+
+std::optional<Resolved> Resolver::ForCap(const Resolved &kept, int maxHeight, int viewerCap, long long unixNow) {
+    if (kept.status != 200 || kept.hls || !kept.formats) return std::nullopt;
+    const std::vector<KeptFormat> &all = kept.formats->list;
+    // The best that fits: the list runs from worst to best.
+    const auto best = [&all](const auto &fits) -> const KeptFormat * {
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (fits(*it)) return &*it;
+        return nullptr;
+    };
+    const KeptFormat *sound = best([](const KeptFormat &f) { return !f.video && f.audio; });  // ba
+    for (const int cap : selectorCaps(maxHeight, viewerCap)) {
+        const auto under = [cap](const KeptFormat &f) { return f.height <= cap; };
+        // bv*+ba: a picture that has its own sound takes none besides.
+        const KeptFormat *picture = best([&](const KeptFormat &f) { return under(f) && f.video; });
+        if (picture && sound) return withStreams(kept, *picture, picture->audio ? nullptr : sound, unixNow);
+        // b: picture and sound in one; when the video has no sound at all (or no picture), either.
+        const KeptFormat *both = best([&](const KeptFormat &f) { return under(f) && f.video && f.audio; });
+        if (!both && kept.formats->incomplete)
+            both = best([&](const KeptFormat &f) { return under(f) && (f.video || f.audio); });
+        if (both) return withStreams(kept, *both, nullptr, unixNow);
+    }
+    return std::nullopt;  // HLS is the last alternative: a fresh resolve tells
+}
+
+std::optional<Resolved> Resolver::FromKept(const std::string &id, const Resolved &kept, int viewerCap) const {
+    std::optional<Resolved> r = ForCap(kept, m_maxHeight, viewerCap, std::time(nullptr));
+    if (r) {
+        std::string line = "KEPT " + PercentEncode(id) + " resolve=" + std::to_string(kept.generation);
+        if (viewerCap > 0) line += " height=" + std::to_string(viewerCap);
+        LogLine(line);
+    }
+    return r;
 }
 
 Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std::string &watchUrl) {
@@ -235,6 +360,8 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std
     r.captions = readCaptions(info, hosts, r.headers);
     r.status = 200;
     r.title = title->get<std::string>();
+    r.heights = pictureHeights(info);
+    if (!r.hls) r.formats = keptFormats(info);
     return r;
 }
 
@@ -243,18 +370,18 @@ Resolver::Resolver(std::string path, std::string watchUrl, std::vector<std::stri
     : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
       m_maxHeight(maxHeight), m_warm(warm) {}
 
-std::vector<std::string> Resolver::Arguments(const std::string &id) const {
+std::vector<std::string> Resolver::Arguments(const std::string &id, int viewerCap) const {
     std::string url = m_watchUrl;
     url.replace(url.find("{id}"), 4, PercentEncode(id));
     std::vector<std::string> argv{m_path, "--ignore-config"};
     argv.insert(argv.end(), m_options.begin(), m_options.end());
-    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight), "--", url});
+    argv.insert(argv.end(), {"--no-playlist", "-J", "-f", FormatSelector(m_maxHeight, viewerCap), "--", url});
     return argv;
 }
 
-Resolved Resolver::Resolve(const std::string &id) const {
+Resolved Resolver::Resolve(const std::string &id, int viewerCap) const {
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> argv = Arguments(id);
+    const std::vector<std::string> argv = Arguments(id, viewerCap);
     std::optional<ProcessResult> warm;
     if (m_warm) warm = m_warm->Run({argv.begin() + 1, argv.end()}, kLimit, kOutputCap);
     const ProcessResult p = warm ? std::move(*warm) : RunProcess(argv, kLimit, kOutputCap, m_stop);
@@ -286,6 +413,7 @@ Resolved Resolver::Resolve(const std::string &id) const {
         const bool itFailed = p.ending == ProcessResult::Ending::Exited && p.exitCode != 0 && !p.err.empty();
         log += " error=" + (itFailed ? LastErrorLine(p.err) : r.reason);
     }
+    if (viewerCap > 0) log += " height=" + std::to_string(viewerCap);
     if (warm) log += " warm";
     LogLine(log);
     return r;

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,27 @@
 struct CaptionSource {
     std::string lang, kind, url;
     httplib::Headers headers;
+};
+
+// A format of a resolve that the format selector could take (plain http, no DASH), kept so
+// that another cap is answered from the same resolve.
+struct KeptFormat {
+    std::string url;           // empty when it cannot be relayed (then problem says why)
+    httplib::Headers headers;
+    std::string problem;
+    bool video = true, audio = true;  // vcodec, acodec not "none" (a missing one counts as there)
+    double height = 0;         // 0 when not known: it passes every cap, as "<=?" lets it
+    bool drm = false;          // the resolver would have tried it before taking it
+    long long availableAt = 0;
+    size_t piece = 0;
+};
+
+// The selectable formats of a resolve in the resolver's order of preference, worst first.
+struct KeptFormats {
+    std::vector<KeptFormat> list;
+    // No format at all has a picture, or none has sound: "b" then takes either.
+    bool incomplete = false;
+    long long availableAt = 0;  // the video's own start time, for a format without one
 };
 
 struct Resolved {
@@ -35,6 +58,11 @@ struct Resolved {
     size_t piece = 0, audioPiece = 0;
     // The caption tracks, people's first, then generated, then translated; Japanese first in each.
     std::vector<CaptionSource> captions;
+    // The picture heights the video has in formats the bridge can relay (plain http), highest
+    // first, each once: the heights a viewer may cap the picture at.
+    std::vector<int> heights;
+    // The formats the resolve chose from; none for a live stream or when they were too many.
+    std::shared_ptr<const KeptFormats> formats;
 
     static Resolved Failure(int status, std::string reason, std::string problem = {});
 };
@@ -54,17 +82,27 @@ public:
              int maxHeight = kDefaultMaxHeight, WarmResolver *warm = nullptr);
 
     // What the resolver is asked for: the best picture up to maxHeight lines plus the best sound,
-    // else one format holding both, else HLS (live streams).
-    static std::string FormatSelector(int maxHeight);
+    // else one format holding both, else HLS (live streams). With a viewer's cap below
+    // maxHeight, the same up to that cap comes first, so a video without so small a picture
+    // still plays as it would without the cap.
+    static std::string FormatSelector(int maxHeight, int viewerCap = 0);
 
-    // The resolver's whole command line for id, its path first.
-    std::vector<std::string> Arguments(const std::string &id) const;
-    // Runs the resolver for id and logs a RESOLVE line.
-    Resolved Resolve(const std::string &id) const;
+    // The resolver's whole command line for id, its path first; viewerCap as FormatSelector.
+    std::vector<std::string> Arguments(const std::string &id, int viewerCap = 0) const;
+    // Runs the resolver for id and logs a RESOLVE line (with the viewer's cap when there is one).
+    Resolved Resolve(const std::string &id, int viewerCap = 0) const;
+    int MaxHeight() const { return m_maxHeight; }
 
     // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies. A caption
     // is taken only from the media's host or the watch page's (watchUrl's).
     static Resolved FromJson(const std::string &json, long long unixNow, const std::string &watchUrl = {});
+    // What a resolve under viewerCap would have played, chosen from kept's formats the way
+    // FormatSelector's alternatives choose; none when they cannot tell (a live stream, no
+    // format for either alternative, a choice the resolver would test first or that cannot be
+    // relayed), and a fresh resolve must answer.
+    static std::optional<Resolved> ForCap(const Resolved &kept, int maxHeight, int viewerCap, long long unixNow);
+    // ForCap under this bridge's bound, logging a KEPT line when it answers.
+    std::optional<Resolved> FromKept(const std::string &id, const Resolved &kept, int viewerCap) const;
 
 private:
     const std::string m_path;

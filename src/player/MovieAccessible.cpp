@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+#include "player/PictureQuality.h"
 #include "player/Shockwaveflash1.h"
 
 namespace {
@@ -16,6 +17,7 @@ public:
         QObject::connect(movie, &CShockwaveflash1::movieStarted, movie, announce);
         QObject::connect(movie, &CShockwaveflash1::movieFailed, movie, announce);
         QObject::connect(&movie->Engine(), &MovieEngine::captionsChanged, movie, announce);
+        QObject::connect(&movie->Engine(), &MovieEngine::heightCapChanged, movie, announce);
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return QStringLiteral("動画");
@@ -61,6 +63,12 @@ QString MovieStateText(const CShockwaveflash1 &movie) {
     if (!e.ErrorText().isEmpty()) return QStringLiteral("再生できません: ") + e.ErrorText().section(QLatin1Char('\n'), 0, 0);
     if (e.RequestedUrl().isEmpty()) return QStringLiteral("動画なし");
     if (!e.HasVideo()) return QStringLiteral("読み込み中");
-    if (e.State().paused) return QStringLiteral("一時停止中") + captionPart(e);
-    return QStringLiteral("再生中") + captionPart(e);
+    return (e.State().paused ? QStringLiteral("一時停止中") : QStringLiteral("再生中")) + captionPart(e) + QualityStateText(e);
+}
+
+QString QualityStateText(const MovieEngine &e) {
+    // Said where there is a choice: the server names heights, or a cap is chosen.
+    const QList<int> offered = OfferedHeights(e.VideoHeights());
+    if (offered.isEmpty() && e.HeightCap() == 0) return {};
+    return QStringLiteral("、画質 ") + QualityText(MarkedHeight(e.HeightCap(), offered));
 }

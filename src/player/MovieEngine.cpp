@@ -13,6 +13,7 @@
 #include "player/CoreOptions.h"
 #include "player/FailureText.h"
 #include "player/MpvApi.h"
+#include "player/PictureQuality.h"
 #include "player/SeparateSound.h"
 #include "res/AheadOfLoad.h"
 
@@ -36,7 +37,7 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent)
     connect(&m_countdown, &StartCountdown::tick, this, [this](qint64 left) { setNotice(CountdownText(left)); });
     connect(&m_countdown, &StartCountdown::due, this, [this] {
         setNotice({});
-        loadIntoCore(m_requestedUrl, m_waiting.soundUrl);
+        loadIntoCore(cappedUrl(m_requestedUrl), m_waiting.soundUrl);
     });
 }
 
@@ -314,6 +315,8 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     m_errorText.clear();
     m_errorReason.clear();
     m_complaints.clear();
+    m_keepPlace = false;  // a new movie starts at its own beginning
+    m_keptAt = -1;
     setNotice({});
     emit pictureChanged();
     const QString scheme = QUrl(url).scheme().toLower();
@@ -330,7 +333,8 @@ void MovieEngine::LoadMovie(int layer, const QString &url) {
     startLoad(url);
 }
 
-void MovieEngine::AskAhead(const QString &url) {
+void MovieEngine::AskAhead(const QString &given) {
+    const QString url = cappedUrl(given);
     if (m_missing || m_prepared.url == url) return;
     m_prepared.Abandon();
     m_prepared = {};
@@ -339,18 +343,48 @@ void MovieEngine::AskAhead(const QString &url) {
     m_prepared = MovieQuestion::Ask(url);
 }
 
-void MovieEngine::startLoad(const QString &url) {
+QString MovieEngine::cappedUrl(const QString &url) const {
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return url;
+    return WithHeightCap(url, m_heightCap);
+}
+
+void MovieEngine::SetHeightCap(int cap) {
+    cap = qMax(0, cap);
+    if (cap == m_heightCap) return;
+    m_heightCap = cap;
+    emit heightCapChanged(cap);
+    // Only a movie from a server, and one the core has (or is about to have), is asked for
+    // again; one still waiting for the core takes the cap when it starts.
+    const QString scheme = QUrl(m_requestedUrl).scheme().toLower();
+    if (!m_mpv || !m_render || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+    // Opened again already and not open yet (a second choice soon after the first): from the
+    // same place again.
+    if (HasVideo() || (m_phase == LoadPhase::Loading && m_keptAt >= 0)) {
+        m_keepPlace = true;
+        startLoad(m_requestedUrl, true);
+    } else if (m_phase == LoadPhase::Loading) {
+        startLoad(m_requestedUrl);
+    }
+}
+
+void MovieEngine::startLoad(const QString &given, bool reopen) {
+    const QString url = cappedUrl(given);
     const quint64 serial = ++m_loadSerial;
-    m_soundUrl.clear();
-    if (!m_captions.isEmpty() || m_captionIndex >= 0) {
-        m_captions.clear();
-        m_captionIndex = -1;  // until the new movie's server answers
-        emit captionsChanged();
+    if (!reopen) {
+        m_soundUrl.clear();
+        m_heights.clear();
+        if (!m_captions.isEmpty() || m_captionIndex >= 0) {
+            m_captions.clear();
+            m_captionIndex = -1;  // until the new movie's server answers
+            emit captionsChanged();
+        }
     }
     m_asking.Abandon();
     m_asking = {};
     m_countdown.Stop();  // a load that waited for its start gives way
-    MovieQuestion prepared = std::exchange(m_prepared, {});
+    // What was asked ahead is for the next Load, not for this movie opened again.
+    MovieQuestion prepared = reopen ? MovieQuestion{} : std::exchange(m_prepared, {});
     const QString scheme = QUrl(url).scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         prepared.Abandon();
@@ -364,7 +398,7 @@ void MovieEngine::startLoad(const QString &url) {
         prepared = MovieQuestion::Ask(url);
     }
     m_asking = prepared;
-    setPhase(LoadPhase::Loading);
+    if (!reopen) setPhase(LoadPhase::Loading);
     // Answered already: the movie opens now, not after whatever the caller does next.
     if (prepared.answer.isFinished()) return loadWhenDue(url, prepared.answer.result());
     Background::WhenDone(this, prepared.answer, [this, url, serial](const MovieAnswer &answer) {
@@ -375,6 +409,7 @@ void MovieEngine::startLoad(const QString &url) {
 
 void MovieEngine::loadWhenDue(const QString &url, const MovieAnswer &answer) {
     m_captions = answer.captions;
+    m_heights = answer.heights;
     if (QDateTime::currentMSecsSinceEpoch() >= answer.startsAt) return loadIntoCore(url, answer.soundUrl);
     // The server holds the movie back (its pre-roll): count down in the picture meanwhile.
     m_waiting = answer;
@@ -400,6 +435,15 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     files.u.list = &list;
     m_api->set_property(m_mpv, "audio-files", MPV_FORMAT_NODE, &files);
     loadCaptions();
+    // Where the movie starts: set for every load too. Opened again (another quality), it goes
+    // on from the place the old one has reached by now.
+    if (std::exchange(m_keepPlace, false)) {
+        if (m_state.timePos >= 0) m_keptAt = m_state.timePos;
+    } else {
+        m_keptAt = -1;
+    }
+    const QByteArray start = m_keptAt > 0 ? QByteArray::number(m_keptAt, 'f', 3) : QByteArrayLiteral("none");
+    m_api->set_property_string(m_mpv, "start", start.constData());
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
     mpv_node result{};

@@ -105,6 +105,14 @@ public:
     bool SetSpeed(double speed);
     // One step of kSpeeds up (direction > 0) or down from the speed now, held at the ends.
     void StepSpeed(int direction);
+    // The picture's height cap of every load from now on (lines; 0: none, the server's own),
+    // sent with an http(s) movie's URL (WithHeightCap). A movie open now is opened again where
+    // it stands, paused if it was, with a fresh answer from its server: not a new load for
+    // whoever follows loads (no movieFailed of the old one, the same RequestedUrl).
+    void SetHeightCap(int cap);
+    int HeightCap() const { return m_heightCap; }
+    // The picture heights the current movie's server named, highest first; empty when unknown.
+    const QList<int> &VideoHeights() const { return m_heights; }
 
     // Captions. The viewer's choice (from Zembrin.ini at start) picks the track of every load
     // among those the movie's server offers; a change takes effect at once.
@@ -156,6 +164,7 @@ signals:
     void phaseChanged(LoadPhase phase);
     void captionsChanged();              // the tracks offered or the one in use changed
     void captionChoiceChanged();         // the viewer chose other captions: worth keeping
+    void heightCapChanged(int cap);       // SetHeightCap took a new cap
 
 private slots:
     void serviceCore();
@@ -169,7 +178,11 @@ private:
     void createCore();
     void handleEvent(const mpv_event &e);
     void setPhase(LoadPhase phase);
-    void startLoad(const QString &url);
+    // reopen: the movie open now plays on until the new one is handed to the core, where it
+    // starts at the place the old one had reached.
+    void startLoad(const QString &url, bool reopen = false);
+    // url as the core and its server get it: with the height cap when it is http(s).
+    QString cappedUrl(const QString &url) const;
     // Hands url to the core, with the sound from soundUrl when it comes apart; once the
     // movie's start time has come, counting down till then.
     void loadWhenDue(const QString &url, const MovieAnswer &answer);
@@ -200,6 +213,10 @@ private:
     qint64 m_entryId = -1;  // playlist entry of the last load, -1 when unknown
     quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
     QString m_soundUrl;        // the current load's sound, when it comes apart
+    int m_heightCap = 0;       // SetHeightCap's
+    QList<int> m_heights;      // the current load's answer's heights
+    bool m_keepPlace = false;  // the next hand-over to the core starts where the movie stands
+    double m_keptAt = -1;      // where the movie opened again starts, -1 when it was not
     MovieQuestion m_asking;    // the current load's question, while under way
     MovieQuestion m_prepared;  // asked by AskAhead, not yet taken by a load
     StartCountdown m_countdown;     // while a load waits for its start time

@@ -9,6 +9,7 @@
 #include "player/Captions.h"
 #include "player/InitialProperties.h"
 #include "player/MovieAccessible.h"
+#include "player/PictureQuality.h"
 #include "player/Shockwaveflash1.h"
 #include "player/SoundSettings.h"
 #include "platform/AppContext.h"
@@ -60,6 +61,7 @@ bool CPlayerDlg::OnInitDialog() {
         connect(m_soundSave, &QTimer::timeout, this, [this] { saveSound(SettingsFile::Report::UserAndLog); });
         connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
         keepCaptionChoice();
+        keepQuality();
     }
     return true;
 }
@@ -70,6 +72,17 @@ void CPlayerDlg::keepCaptionChoice() {
     connect(&m_flash->Engine(), &MovieEngine::captionChoiceChanged, this, [this] {
         SettingsFile &settings = SettingsFile::Program();
         StoreCaptionChoice(settings, m_flash->Engine().CaptionChoiceNow());
+        settings.Save(SettingsFile::Report::UserAndLog);
+    });
+}
+
+void CPlayerDlg::keepQuality() {
+    // Every Load plays at the kept quality; a choice is saved at once, as the choice itself.
+    MovieEngine &engine = m_flash->Engine();
+    engine.SetHeightCap(ReadQuality(SettingsFile::Program()));
+    connect(&engine, &MovieEngine::heightCapChanged, this, [](int cap) {
+        SettingsFile &settings = SettingsFile::Program();
+        StoreQuality(settings, cap);
         settings.Save(SettingsFile::Report::UserAndLog);
     });
 }

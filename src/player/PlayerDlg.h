@@ -40,6 +40,8 @@ private:
     // The captions last chosen, from Zembrin.ini, and each new choice into it.
     void keepCaptionChoice();
     void saveSound(SettingsFile::Report report);
+    // The picture quality from Zembrin.ini for every Load, and a new choice into it.
+    void keepQuality();
 
     CShockwaveflash1 *m_flash = nullptr;
     // Volume and mute are kept in the program's Zembrin.ini (none without a program folder).

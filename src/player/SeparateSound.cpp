@@ -54,11 +54,27 @@ qint64 MovieWaitMs(const QByteArray &reported) {
     return ok && ms > 0 && ms <= kMaxWaitMs ? ms : 0;
 }
 
+QList<int> MovieHeights(const QByteArray &reported) {
+    QList<int> heights;
+    if (reported.isEmpty()) return heights;
+    const QList<QByteArray> parts = reported.split(',');
+    if (parts.size() > kMaxHeights) return {};
+    for (const QByteArray &part : parts) {
+        const QByteArray digits = part.trimmed();
+        bool ok = digits.size() <= 5 && !digits.isEmpty();
+        for (const char c : digits) ok = ok && c >= '0' && c <= '9';
+        const int h = ok ? digits.toInt() : 0;
+        if (h < 1) return {};
+        heights << h;
+    }
+    return heights;
+}
+
 MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
     if (!webScheme(QUrl(movieUrl))) return {};
     HttpOptions options;
     options.headOnly = true;
-    options.captureHeaders = {"zembrin-audio", "zembrin-wait", "zembrin-captions"};
+    options.captureHeaders = {"zembrin-audio", "zembrin-wait", "zembrin-captions", "zembrin-heights"};
     options.maxRedirects = 0;
     options.abortRequested = [&stop] { return stop.Stopped(); };
     // The answer must come from the movie's own server.
@@ -66,7 +82,7 @@ MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
     if (r.failed || r.status != 200) return {};
     const qint64 wait = MovieWaitMs(r.headerValues.value(1));
     return MovieAnswer{CaptionTracks(movieUrl, r.headerValues.value(2)), SeparateSoundUrl(movieUrl, r.headerValues.value(0)),
-                       wait > 0 ? QDateTime::currentMSecsSinceEpoch() + wait : 0};
+                       wait > 0 ? QDateTime::currentMSecsSinceEpoch() + wait : 0, MovieHeights(r.headerValues.value(3))};
 }
 
 MovieQuestion MovieQuestion::Ask(const QString &url) {

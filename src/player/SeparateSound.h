@@ -4,6 +4,7 @@
 // held back before it may start (Zembrin-Wait). The engine merges the two itself, and only
 // from an address on the movie's own server: nothing else from the network steers the load.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <QFuture>
@@ -29,6 +30,7 @@ struct MovieAnswer {
     QString soundUrl;    // SeparateSoundUrl of its Zembrin-Audio header
     qint64 startsAt = 0; // from its Zembrin-Wait header: the movie is held back until this
                          // time (ms since the epoch; its pre-roll), 0 when it is not
+    QList<int> heights;  // MovieHeights of its Zembrin-Heights header
 };
 
 // Asks the movie's server with a HEAD (blocking; up to the server's resolve time, or until
@@ -54,3 +56,8 @@ struct MovieQuestion {
 // anything else.
 qint64 MovieWaitMs(const QByteArray &reported);
 constexpr qint64 kMaxWaitMs = 10 * 60 * 1000;
+
+// The picture heights a Zembrin-Heights header names ("1080,720,360"): whole numbers from 1
+// to 99999, comma-separated, at most kMaxHeights of them; nothing when any part is not one.
+QList<int> MovieHeights(const QByteArray &reported);
+constexpr qsizetype kMaxHeights = 16;

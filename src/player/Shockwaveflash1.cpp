@@ -7,6 +7,7 @@
 
 #include "player/MovieControls.h"
 #include "player/MovieWindow.h"
+#include "player/PictureQuality.h"
 
 namespace {
 constexpr int kIdleMs = 2500;    // the controls go after this long without a move or key
@@ -220,6 +221,19 @@ void CShockwaveflash1::addCaptionMenu(QMenu &menu) {
     captions->setEnabled(!tracks.isEmpty());
 }
 
+void CShockwaveflash1::addQualityMenu(QMenu &menu) {
+    // 自動 always; a height only where the movie's server names pictures of it.
+    QMenu *quality = menu.addMenu(QStringLiteral("画質"));
+    const QList<int> offered = OfferedHeights(m_engine.VideoHeights());
+    const int marked = MarkedHeight(m_engine.HeightCap(), offered);
+    for (const int height : QList<int>{0} + offered) {
+        QAction *a = quality->addAction(QualityText(height));
+        a->setCheckable(true);
+        a->setChecked(height == marked);
+        connect(a, &QAction::triggered, this, [this, height] { m_engine.SetHeightCap(height); });
+    }
+}
+
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     if (!m_engine.HasCore() || !m_engine.Settings().contextMenu) {
         e->ignore();
@@ -240,6 +254,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         connect(a, &QAction::triggered, this, [this, speed] { m_engine.SetSpeed(speed); });
     }
     addCaptionMenu(menu);
+    addQualityMenu(menu);
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

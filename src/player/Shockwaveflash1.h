@@ -61,6 +61,8 @@ private:
     // The menu's 字幕 ▸: オフ and each track the movie offers, the one in use marked.
     void addCaptionMenu(QMenu &menu);
     void hideControlsWhenIdle();
+    // 画質 ▸ of the right-click menu.
+    void addQualityMenu(QMenu &menu);
 
     MovieEngine m_engine;
     MovieControls *m_controls = nullptr;

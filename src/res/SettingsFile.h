@@ -30,6 +30,8 @@ inline const SettingsKey HistoryY{QStringLiteral("SYSTEM"), QStringLiteral("HIST
 inline const SettingsKey LookupAhead{QStringLiteral("SYSTEM"), QStringLiteral("PRELOOKUP")};
 // The captions last chosen: "on:ja:made", "off:en:auto", "off"; none yet: off unless people made Japanese ones.
 inline const SettingsKey Caption{QStringLiteral("SYSTEM"), QStringLiteral("CAPTION")};
+// The Player's picture quality for every Load: 1080, 720, 480 or 360 lines at most; 0 (the default): 自動.
+inline const SettingsKey Quality{QStringLiteral("SYSTEM"), QStringLiteral("QUALITY")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

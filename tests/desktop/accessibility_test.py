@@ -179,6 +179,20 @@ def main(program, service_program):
         playing = wait_for(lambda: movie.description == "再生中、字幕: 日本語" and
                            movie.getState().contains(pyatspi.STATE_ANIMATED))
         check(bool(playing), "the video, after the Load: 再生中、字幕: 日本語 (now %r)" % movie.description)
+        # The Player's own right-click menu, 画質 among it: named in Japanese; a video of the
+        # catalog offers 自動 alone.
+        appeared.clear()
+        pyatspi.Registry.registerEventListener(listener, *events)
+        x, y, width, height = movie.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 3), "click", "3"],
+                       env=on_display, check=True)
+        menu = wait_for(popup_menu, 20)
+        pyatspi.Registry.deregisterEventListener(listener, *events)
+        items = [c.name for c in walk(menu) if c.getRoleName() in ("menu item", "menu")] if menu else []
+        check("画質" in items and items[items.index("画質"):] == ["画質", "自動"] and "再生速度" in items and
+              all(n and not re.search("[A-Za-z]", n) for n in items),
+              "the Player's menu in Japanese, 画質 in it: %s" % items)
+        subprocess.run(["xdotool", "key", "Escape"], env=on_display, check=True)
         if table is not None:
             rows = wait_for(lambda: table.queryTable().nRows == 1)
             cell = table.queryTable().getAccessibleAt(0, 0) if rows else None

@@ -364,15 +364,22 @@ private slots:
     void rightClickOpensTheMenu() {
         auto d = player();
         QVERIFY(d);
-        QStringList items;
-        QTimer::singleShot(300, this, [&items] {
+        QStringList items, qualities;
+        QTimer::singleShot(300, this, [&items, &qualities] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu) return;
-            for (QAction *a : menu->actions()) items << a->text();
+            for (QAction *a : menu->actions()) {
+                items << a->text();
+                if (a->text() == QStringLiteral("画質"))
+                    for (QAction *q : a->menu()->actions()) qualities << q->text() + (q->isChecked() ? "*" : "");
+            }
             menu->close();
         });
         QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
-        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"), QStringLiteral("字幕")}));
+        QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"),
+                                         QStringLiteral("字幕"), QStringLiteral("画質")}));
+        // A file of its own has the one picture: 自動 alone, marked.
+        QCOMPARE(qualities, QStringList{QStringLiteral("自動*")});
     }
 
     // [ and ] step through the speeds, held at the ends, Backspace is 標準 again; the menu

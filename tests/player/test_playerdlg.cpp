@@ -172,8 +172,10 @@ private slots:
         };
         QVERIFY(state.loop && !state.paused);
         choose(QStringLiteral("ループ再生"));
-        // Play/pause, loop, the speeds and the captions; no full screen, which the initial properties do not allow.
-        QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"), QStringLiteral("字幕")}));
+        // Play/pause, loop, the speeds, the captions and the quality; no full screen, which the
+        // initial properties do not allow.
+        QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"),
+                                     QStringLiteral("字幕"), QStringLiteral("画質")}));
         QVERIFY(loopTicked);
         QCOMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("no"));
         QCOMPARE(flash->Engine().PropertyText("keep-open"), QStringLiteral("yes"));

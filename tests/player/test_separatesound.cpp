@@ -32,6 +32,29 @@ private slots:
         QFETCH(QString, want);
         QCOMPARE(SeparateSoundUrl(movie, reported), want);
     }
+
+    // The heights the server names for the quality menu: all of the header, or nothing.
+    void heights_data() {
+        QTest::addColumn<QByteArray>("reported");
+        QTest::addColumn<QList<int>>("want");
+        QTest::newRow("several") << QByteArray("1080,720,360") << QList<int>{1080, 720, 360};
+        QTest::newRow("blanks around") << QByteArray(" 720 , 480") << QList<int>{720, 480};
+        QTest::newRow("one") << QByteArray("144") << QList<int>{144};
+        QTest::newRow("none") << QByteArray() << QList<int>{};
+        QTest::newRow("a word") << QByteArray("1080,high") << QList<int>{};
+        QTest::newRow("zero") << QByteArray("720,0") << QList<int>{};
+        QTest::newRow("a sign") << QByteArray("+720") << QList<int>{};
+        QTest::newRow("too long a number") << QByteArray("1000000") << QList<int>{};
+        QTest::newRow("an empty part") << QByteArray("720,,360") << QList<int>{};
+        QTest::newRow("16 of them") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+                                    << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        QTest::newRow("17 of them") << QByteArray("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17") << QList<int>{};
+    }
+    void heights() {
+        QFETCH(QByteArray, reported);
+        QFETCH(QList<int>, want);
+        QCOMPARE(MovieHeights(reported), want);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSeparateSound)

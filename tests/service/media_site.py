@@ -29,6 +29,11 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   carry the site's start time and piece size as yt-dlp prints
                                   them (available_at, downloader_options.http_chunk_size);
                                   SHAPE+captions:OPTS adds the caption lists (see captions())
+                                  SHAPE "heights:H,H,..." lists a picture of each height apart
+                                  (video<H>.mp4) and one sound (audio.m4a) in "formats", and
+                                  answers, as requested_formats, the highest picture that the
+                                  format selector (-f) allows: its first alternative with a
+                                  height cap that some picture meets
     GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain)
     media_site.py --search-resolve ORIGIN LOG TITLE
                                   the resolver of a search: appends its arguments to LOG as one
@@ -239,6 +244,33 @@ def captions(origin, base, opts):
     return {"subtitles": subtitles, "automatic_captions": automatic}
 
 
+# ---- picture heights: several formats, and yt-dlp's choice under the selector's height cap
+def selector_caps():
+    """The height caps of -f's alternatives, in order ("bv*[height<=?720]...+ba.../..." gives 720)."""
+    selector = sys.argv[sys.argv.index("-f") + 1] if "-f" in sys.argv else ""
+    caps = []
+    for alternative in selector.split("/"):
+        m = re.search(r"\[height<=\??(\d+)\]", alternative.split("+")[0])
+        if m:
+            caps.append(int(m.group(1)))
+    return caps
+
+
+def heights_answer(shape, base, headers, terms, title):
+    heights = sorted((int(h) for h in shape[len("heights:"):].split(",")), reverse=True)
+    pictures = [{"format_id": "v%d" % h, "url": base + "video%d.mp4" % h, "vcodec": "avc1.4d401f",
+                 "acodec": "none", "height": h, "width": h * 16 // 9, "protocol": "https",
+                 "http_headers": headers, **terms} for h in heights]
+    sound = {"format_id": "140", "url": base + "audio.m4a", "vcodec": "none", "acodec": "mp4a.40.2",
+             "protocol": "https", "http_headers": headers, **terms}
+    for cap in selector_caps():
+        fitting = [p for p in pictures if p["height"] <= cap]
+        if fitting:
+            return {"title": title, "formats": [sound] + pictures[::-1], "requested_formats": [fitting[0], sound]}
+    sys.stderr.write("ERROR: [youtube] %s: Requested format is not available\n" % sys.argv[-1].rsplit("=", 1)[-1])
+    sys.exit(1)
+
+
 def resolve(origin, shape, title):
     if "--version" in sys.argv:
         print("2023.01.01")
@@ -259,7 +291,9 @@ def resolve(origin, shape, title):
         terms["available_at"] = int(float(start) + 0.999)  # yt-dlp rounds the pre-roll's end up
     if int(piece) > 0:
         terms["downloader_options"] = {"http_chunk_size": int(piece)}
-    if shape == "split":
+    if shape.startswith("heights:"):
+        info = heights_answer(shape, base, headers, terms, title)
+    elif shape == "split":
         info = {"title": title, "requested_formats": [
             {"format_id": "136", "url": base + "video.mp4", "vcodec": "avc1.4d401f", "acodec": "none",
              "height": 720, "protocol": "https", "http_headers": headers, **terms},

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -82,7 +83,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, runs);
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return status == 200 ? good() : Resolved::Failure(status, "no");
         });
@@ -92,7 +93,7 @@ private slots:
 
     void forgottenAnswerIsResolvedAgain() {
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return good();
         });
@@ -102,11 +103,69 @@ private slots:
         QCOMPARE(ran.load(), 2);
     }
 
+    // Another cap of a kept ID is answered by reuse from that resolve: no run, the same
+    // generation, kept beside it; a failure of one drops both (and older resolves), so the next
+    // lookup runs afresh under its cap. When reuse cannot tell, the cap is resolved as before.
+    void anotherCapReusesTheKeptResolve() {
+        std::vector<std::pair<std::string, int>> runs;
+        std::vector<std::string> reusedFrom;
+        ResolveCache cache(
+            [&](const std::string &id, int cap) {
+                runs.emplace_back(id, cap);
+                return good("http://127.0.0.1:9/" + id + std::to_string(cap));
+            },
+            [&](const std::string &id, const Resolved &kept, int cap) -> std::optional<Resolved> {
+                reusedFrom.push_back(kept.mediaUrl);
+                if (id == "declines") return std::nullopt;
+                Resolved r = kept;
+                r.mediaUrl = "http://127.0.0.1:9/" + id + std::to_string(cap) + "-kept";
+                return r;
+            });
+        const Resolved first = cache.Lookup("a", 360);
+        const Resolved other = cache.Lookup("a", 1080);
+        QCOMPARE(other.mediaUrl, std::string("http://127.0.0.1:9/a1080-kept"));
+        QCOMPARE(other.generation, first.generation);
+        QCOMPARE(cache.Lookup("a", 1080).mediaUrl, other.mediaUrl);
+        QCOMPARE(reusedFrom, (std::vector<std::string>{"http://127.0.0.1:9/a360"}));
+        QCOMPARE(runs.size(), size_t(1));
+
+        cache.Forget("a", other.generation);
+        QCOMPARE(cache.Lookup("a", 1080).mediaUrl, std::string("http://127.0.0.1:9/a1080"));
+        QCOMPARE(cache.Lookup("a", 360).mediaUrl, std::string("http://127.0.0.1:9/a360-kept"));
+
+        cache.Lookup("declines", 360);
+        const Resolved newer = cache.Lookup("declines", 720);
+        QCOMPARE(newer.mediaUrl, std::string("http://127.0.0.1:9/declines720"));
+        // A failed resolve takes the older ones with it: their addresses are older still.
+        cache.Forget("declines", newer.generation);
+        cache.Lookup("declines", 360);
+        QCOMPARE(runs, (std::vector<std::pair<std::string, int>>{
+                           {"a", 360}, {"a", 1080}, {"declines", 360}, {"declines", 720}, {"declines", 360}}));
+    }
+
+    // A resolve whose addresses are past keeping answers no other cap.
+    void anExpiredResolveIsNotReused() {
+        int runs = 0, reuses = 0;
+        ResolveCache cache(
+            [&](const std::string &, int) {
+                ++runs;
+                return good("http://127.0.0.1:9/media?expire=" + std::to_string(std::time(nullptr) - 10));
+            },
+            [&](const std::string &, const Resolved &kept, int) -> std::optional<Resolved> {
+                ++reuses;
+                return kept;
+            });
+        cache.Lookup("a", 360);
+        cache.Lookup("a", 1080);
+        QCOMPARE(runs, 2);
+        QCOMPARE(reuses, 0);
+    }
+
     // Four resolves run at once; a fifth ID meanwhile is refused with 503 and runs nothing.
     void fourResolvesAtOnceAndNoMore() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return gate.pass();
         });
@@ -129,7 +188,7 @@ private slots:
     void lookupsOfOneIdShareOneResolve() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &) {
+        ResolveCache cache([&](const std::string &, int) {
             ++ran;
             return gate.pass();
         });

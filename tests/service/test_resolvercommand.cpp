@@ -27,6 +27,10 @@ private slots:
     void answerShapes_data();
     void answerShapes();
     void heightCap();
+    void viewerCap_data();
+    void viewerCap();
+    void pictureHeights_data();
+    void pictureHeights();
     void liveStreamIsHls();
     void hostTerms_data();
     void hostTerms();
@@ -207,6 +211,65 @@ void TestResolverCommand::heightCap() {
     QVERIFY(selector.contains("/b[height<=?720]"));
     QVERIFY(selector.endsWith("/b[protocol^=m3u8]"));
     QCOMPARE(selector.count("[protocol!*=dash]"), 3);
+}
+
+// A viewer's cap below the bridge's bound comes first, the bound's own choice after it, so a
+// video without so small a picture plays as it would without the cap; a cap at or above the
+// bound changes nothing.
+void TestResolverCommand::viewerCap_data() {
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("alternatives");
+    QTest::newRow("none") << 0 << "bv*[height<=?1080]" << 3;
+    QTest::newRow("below the bound") << 360 << "bv*[height<=?360]" << 5;
+    QTest::newRow("the bound") << 1080 << "bv*[height<=?1080]" << 3;
+    QTest::newRow("above the bound") << 2160 << "bv*[height<=?1080]" << 3;
+}
+
+void TestResolverCommand::viewerCap() {
+    QFETCH(int, cap);
+    QFETCH(QString, start);
+    QFETCH(int, alternatives);
+    Stop stop;
+    const Resolver resolver("/r/yt-dlp", "https://x/watch?v={id}", {}, stop, 1080);
+    const Args args = resolver.Arguments("a", cap);
+    const QString selector = QString::fromStdString(*(std::find(args.begin(), args.end(), std::string("-f")) + 1));
+    QVERIFY2(selector.startsWith(start), qPrintable(selector));
+    QCOMPARE(selector.split('/').size(), alternatives);
+    QVERIFY(selector.endsWith(QString::fromStdString(Resolver::FormatSelector(1080))));
+    QCOMPARE(selector.count("[protocol!*=dash]"), alternatives == 5 ? 6 : 3);
+}
+
+// The heights a viewer may choose: the pictures among the formats that the selector can take
+// (plain http, no DASH, no HLS), each once, highest first.
+void TestResolverCommand::pictureHeights_data() {
+    QTest::addColumn<QString>("formats");
+    QTest::addColumn<QList<int>>("want");
+    const auto f = [](const char *protocol, int height, const char *vcodec = "avc1") {
+        return QStringLiteral(R"({"protocol": "%1", "height": %2, "vcodec": "%3"})").arg(protocol).arg(height).arg(vcodec);
+    };
+    QTest::newRow("several") << f("https", 360) + "," + f("https", 1080) + "," + f("http", 720) << QList<int>{1080, 720, 360};
+    QTest::newRow("the same height twice") << f("https", 720) + "," + f("https", 720) << QList<int>{720};
+    QTest::newRow("DASH and HLS left out") << f("http_dash_segments", 1080) + "," + f("m3u8_native", 720) + "," + f("https", 480)
+                                           << QList<int>{480};
+    QTest::newRow("sound left out") << f("https", 0, "none") + "," + f("https", 360) << QList<int>{360};
+    QTest::newRow("no height") << R"({"protocol": "https", "vcodec": "avc1"}, {"protocol": "https", "height": "720"})"
+                               << QList<int>{};
+    QTest::newRow("no formats") << "" << QList<int>{};
+    QString many;
+    for (int h = 100; h < 130; ++h) many += (many.isEmpty() ? "" : ",") + f("https", h);
+    QList<int> top;
+    for (int h = 129; h > 113; --h) top << h;
+    QTest::newRow("at most 16") << many << top;
+}
+
+void TestResolverCommand::pictureHeights() {
+    QFETCH(QString, formats);
+    QFETCH(QList<int>, want);
+    const QString json = QStringLiteral("{\"title\": \"t\", \"url\": \"https://h/v\", \"formats\": [%1]}").arg(formats);
+    const Resolved r = Resolver::FromJson(json.toStdString(), 0);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(QList<int>(r.heights.begin(), r.heights.end()), want);
 }
 
 // A live stream comes as an HLS playlist, which the bridge serves rewritten; a file is relayed.
