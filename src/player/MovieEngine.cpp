@@ -425,15 +425,7 @@ void MovieEngine::setNotice(const QString &text) {
 void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     // The sound as an external track of the movie: set for every load, so none inherits it.
     m_soundUrl = soundUrl;
-    const QByteArray sound = soundUrl.toUtf8();
-    mpv_node item{};
-    item.format = MPV_FORMAT_STRING;
-    item.u.string = const_cast<char *>(sound.constData());
-    mpv_node_list list{soundUrl.isEmpty() ? 0 : 1, &item, nullptr};
-    mpv_node files{};
-    files.format = MPV_FORMAT_NODE_ARRAY;
-    files.u.list = &list;
-    m_api->set_property(m_mpv, "audio-files", MPV_FORMAT_NODE, &files);
+    setFileList("audio-files", soundUrl);
     loadCaptions();
     // Where the movie starts: set for every load too. Opened again (another quality), it goes
     // on from the place the old one has reached by now.
@@ -464,20 +456,26 @@ void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
     m_api->free_node_contents(&result);
 }
 
-void MovieEngine::loadCaptions() {
-    m_captionIndex = PickCaption(m_captions, m_captionChoice);
-    m_coreCaption = m_captionIndex >= 0 ? m_captions[m_captionIndex].url : QString();
-    const QByteArray file = m_coreCaption.toUtf8();
+void MovieEngine::setFileList(const char *property, const QString &file) {
+    // A list of one file, or none when file is empty: an option list set as a node, so no
+    // character of the address is read as a separator.
+    const QByteArray name = file.toUtf8();
     mpv_node item{};
     item.format = MPV_FORMAT_STRING;
-    item.u.string = const_cast<char *>(file.constData());
+    item.u.string = const_cast<char *>(name.constData());
     mpv_node_list list{file.isEmpty() ? 0 : 1, &item, nullptr};
     mpv_node files{};
     files.format = MPV_FORMAT_NODE_ARRAY;
     files.u.list = &list;
-    m_api->set_property(m_mpv, "sub-files", MPV_FORMAT_NODE, &files);
+    m_api->set_property(m_mpv, property, MPV_FORMAT_NODE, &files);
+}
+
+void MovieEngine::loadCaptions() {
+    m_captionIndex = PickCaption(m_captions, m_captionChoice);
+    m_coreCaption = m_captionIndex >= 0 ? m_captions[m_captionIndex].url : QString();
+    setFileList("sub-files", m_coreCaption);
     // Turned off for the last movie, the track given now is shown all the same.
-    m_api->set_property_string(m_mpv, "sid", file.isEmpty() ? "no" : "auto");
+    m_api->set_property_string(m_mpv, "sid", m_coreCaption.isEmpty() ? "no" : "auto");
     emit captionsChanged();
 }
 

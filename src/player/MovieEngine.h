@@ -187,6 +187,8 @@ private:
     // movie's start time has come, counting down till then.
     void loadWhenDue(const QString &url, const MovieAnswer &answer);
     void loadIntoCore(const QString &url, const QString &soundUrl);
+    // Sets a list option of the core (audio-files, sub-files) to file alone, or to nothing.
+    void setFileList(const char *property, const QString &file);
     void setNotice(const QString &text);
     // The captions of the load about to be handed to the core (set as every load's own list,
     // so none inherits the last one's), and a change while it plays.
