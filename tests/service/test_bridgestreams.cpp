@@ -268,7 +268,7 @@ private slots:
                                       30000);
         }
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
-        QVERIFY2(retries.size() >= 3, qPrintable(retries.join('\n')));
+        QVERIFY2(retries.size() >= 3, qPrintable(retries.join('\n') + QStringLiteral("\n") + s.bridgeLog() + s.siteLog()));
         QVERIFY2(retries.filter(QStringLiteral("gave up")).isEmpty(), qPrintable(retries.join('\n')));
         QCOMPARE(l.boxes.take(), QStringList());
     }
