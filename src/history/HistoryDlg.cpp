@@ -1,8 +1,7 @@
 #include "history/HistoryDlg.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -26,10 +25,10 @@ QString rowTitle(const HistoryItem &item) {
 QString historyPath() { return AppFilePath(HistoryFileName()); }
 }  // namespace
 
-CHistoryDlg::CHistoryDlg() : DialogWindow(HistoryTemplate()) {}
+CHistoryDlg::CHistoryDlg() : ModelessWindow(HistoryTemplate()) {}
 
 bool CHistoryDlg::OnInitDialog() {
-    DialogWindow::OnInitDialog();
+    ModelessWindow::OnInitDialog();
     m_listCtrl = Item<QTreeWidget>(IDC_HISTORYLIST);
 
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
@@ -161,41 +160,16 @@ void CHistoryDlg::OnGetTitles() {
     if (changed && !LongCommand::Abandoned()) saveAsYouGo();
 }
 
-void CHistoryDlg::OnCancel() { hide(); }
-
-void CHistoryDlg::OnOK() { hide(); }
-
-void CHistoryDlg::reject() { OnCancel(); }
-
-void CHistoryDlg::closeEvent(QCloseEvent *e) {
-    // The close box only hides the window; it lives until DestroyWindow.
-    e->ignore();
-    OnCancel();
-}
-
-void CHistoryDlg::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        // Enter presses the focused button; anywhere else it is the OK command.
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
-            button->click();
-        } else {
-            OnOK();
-        }
-        return;
-    }
-    DialogWindow::keyPressEvent(e);  // Esc -> reject -> OnCancel
-}
-
 bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
     if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         OnListDblClk();
         return true;
     }
-    return DialogWindow::eventFilter(watched, e);
+    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CHistoryDlg::DestroyWindow() {
     if (IsCreated()) SaveHistory();
-    return DialogWindow::DestroyWindow();
+    return ModelessWindow::DestroyWindow();
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The play history window: the list of played videos, play again, delete.
-// Closing it only hides it; destroying it writes the history file.
+// Closing it (close box, Esc, Enter off the buttons) only hides it (ModelessWindow);
+// destroying it writes the history file.
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
-#include "platform/DialogWindow.h"
+#include "platform/ModelessWindow.h"
 
 class QTreeWidget;
 
-class CHistoryDlg : public DialogWindow {
+class CHistoryDlg : public ModelessWindow {
     Q_OBJECT
 public:
     CHistoryDlg();
@@ -41,14 +42,9 @@ public slots:
     void OnPlay();
     void OnDelete();  // saves the history
     void OnGetTitles();  // one lookup per untitled entry; saves the history when a title came
-    void OnCancel();  // Esc and the close box: hide
-    void OnOK();      // Enter on the list: hide, as a modeless dialog ends
 
 protected:
     bool OnInitDialog() override;
-    void reject() override;
-    void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

@@ -161,9 +161,7 @@ void CControlDlg::LoadText(const QString &text) {
 
 void CControlDlg::OnHistory() {
     // Already shown, perhaps behind the Player: bring it to the front with the focus.
-    m_historyDlg.show();
-    m_historyDlg.raise();
-    m_historyDlg.activateWindow();
+    m_historyDlg.BringToFront();
 }
 
 void CControlDlg::PlayFromHistory(HistoryItem item) {

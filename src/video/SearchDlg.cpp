@@ -1,8 +1,7 @@
 #include "video/SearchDlg.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,10 +16,10 @@ namespace {
 enum Column { TitleColumn, ChannelColumn, LengthColumn };
 }
 
-CSearchDlg::CSearchDlg() : DialogWindow(SearchTemplate()) {}
+CSearchDlg::CSearchDlg() : ModelessWindow(SearchTemplate()) {}
 
 bool CSearchDlg::OnInitDialog() {
-    DialogWindow::OnInitDialog();
+    ModelessWindow::OnInitDialog();
     m_listCtrl = Item<QTreeWidget>(IDC_RESULTLIST);
     m_words = Item<QLineEdit>(IDC_SEARCHWORDS);
     m_status = Item<QLabel>(IDC_SEARCHSTATUS);
@@ -46,9 +45,7 @@ bool CSearchDlg::OnInitDialog() {
 }
 
 void CSearchDlg::Open(const QString &words) {
-    show();
-    raise();
-    activateWindow();
+    BringToFront();
     if (words.isNull()) {
         m_words->setFocus();
         return;
@@ -180,22 +177,9 @@ void CSearchDlg::OnClose() {
     hide();
 }
 
-void CSearchDlg::reject() { OnCancel(); }
-
-void CSearchDlg::closeEvent(QCloseEvent *e) {
-    e->ignore();
-    OnClose();
-}
-
-void CSearchDlg::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        // Enter presses the focused button, plays the chosen row, or searches from the box.
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) button->click();
-        else if (focusWidget() == m_listCtrl) OnPlay();
-        else OnSearch();
-        return;
-    }
-    DialogWindow::keyPressEvent(e);  // Esc -> reject -> OnCancel
+void CSearchDlg::OnOK() {
+    if (focusWidget() == m_listCtrl) OnPlay();
+    else OnSearch();
 }
 
 bool CSearchDlg::eventFilter(QObject *watched, QEvent *e) {
@@ -204,10 +188,10 @@ bool CSearchDlg::eventFilter(QObject *watched, QEvent *e) {
         if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
         return true;
     }
-    return DialogWindow::eventFilter(watched, e);
+    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CSearchDlg::DestroyWindow() {
     stopSearch();
-    return DialogWindow::DestroyWindow();
+    return ModelessWindow::DestroyWindow();
 }

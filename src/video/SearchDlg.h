@@ -1,12 +1,12 @@
 #pragma once
 // The search window (検索): words, the results as they come (picture, title, channel, length),
 // and 再生, which loads the chosen one through the control panel as a Load does. Owned by
-// the main window; closing it only hides it. The search and the pictures run in the
-// background (Background.h); Esc, 閉じる or a new search ends one under way.
+// the main window; closing it only hides it (ModelessWindow). The search and the pictures run
+// in the background (Background.h); Esc, 閉じる or a new search ends one under way.
 #include <QImage>
 
 #include "platform/Background.h"
-#include "platform/DialogWindow.h"
+#include "platform/ModelessWindow.h"
 #include "video/VideoSearch.h"
 
 class CControlDlg;
@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QTreeWidget;
 
-class CSearchDlg : public DialogWindow {
+class CSearchDlg : public ModelessWindow {
     Q_OBJECT
 public:
     static constexpr int kPictureWidth = 64, kPictureHeight = 36;
@@ -43,14 +43,12 @@ signals:
 public slots:
     void OnSearch();
     void OnPlay();     // the selected result, through the control panel
-    void OnCancel();   // Esc: ends a search under way, else hides
-    void OnClose();    // 閉じる and the close box: ends a search under way and hides
+    void OnOK() override;      // Enter off the buttons: plays from the list, else searches
+    void OnCancel() override;  // Esc: ends a search under way, else hides
+    void OnClose() override;   // 閉じる and the close box: ends a search under way and hides
 
 protected:
     bool OnInitDialog() override;
-    void reject() override;
-    void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

@@ -1,0 +1,30 @@
+#pragma once
+// A window that stays open beside the others (no modal run): closing it only hides it, and it
+// lives, rows, selection and place kept, until DestroyWindow. Create(owner) with an owner makes
+// it a dialog of that owner, kept above it; with none, an application window of its own.
+//
+//   close box, close()  OnClose: hides unless overridden; the close is always refused, so
+//                       close() returns false and the window is never torn down by it
+//   Esc                 OnCancel: hides unless overridden
+//   Enter               presses the focused push button; anywhere else it is OnOK, which
+//                       hides unless overridden, as a modeless dialog's OK does
+#include "platform/DialogWindow.h"
+
+class ModelessWindow : public DialogWindow {
+    Q_OBJECT
+public:
+    using DialogWindow::DialogWindow;
+
+    // Shows the window, perhaps already shown behind another, in front with the focus.
+    void BringToFront();
+
+public slots:
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void OnClose();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+};
