@@ -1,22 +1,14 @@
 #include "app/OutsideRequests.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include "app/ZembrinDlg.h"
 #include "history/CharacterReferences.h"
+#include "platform/ModelessWindow.h"
 
 void LoadFromOutside(CZembrinDlg &main, const QString &target) {
     // Nothing loads into a window that is closing.
     if (main.isVisible()) main.m_controlDlg.LoadText(target);
-}
-
-void BringToFront(QWidget *window) {
-    if (!window) return;
-    if (window->isMinimized()) window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 MovieEngine *OutsideRequests::Engine() const { return m_main.m_controlDlg.Engine(); }

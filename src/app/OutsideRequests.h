@@ -6,13 +6,10 @@
 #include "desktop/DesktopHost.h"
 
 class CZembrinDlg;
-class QWidget;
 
 // Puts target into the VideoID box and presses Load. Empty, a main window no longer shown, or
 // a lookup running (its Load would be dropped) does nothing.
 void LoadFromOutside(CZembrinDlg &main, const QString &target);
-// Shows window if hidden or minimized, raises it and asks for the focus.
-void BringToFront(QWidget *window);
 
 // The main window and its panels as the desktop room sees them.
 class OutsideRequests : public DesktopHost {

@@ -6,14 +6,14 @@
 #include <memory>
 #include <optional>
 
-#include "app/CommandLine.h"
 #include "app/OutsideRequests.h"
 #include "app/ResolverSetupDialog.h"
+#include "app/StartOptions.h"
+#include "app/StartUp.h"
 #include "app/ZembrinDlg.h"
 #include "desktop/Mpris.h"
 #include "desktop/ScreenSaverInhibitor.h"
 #include "desktop/SingleInstance.h"
-#include "desktop/StartOptions.h"
 #include "desktop/WindowPlacement.h"
 #include "platform/AppContext.h"
 #include "res/ProgramIcon.h"
@@ -43,7 +43,7 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
 
     std::optional<CZembrinDlg> dlg(std::in_place);
     m_pMainWnd = &*dlg;
-    ProcessCommandLine(GetAppContext(), options);
+    SetUpProcess(GetAppContext(), options);
     OutsideRequests outside(*dlg);
 
     // Live videos cannot be fetched as things are: say so over the main window and offer a fix.

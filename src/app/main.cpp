@@ -2,8 +2,8 @@
 #include <clocale>
 #include <optional>
 
+#include "app/StartOptions.h"
 #include "app/ZembrinApp.h"
-#include "desktop/StartOptions.h"
 #include "platform/DisplayStart.h"
 
 int main(int argc, char **argv) {

@@ -4,10 +4,12 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-void ModelessWindow::BringToFront() {
-    show();
-    raise();
-    activateWindow();
+void BringToFront(QWidget *window) {
+    if (!window) return;
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void ModelessWindow::OnOK() { hide(); }

@@ -10,13 +10,17 @@
 //                       hides unless overridden, as a modeless dialog's OK does
 #include "platform/DialogWindow.h"
 
+// Shows window (any window, not only these) if hidden or minimized, raises it and asks for
+// the focus.
+void BringToFront(QWidget *window);
+
 class ModelessWindow : public DialogWindow {
     Q_OBJECT
 public:
     using DialogWindow::DialogWindow;
 
     // Shows the window, perhaps already shown behind another, in front with the focus.
-    void BringToFront();
+    void BringToFront() { ::BringToFront(this); }
 
 public slots:
     virtual void OnOK();

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QTest>
 
-#include "desktop/StartOptions.h"
+#include "app/StartOptions.h"
 #include "support/RunningProgram.h"
 
 Q_DECLARE_METATYPE(StartOptions::Action)

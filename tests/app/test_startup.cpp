@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CommandLine.h"
 #include "app/MinimizedIcon.h"
+#include "app/StartOptions.h"
+#include "app/StartUp.h"
 #include "app/VersionText.h"
-#include "desktop/StartOptions.h"
 #include "platform/VersionInfo.h"
 
 class TestStartup : public QObject {

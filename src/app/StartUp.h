@@ -1,6 +1,8 @@
 #pragma once
-// The start-up step: the debug switch, where the standard streams go and the
-// program directory. The shutdown side (signals) is in Shutdown.h.
+// The start-up step: the debug switch, where the standard streams go, and the folder the
+// program's files live in (portable or installed). It is the Windows program's
+// ProcessCommandLine less the reading of the line, which main() has done before Qt takes its
+// own options out (StartOptions.h). The shutdown side (signals) is in Shutdown.h.
 #include <QString>
 
 struct AppContext;
@@ -27,4 +29,4 @@ FilesFolder ChooseFilesFolder(const QString &programDir, const QString &configHo
 // (ParseStartOptions), sends stdout/stdin to the terminal (debug) or /dev/null (normal),
 // installs the shutdown handling, prints the start-up lines (which say the kind of copy and
 // where its files are) and makes CurrentDir the current directory. Returns 1.
-int ProcessCommandLine(AppContext &context, const StartOptions &options);
+int SetUpProcess(AppContext &context, const StartOptions &options);

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/StartUp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "app/Shutdown.h"
-#include "desktop/StartOptions.h"
+#include "app/StartOptions.h"
 #include "platform/AppContext.h"
 
 namespace {
@@ -51,7 +51,7 @@ FilesFolder ChooseFilesFolder(const QString &programDir, const QString &configHo
     return {true, base + QStringLiteral("/zembrin")};
 }
 
-int ProcessCommandLine(AppContext &context, const StartOptions &options) {
+int SetUpProcess(AppContext &context, const StartOptions &options) {
     for (int i = 0; i < options.debugSwitches; ++i) {
         context.DebugMode = 1;
         std::printf("DEBUGMODE ON\n");

@@ -1,4 +1,4 @@
-#include "desktop/StartOptions.h"
+#include "app/StartOptions.h"
 
 #include <cstdio>
 
