@@ -13,9 +13,10 @@
 //                  window and marks it not created. (docs/HACKING.md shows the program's
 //                  chain and which file each window writes.)
 //   destructor     frees the widgets with the object.
-// Closing a window (close box, Esc, close()) only ends its modal run or hides it; the last saves
-// happen in DestroyWindow, so every way out of the program must pass through it (the windows
-// also save their files as they change, so a crash loses nothing).
+// Closing a window (close box, Esc, close()) only ends its modal run or hides it (a window that
+// stays open beside the others: ModelessWindow.h); the last saves happen in DestroyWindow, so
+// every way out of the program must pass through it (the windows also save their files as they
+// change, so a crash loses nothing).
 #include <QDialog>
 #include <QHash>
 #include <functional>
