@@ -1,5 +1,7 @@
 #include "app/ResolverSetupDialog.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,11 +11,18 @@
 #include <unistd.h>
 
 #include "res/ProgramIds.h"
+#include "res/SignInBrowser.h"
 
 ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QStringList command, QWidget *parent)
     : QDialog(parent), m_command(std::move(command)) {
     setWindowTitle(Title());
-    m_message = new QLabel(problem.Message(), this);
+    // Opened from the menu with nothing wrong: what the window can still do.
+    const QString message = problem.kind() == ResolverProblem::Kind::None
+                                ? QStringLiteral("動画の情報を取り出すツール yt-dlp の設定です。"
+                                                 "Zembrin 専用の最新の yt-dlp を用意することもできます"
+                                                 "（Python Package Index から数十 MB をダウンロードします）。")
+                                : problem.Message();
+    m_message = new QLabel(message, this);
     m_message->setWordWrap(true);
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("state"));
@@ -29,6 +38,22 @@ ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QString
     m_cancel->setEnabled(false);
     m_close = new QPushButton(QStringLiteral("閉じる"), this);
     m_close->setObjectName(QStringLiteral("close"));
+    // Signed-in viewing: yt-dlp reads the chosen browser's session itself; Zembrin keeps the
+    // browser's name only.
+    m_signIn = new QComboBox(this);
+    m_signIn->setObjectName(QStringLiteral("signIn"));
+    m_signIn->setAccessibleName(QStringLiteral("ログイン情報"));
+    fillSignIn();
+    auto *signInRow = new QFormLayout;
+    signInRow->addRow(QStringLiteral("ログイン情報(&L):"), m_signIn);
+    auto *signInNote = new QLabel(QStringLiteral("年齢確認やメンバー限定の動画、ロボットでないことの確認を求められた動画は、"
+                                                 "ブラウザでログインしていれば見られることがあります。"
+                                                 "選んだブラウザのログイン情報は yt-dlp が直接使い、"
+                                                 "Zembrin は読むことも保存することもしません。"),
+                                  this);
+    signInNote->setWordWrap(true);
+    connect(m_signIn, &QComboBox::activated, this,
+            [this](int index) { SetSignInBrowser(m_signIn->itemData(index).toString()); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_setUp);
@@ -38,6 +63,8 @@ ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QString
     layout->addWidget(m_message);
     layout->addWidget(m_progress);
     layout->addWidget(m_state);
+    layout->addLayout(signInRow);
+    layout->addWidget(signInNote);
     layout->addLayout(buttons);
     m_setUp->setDefault(true);
     connect(m_setUp, &QPushButton::clicked, this, &ResolverSetupDialog::start);
@@ -48,6 +75,21 @@ ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QString
 ResolverSetupDialog::~ResolverSetupDialog() {
     cancel();
     if (m_process) m_process->waitForFinished(5000);
+}
+
+void ResolverSetupDialog::fillSignIn() {
+    m_signIn->addItem(QStringLiteral("なし"), QString());
+    QStringList names = FoundSignInBrowsers();
+    // A kept browser stays on offer even when its folder has gone, so the setting shows as it is.
+    const QString kept = SignInBrowser();
+    if (!kept.isEmpty() && !names.contains(kept)) names << kept;
+    for (const auto &b : SignInBrowsers())
+        if (names.contains(b.name)) m_signIn->addItem(b.label, b.name);
+    m_signIn->setCurrentIndex(qMax(0, m_signIn->findData(kept)));
+}
+
+void ResolverSetupDialog::FocusSignIn() {
+    m_signIn->setFocus(Qt::OtherFocusReason);
 }
 
 QString ResolverSetupDialog::Title() { return ProgramName() + QStringLiteral(": yt-dlp の準備"); }

@@ -7,6 +7,7 @@
 
 #include "app/ResolverProblem.h"
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,12 +20,15 @@ public:
     ~ResolverSetupDialog() override;
 
     static QString Title();
+    // The sign-in setting takes the keyboard focus (a reason that it may mend sent the user here).
+    void FocusSignIn();
 
 private:
     void start();
     void cancel();
     void finished(int exitCode, QProcess::ExitStatus status);
     void reject() override;
+    void fillSignIn();
 
     QStringList m_command;
     QProcess *m_process = nullptr;
@@ -35,4 +39,5 @@ private:
     QPushButton *m_setUp;
     QPushButton *m_cancel;
     QPushButton *m_close;
+    QComboBox *m_signIn;
 };

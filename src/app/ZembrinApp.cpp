@@ -53,15 +53,22 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
             problem, ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         QTimer::singleShot(0, offer.get(), [&offer] { offer->show(); });
     }
-    // A Load that found the resolver unable to read the live service offers the set-up at once.
-    QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg, [&offer, &dlg] {
+    // The resolver window, made on first need: one window whoever asks for it.
+    const auto openResolverWindow = [&offer, &dlg](const QString &problem) -> ResolverSetupDialog & {
         if (!offer)
             offer = std::make_unique<ResolverSetupDialog>(
-                ResolverProblem::FromText(QStringLiteral("outdated")),
+                ResolverProblem::FromText(problem),
                 ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
         offer->show();
         offer->raise();
-    });
+        offer->activateWindow();
+        return *offer;
+    };
+    // A Load that found the resolver unable to read the live service offers the set-up at once.
+    QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg,
+                     [openResolverWindow] { openResolverWindow(QStringLiteral("outdated")); });
+    QObject::connect(&*dlg, &CZembrinDlg::resolverWindowRequested, &*dlg,
+                     [openResolverWindow] { openResolverWindow(QString()); });
 
     // For scripted runs: close the window through its close box as soon as the run starts.
     if (qEnvironmentVariableIsSet("ZEMBRIN_CLOSE_AT_START"))

@@ -31,6 +31,7 @@ bool CZembrinDlg::OnInitDialog() {
     m_pSysMenu->addAction(QStringLiteral("最小化(&N)"))->setData(SC_MINIMIZE);
     m_pSysMenu->addAction(QStringLiteral("閉じる(&C)"))->setData(SC_CLOSE);
     m_pSysMenu->addAction(SearchMenuText())->setData(IDM_SEARCH);
+    m_pSysMenu->addAction(ResolverMenuText())->setData(IDM_RESOLVER);
     const QString about = AboutMenuText();
     if (!about.isEmpty()) {
         m_pSysMenu->addSeparator();
@@ -87,6 +88,9 @@ void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     }
     case IDM_SEARCH:
         m_searchDlg.Open();
+        break;
+    case IDM_RESOLVER:
+        emit resolverWindowRequested();
         break;
     case SC_MINIMIZE:
         showMinimized();

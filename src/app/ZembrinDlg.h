@@ -14,6 +14,7 @@ class QMenu;
 // Command ids of the window menu.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_SEARCH = 0x0020;
+constexpr unsigned IDM_RESOLVER = 0x0030;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
@@ -50,6 +51,10 @@ public:
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;
+
+signals:
+    // yt-dlp の設定 in the window menu: the resolver window (its set-up, the sign-in setting).
+    void resolverWindowRequested();
 
 protected:
     bool OnInitDialog() override;

@@ -32,6 +32,8 @@ inline const SettingsKey LookupAhead{QStringLiteral("SYSTEM"), QStringLiteral("P
 inline const SettingsKey Caption{QStringLiteral("SYSTEM"), QStringLiteral("CAPTION")};
 // The Player's picture quality for every Load: 1080, 720, 480 or 360 lines at most; 0 (the default): 自動.
 inline const SettingsKey Quality{QStringLiteral("SYSTEM"), QStringLiteral("QUALITY")};
+// The browser whose signed-in session the resolver uses ("firefox", "chrome", ...); empty: none.
+inline const SettingsKey SignIn{QStringLiteral("SYSTEM"), QStringLiteral("SIGNIN")};
 }  // namespace SettingsKeys
 
 class SettingsFile {

@@ -88,4 +88,6 @@ const DialogTemplate &SearchTemplate() {
 
 QString SearchMenuText() { return QStringLiteral("検索(&S)…"); }
 
+QString ResolverMenuText() { return QStringLiteral("yt-dlp の設定(&Y)…"); }
+
 QString AboutMenuText() { return QStringLiteral("バージョン情報 Zembrin(&A)..."); }

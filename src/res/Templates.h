@@ -13,3 +13,5 @@ const DialogTemplate &SearchTemplate();        // 133
 QString AboutMenuText();
 // The main window's menu item that opens the search window.
 QString SearchMenuText();
+// The main window's menu item for the resolver window (its set-up and the sign-in setting).
+QString ResolverMenuText();
