@@ -2,7 +2,8 @@
 // window, the ID typed into its box, OnLoad (title lookup, play, history), timed to the
 // movie control's movieStarted. Usage: load_harness ID... (origins from the environment).
 // BENCH_TYPE_AHEAD_MS=N: the ID is typed key by key N ms before Load (the lookup made before
-// Load has its chance); without it the box is filled and Load pressed at once.
+// Load has its chance); without it the box is filled and Load pressed at once. Each timed Load
+// prints "LOAD <id> <ms>" and "AT <id> <Unix time of the Load>".
 // BENCH_SEEK_FRACTION=F: once each movie plays, it is sent to that fraction of its length and
 // timed until it plays there, libmpv's playback-restart ("SEEK <id> <ms>").
 // BENCH_QUALITY_SWITCH=FROM,TO: the IDs in pairs, each timed to its picture (the playback-restart
@@ -107,13 +108,20 @@ int main(int argc, char **argv) {
             box->setText(ids[i]);
         }
         qint64 t0 = 0;
+        timespec wall{};
         const qint64 t1 = stampOf(flash, &CShockwaveflash1::movieStarted, 20000, [&] {
+            clock_gettime(CLOCK_REALTIME, &wall);
             t0 = monotonicNs();
             control.OnLoad();
         });
         if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->Engine().ErrorText()));
-        if (i == 0) std::printf("WARMUP\n");
-        else printLoad(ids[i], t1 - t0);
+        if (i == 0) {
+            std::printf("WARMUP\n");
+        } else {
+            printLoad(ids[i], t1 - t0);
+            // The wall clock at Load, to set beside the start time a host reports.
+            std::printf("AT %s %.3f\n", qPrintable(ids[i]), wall.tv_sec + wall.tv_nsec / 1e9);
+        }
         if (seekTo > 0) {
             MovieEngine &e = flash->Engine();
             if (!waitFor([&] { return e.State().duration > 0 && e.State().timePos > 1; }, 20000)) qFatal("no play");

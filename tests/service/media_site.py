@@ -11,8 +11,11 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   is refused with 403 until S seconds after it was issued, its
                                   pre-roll), "piece=N" (a request for more than N bytes crawls
                                   at 64 KiB/s), "rate=B" (every answer sent at B bytes a second),
-                                  "cut=N" (every answer cut off after N bytes)
-    GET /issue                    a fresh token, good for LIFE seconds (0: for ever), then its
+                                  "cut=N" (every answer cut off after N bytes), "issues" (a
+                                  line "ISSUE <id> <token> <start> <reported start>" for each
+                                  address issued, the ID the resolver named, the start times
+                                  Unix, 0 for none)
+    GET /issue[?for=ID]           a fresh token, good for LIFE seconds (0: for ever), then its
                                   start time (Unix, 0 for none) and the piece size (0 for none)
     GET /m/<token>/<file>         the file, Range taken; 403 once the token has expired, and an
                                   answer under way is cut off when its token expires
@@ -45,17 +48,27 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   starting "fail " fails as yt-dlp does when rate-limited;
                                   anything else is resolved as SHAPE "single"
     Captions: files named refused*.vtt are refused (403); a request's query is ignored.
+    From Python, Site starts the site and writes its resolvers (as tests/support/MediaSite does
+    for the C++ tests).
 """
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CHUNK = 16 * 1024
+
+
+def reported(start):
+    """The start time as yt-dlp reports it: the pre-roll's end rounded up to a whole second."""
+    return int(start + 0.999)
 
 
 def serve(folder, life, mode, habits=""):
@@ -65,6 +78,7 @@ def serve(folder, life, mode, habits=""):
     piece = int(terms.get("piece", 0))
     rate = float(terms.get("rate", 0))
     cut = int(terms.get("cut", 0))
+    issues = "issues" in habits.split(",")
     tokens = {}
     lock = threading.Lock()
     counter = [0]
@@ -135,12 +149,17 @@ def serve(folder, life, mode, habits=""):
         def do_GET(self):
             if self.path.startswith("/pic/"):
                 return self.picture(self.path[5:])
-            if self.path == "/issue":
+            if self.path.split("?", 1)[0] == "/issue":
                 with lock:
                     counter[0] += 1
                     token = "t%d" % counter[0]
                     tokens[token] = time.monotonic()
                 start = "%.3f" % (time.time() + wait) if wait > 0 else "0"
+                if issues:
+                    asker = self.path.partition("?for=")[2] or "-"
+                    with lock:
+                        print("ISSUE %s %s %s %d" % (asker, token, start, reported(float(start)) if wait > 0 else 0),
+                              flush=True)
                 body = ("%s %s %d" % (token, start, piece)).encode()
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
@@ -283,12 +302,14 @@ def resolve(origin, shape, title):
         print(json.dumps({"title": title, "live_status": "is_upcoming", "release_timestamp": int(shape[9:])}))
         return
     shape, with_captions, caption_opts = shape.partition("+captions:")
-    token, start, piece = urllib.request.urlopen(origin + "/issue", timeout=10).read().decode().split()
+    vid = sys.argv[-1].rsplit("=", 1)[-1]
+    token, start, piece = urllib.request.urlopen(origin + "/issue?for=" + urllib.parse.quote(vid, safe=""),
+                                                 timeout=10).read().decode().split()
     base = "%s/m/%s/" % (origin, token)
     headers = {"User-Agent": "StandIn/1.0", "Accept": "*/*"}
     terms = {}
     if float(start) > 0:
-        terms["available_at"] = int(float(start) + 0.999)  # yt-dlp rounds the pre-roll's end up
+        terms["available_at"] = reported(float(start))
     if int(piece) > 0:
         terms["downloader_options"] = {"http_chunk_size": int(piece)}
     if shape.startswith("heights:"):
@@ -353,6 +374,68 @@ def search_resolve(origin, log, title):
     if info is None:
         return resolve(origin, "single", title)
     print(json.dumps(info))
+
+
+class Site:
+    """This site run from Python: its port, the lines it prints (media requests, and issues with
+    the "issues" habit), and its stand-in resolvers. stderr: where the site's errors go."""
+
+    def __init__(self, folder, life=0, mode="ok", habits="", stderr=None):
+        self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), folder, str(life), mode, habits],
+                                     stdout=subprocess.PIPE, stderr=stderr, stdin=subprocess.DEVNULL, text=True)
+        first = self.proc.stdout.readline().strip()
+        if not first.isdigit():
+            raise RuntimeError("the media site did not start (exit %s)" % self.proc.poll())
+        self.port = int(first)
+        self.origin = "http://127.0.0.1:%d" % self.port
+        self._lines = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self._lines.append(line.rstrip("\n"))
+
+    def lines(self):
+        with self._lock:
+            return list(self._lines)
+
+    def count(self, part):
+        return sum(part in line for line in self.lines())
+
+    def fresh(self, name):
+        """An address of the file name, fresh from the site."""
+        token = urllib.request.urlopen(self.origin + "/issue", timeout=10).read().decode().split()[0]
+        return "%s/m/%s/%s" % (self.origin, token, name)
+
+    def write_resolver(self, path, shape, title):
+        """A stand-in resolver at path: the live service's JSON of shape (see --resolve)."""
+        return _script(path, "#!/bin/bash\nexec %s '%s' --resolve '%s' '%s' '%s' \"$@\"\n"
+                       % (sys.executable, os.path.abspath(__file__), self.origin, shape, title))
+
+    def write_warm_search_resolver(self, folder):
+        """A Python resolver script in folder whose yt_dlp package is warm_standin.py, answering
+        a search with this site's flat search (so the bridge keeps it warm as it keeps yt-dlp)."""
+        package = os.path.join(folder, "yt_dlp")
+        os.makedirs(package, exist_ok=True)
+        here = os.path.dirname(os.path.abspath(__file__))
+        shutil.copyfile(os.path.join(here, "warm_standin.py"), os.path.join(package, "__init__.py"))
+        with open(os.path.join(package, "site.json"), "w") as f:
+            json.dump({"dir": here, "origin": self.origin}, f)
+        return _script(os.path.join(folder, "resolver"),
+                       "#!%s\nimport sys\nfrom yt_dlp import main\nsys.exit(main())\n" % sys.executable)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def _script(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+    return path
 
 
 if __name__ == "__main__":

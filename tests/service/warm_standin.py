@@ -1,12 +1,22 @@
 # A stand-in for the yt_dlp package (tests/service/test_warmresolver.cpp): the calls the warm
 # resolver makes, misbehaving on request by the ID's first word. The title names the process
-# that answered.
+# that answered. A search ("ytsearchN:WORDS") is answered with media_site.py's flat search of the
+# site that site.json beside this package names (media_site.Site.write_warm_search_resolver).
 import json, os, signal, subprocess, sys, time
 
 held = []  # what a Grow resolve leaves resident in the worker
 
 def parse_options(argv):
-    return None, None, [a for a in argv if a.startswith("http")], {"argv": argv}
+    return None, None, [a for a in argv if a.startswith(("http", "ytsearch"))], {"argv": argv}
+
+def search(query):
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "site.json")) as f:
+        site = json.load(f)
+    if site["dir"] not in sys.path:
+        sys.path.insert(0, site["dir"])
+    from media_site import flat_search
+    print(json.dumps(flat_search(site["origin"], query)))
+    return 0
 
 class YoutubeDL:
     def __init__(self, opts):
@@ -16,6 +26,8 @@ class YoutubeDL:
     def __exit__(self, *args):
         return False
     def download(self, urls):
+        if urls[0].startswith("ytsearch"):
+            return search(urls[0])
         vid = urls[0].rsplit("=", 1)[1]
         if vid.startswith("Hang"):
             child = subprocess.Popen(["sleep", "600"])
