@@ -9,7 +9,8 @@
 
 namespace {
 struct Mark {
-    const char *text;  // lower case, straight apostrophes
+    // Lower case, and never an apostrophe: the service writes both U+0027 and U+2019.
+    const char *text;
     const char *kind;
     bool bare = false;  // says only that the video cannot be had, not why
 };
@@ -46,7 +47,6 @@ constexpr Mark kMarks[] = {
     {"members-only", "members"},
     {"members only", "members"},
     {"join this channel", "members"},
-    {"channel's members", "members"},
     {"requires payment", "members"},
     {"confirm your age", "age"},
     {"age-restricted", "age"},
@@ -76,18 +76,9 @@ constexpr Mark kMarks[] = {
     {"older than 90 days", "resolver"},
 };
 
-// Lower case, the typographic apostrophe (U+2019) the service also uses made straight.
-std::string folded(const std::string &line) {
-    std::string out;
-    out.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line.compare(i, 3, "\xE2\x80\x99") == 0) {
-            out += '\'';
-            i += 2;
-        } else {
-            out += char(std::tolower(static_cast<unsigned char>(line[i])));
-        }
-    }
+std::string lowered(const std::string &line) {
+    std::string out = line;
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
@@ -181,7 +172,7 @@ std::string countriesAfter(const std::vector<std::string> &lines, size_t errorAt
 }  // namespace
 
 std::string Problem::OfErrorLine(const std::string &line) {
-    const std::string lower = folded(line);
+    const std::string lower = lowered(line);
     const Mark *m = markOf(lower);
     return m ? withDetail(m->kind, lower) : std::string();
 }
@@ -195,7 +186,7 @@ std::string Problem::OfErrorOutput(const std::string &err) {
             errorAt = i;
             break;
         }
-    const std::string lower = folded(lines[errorAt]);
+    const std::string lower = lowered(lines[errorAt]);
     const Mark *m = markOf(lower);
     if (m && std::string(m->kind) == "geo") {
         const std::string names = countriesAfter(lines, errorAt);
@@ -205,7 +196,7 @@ std::string Problem::OfErrorOutput(const std::string &err) {
         // A video this resolver cannot read, from a resolver that says why: the bare refusal of
         // a made-for-kids video to the client yt-dlp falls back on without a runtime, say.
         for (const std::string &line : lines)
-            if (const Mark *w = markOf(folded(line)); w && std::string(w->kind) == "resolver") return "resolver";
+            if (const Mark *w = markOf(lowered(line)); w && std::string(w->kind) == "resolver") return "resolver";
     }
     return m ? withDetail(m->kind, lower) : std::string();
 }

@@ -344,9 +344,9 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std
         // No stream at all: the service may have said why in its availability.
         const auto a = info.find("availability");
         const std::string availability = a != info.end() && a->is_string() ? a->get<std::string>() : "";
-        const char *problem = availability == "needs_auth"                                           ? "signin"
-                              : availability == "premium_only" || availability == "subscriber_only" ? "members"
-                                                                                                     : "";
+        std::string problem;
+        if (availability == "needs_auth") problem = "signin";
+        else if (availability == "premium_only" || availability == "subscriber_only") problem = "members";
         return Resolved::Failure(502, why, problem);
     } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
         r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;

@@ -21,6 +21,8 @@ private slots:
     void stale();
     void nodeMajor_data();
     void nodeMajor();
+    void runtimeSupported_data();
+    void runtimeSupported();
     void runtimeBesideTheResolverFirst();
     void commandCarriesTheOptions();
     void cacheFolder();
@@ -114,23 +116,52 @@ void TestResolverCommand::nodeMajor() {
     QCOMPARE(NodeMajor(answer.toStdString()), major);
 }
 
+// The releases yt-dlp takes (its extractor/youtube/jsc/_builtin: deno 2.3.0, node 22.0.0), from
+// each runtime's own answer to --version.
+void TestResolverCommand::runtimeSupported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("deno 2.3.0") << "deno" << "deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)\nv8 13.5\n" << true;
+    QTest::newRow("deno 2.5.6") << "deno" << "deno 2.5.6 (stable, release, x86_64-unknown-linux-gnu)\n" << true;
+    QTest::newRow("deno 2.2.12") << "deno" << "deno 2.2.12 (stable, release, x86_64-unknown-linux-gnu)\n" << false;
+    QTest::newRow("deno 1.46.3") << "deno" << "deno 1.46.3 (stable, release, x86_64-unknown-linux-gnu)\n" << false;
+    QTest::newRow("deno, no answer") << "deno" << "" << false;
+    QTest::newRow("node 22") << "node" << "v22.0.0\n" << true;
+    QTest::newRow("node 20") << "node" << "v20.20.2\n" << false;
+    QTest::newRow("node's answer from deno") << "deno" << "v22.0.0\n" << false;
+}
+
+void TestResolverCommand::runtimeSupported() {
+    QFETCH(QString, name);
+    QFETCH(QString, answer);
+    QFETCH(bool, supported);
+    QCOMPARE(RuntimeSupported(name.toStdString(), answer.toStdString()), supported);
+}
+
 void TestResolverCommand::runtimeBesideTheResolverFirst() {
     QTemporaryDir own;
     QVERIFY(own.isValid());
     const QString resolver = own.filePath("yt-dlp"), deno = own.filePath("deno");
-    for (const QString &path : {resolver, deno}) {
+    const auto write = [](const QString &path, const QByteArray &body) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
+        f.write(body);
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    };
+    write(resolver, "#!/bin/sh\n");
+    write(deno, "#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
     // Nothing on PATH could be taken instead.
     qputenv("PATH", "/nonexistent");
     const JsRuntime found = FindJsRuntime(resolver.toStdString());
     QCOMPARE(QString::fromStdString(found.name), QString("deno"));
     QCOMPARE(QString::fromStdString(found.path), deno);
     QVERIFY(FindJsRuntime("/nonexistent/yt-dlp").name.empty());
+    // A release older than the resolver takes does not count.
+    write(deno, "#!/bin/sh\necho 'deno 2.2.12 (stable, release, x86_64-unknown-linux-gnu)'\n");
+    QVERIFY(FindJsRuntime(resolver.toStdString()).name.empty());
+    write(deno, "#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
     // A deno that is not executable beside it does not count.
     QVERIFY(QFile::setPermissions(deno, QFile::ReadOwner));
     QVERIFY(FindJsRuntime(resolver.toStdString()).name.empty());
