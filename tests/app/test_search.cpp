@@ -329,7 +329,7 @@ private slots:
         row->setText(0, QString(kColourBarsTitle).replace(QStringLiteral("한"), QString(QChar(0x0378))));
         const QImage missing = cell();
         QVERIFY2(shown != missing, "the Hangul syllable is drawn as a missing glyph");
-        // The rest of the cell is the same: only the syllable's place differs.
+        // Put back, the title draws as it did: the difference was the syllable alone.
         row->setText(0, kColourBarsTitle);
         QCOMPARE(cell(), shown);
     }
