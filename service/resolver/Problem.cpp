@@ -159,13 +159,14 @@ std::string countriesAfter(const std::vector<std::string> &lines, size_t errorAt
         if (at == std::string::npos) continue;
         std::string names = lines[i].substr(at + lead.size());
         while (!names.empty() && (names.back() == '.' || names.back() == ' ')) names.pop_back();
-        // Whole names only, and not without end: the header is read up to a bound.
-        constexpr size_t kMaxNames = 300;
+        names = escaped(names);
+        // Whole names only, and not without end: the program reads the header up to a bound.
+        constexpr size_t kMaxNames = 400;
         if (names.size() > kMaxNames) {
             const size_t cut = names.rfind(", ", kMaxNames);
             names = cut == std::string::npos ? std::string() : names.substr(0, cut);
         }
-        return escaped(names);
+        return names;
     }
     return {};
 }

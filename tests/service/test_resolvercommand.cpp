@@ -498,6 +498,13 @@ void TestResolverCommand::problemOutputs_data() {
         "This video is available in Japan, C\u00f4te d'Ivoire, United States.\n"
         "You might want to use a VPN or a proxy server (with --proxy) to workaround.\n",
         "geo Japan, C%C3%B4te d'Ivoire, United States");
+    // A long list is cut at a name, short of what the program reads of the header.
+    QStringList many;
+    for (int n = 100; n < 200; ++n) many << QStringLiteral("Country %1").arg(n);
+    QTest::newRow("geo, many countries")
+        << QStringLiteral("ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your "
+                          "country\nThis video is available in %1.\n").arg(many.join(QStringLiteral(", ")))
+        << QStringLiteral("geo ") + many.mid(0, 30).join(QStringLiteral(", "));
     row("geo without", "ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your country\n"
                        "You might want to use a VPN or a proxy server (with --proxy) to workaround.\n", "geo");
     // extractor/youtube/_video.py: a made-for-kids video to the one client left without a runtime.
