@@ -9,6 +9,8 @@ pkgs=(
   qt6-translations-l10n
   libcurl4-openssl-dev libmpv-dev libmpv2 libcpp-httplib-dev libssl-dev
   fonts-ipafont-gothic fontconfig
+  # Titles and channels come in every script: Korean and Chinese as well as Japanese.
+  fonts-noto-cjk
   xvfb xauth xdotool x11-utils imagemagick libxcb1-dev
   ffmpeg libgl1-mesa-dri
   desktop-file-utils appstream librsvg2-bin

@@ -61,7 +61,7 @@ Architecture: $arch
 Maintainer: Kestwick <zembrin@kestwick.com>
 Installed-Size: $installed_size
 Depends: $libdeps, libmpv2, fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n
-Recommends: yt-dlp, python3-venv, qt6-wayland
+Recommends: yt-dlp, python3-venv, qt6-wayland, fonts-noto-cjk
 Section: video
 Priority: optional
 Homepage: http://www.kestwick.com/toppage/

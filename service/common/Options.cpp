@@ -39,7 +39,7 @@ HTML5 <video> element and the title), for a resolver to read. MODE changes the f
 
 Bridge mode answers both routes from the live video service. The feed route runs PROGRAM
 (default yt-dlp from PATH; its cache in ${XDG_CACHE_HOME:-~/.cache}/zembrin/resolver and, from
-release 2025.11.12 on, the JavaScript runtime found: deno beside it or on PATH, else node 20+)
+release 2025.11.12 on, the JavaScript runtime found: deno 2.3+ beside it or on PATH, else node 22+)
 on TEMPLATE with {id} replaced by the percent-encoded ID (default
 https://www.youtube.com/watch?v={id}) and answers the title; the movie route relays the media
 of that same resolve (kept for a few minutes; Range and the resolver's request headers passed

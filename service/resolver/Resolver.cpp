@@ -343,9 +343,11 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std
     } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
         // No stream at all: the service may have said why in its availability.
         const auto a = info.find("availability");
-        const bool closed = a != info.end() && a->is_string() &&
-                            (*a == "needs_auth" || *a == "premium_only" || *a == "subscriber_only");
-        return Resolved::Failure(502, why, closed ? "restricted" : "");
+        const std::string availability = a != info.end() && a->is_string() ? a->get<std::string>() : "";
+        std::string problem;
+        if (availability == "needs_auth") problem = "signin";
+        else if (availability == "premium_only" || availability == "subscriber_only") problem = "members";
+        return Resolved::Failure(502, why, problem);
     } else if (const auto protocol = info.find("protocol"); protocol != info.end() && protocol->is_string()) {
         r.hls = protocol->get<std::string>().rfind("m3u8", 0) == 0;
     }
@@ -402,7 +404,7 @@ Resolved Resolver::Resolve(const std::string &id, int viewerCap) const {
             const bool reported = line.rfind("ERROR:", 0) == 0;
             r = Resolved::Failure(reported && !unreachable(line) ? 404 : 502,
                                   line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line,
-                                  Problem::OfErrorLine(line));
+                                  Problem::OfErrorOutput(p.err));
         }
         break;
     }

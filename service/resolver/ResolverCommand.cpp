@@ -68,18 +68,31 @@ int NodeMajor(const std::string &answer) {
     return std::atoi(answer.c_str() + 1);
 }
 
+bool RuntimeSupported(const std::string &name, const std::string &versionAnswer) {
+    // yt-dlp's own floors (extractor/youtube/jsc): deno 2.3.0, node 22.0.0.
+    if (name == "node") return NodeMajor(versionAnswer) >= 22;
+    if (name != "deno" || versionAnswer.rfind("deno ", 0) != 0) return false;
+    const std::vector<long> have = fields(versionAnswer.substr(5));
+    return have.size() == 3 && have >= std::vector<long>{2, 3, 0};
+}
+
+namespace {
+// The runtime at path when it answers --version with a release yt-dlp takes.
+bool runs(const std::string &name, const std::string &path) {
+    if (!executable(path)) return false;
+    const Stop never;  // asked once, before the service listens
+    const ProcessResult r = RunProcess({path, "--version"}, std::chrono::seconds(10), 4096, never);
+    return r.ending == ProcessResult::Ending::Exited && r.exitCode == 0 && RuntimeSupported(name, r.out);
+}
+}  // namespace
+
 JsRuntime FindJsRuntime(const std::string &resolverPath) {
     if (const size_t slash = resolverPath.rfind('/'); slash != std::string::npos) {
         const std::string beside = resolverPath.substr(0, slash + 1) + "deno";
-        if (executable(beside)) return {"deno", beside};
+        if (runs("deno", beside)) return {"deno", beside};
     }
-    if (const std::string deno = FindProgram("deno"); !deno.empty()) return {"deno", deno};
-    if (const std::string node = FindProgram("node"); !node.empty()) {
-        const Stop never;  // asked once, before the service listens
-        const ProcessResult r = RunProcess({node, "--version"}, std::chrono::seconds(10), 256, never);
-        if (r.ending == ProcessResult::Ending::Exited && r.exitCode == 0 && NodeMajor(r.out) >= 20)
-            return {"node", node};
-    }
+    if (const std::string deno = FindProgram("deno"); runs("deno", deno)) return {"deno", deno};
+    if (const std::string node = FindProgram("node"); runs("node", node)) return {"node", node};
     return {};
 }
 

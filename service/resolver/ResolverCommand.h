@@ -30,8 +30,12 @@ std::vector<std::string> ResolverOptions(const std::string &version, const JsRun
 // The major version of `node --version`'s answer ("v20.11.1" is 20), 0 when it is none.
 int NodeMajor(const std::string &answer);
 
+// Whether the runtime's answer to --version ("deno 2.3.1 (stable, ...)", "v22.1.0") names a
+// release the resolver takes: deno 2.3 or later, node 22 or later.
+bool RuntimeSupported(const std::string &name, const std::string &versionAnswer);
+
 // The runtime for the resolver at resolverPath: the deno beside it (Zembrin's own), else deno on
-// PATH, else node 20 or later on PATH.
+// PATH, else node on PATH, each only of a release RuntimeSupported takes.
 JsRuntime FindJsRuntime(const std::string &resolverPath);
 
 // ${XDG_CACHE_HOME:-~/.cache}/zembrin/resolver, empty without either variable.

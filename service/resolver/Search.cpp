@@ -97,7 +97,7 @@ Searched Search::run(const std::string &words) const {
         } else {
             const std::string line = LastErrorLine(p.err);
             s.reason = line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line;
-            s.problem = Problem::OfErrorLine(line);
+            s.problem = Problem::OfErrorOutput(p.err);
         }
         break;
     }

@@ -58,7 +58,7 @@ int FetchVideoInfo(QString videoId, QString *text, const StopFlag &stop, bool qu
         return 3;
     }
     if (r.status != 200) {
-        if (problem) *problem = r.headerValues.value(0).left(64);
+        if (problem) *problem = r.headerValues.value(0).left(512);  // a geo block names its countries
         return 1;
     }
 

@@ -11,6 +11,7 @@
 
 #include "platform/Http.h"
 #include "res/Endpoints.h"
+#include "video/LoadProblem.h"
 #include "video/TitleEncoding.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
@@ -115,11 +116,7 @@ QByteArray FetchThumbnail(const QString &path, const StopFlag &stop) {
 QString SearchFailureText(const SearchOutcome &outcome) {
     if (outcome.result == 3) return QStringLiteral("検索サービスに接続できません。");
     if (outcome.result == 4) return QStringLiteral("検索の結果を読み取れません。");
-    const QByteArray kind = outcome.problem.trimmed();
-    if (kind == "ratelimited")
-        return QStringLiteral("動画サービスへの要求が多すぎるため、しばらく検索できません。時間をおいてもう一度お試しください。");
-    if (kind == "resolver")
-        return QStringLiteral("動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため検索できません。");
+    if (const QString why = SearchProblemText(outcome.problem); !why.isEmpty()) return why;
     return QStringLiteral("検索できませんでした。");
 }
 

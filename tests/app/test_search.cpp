@@ -33,6 +33,7 @@ namespace {
 const QString kFormatMessage = QStringLiteral("VideoID / URLの形式に誤りがあります。");
 const QString kCatWalk = QStringLiteral("CatWalk0001"), kCatNap = QStringLiteral("CatNap00001"),
               kDogWalk = QStringLiteral("DogWalk0001");
+const QString kColourBars = QStringLiteral("demoSmpteBr"), kColourBarsTitle = QStringLiteral("カラーバー 한 の試験放送");
 
 // The main window with its own program folder, shown.
 struct Main {
@@ -85,6 +86,9 @@ private slots:
         QVERIFY(LocalService::writeTitle(m_catalog.path(), kCatWalk, QStringLiteral("猫の散歩 Walk & Run")));
         QVERIFY(LocalService::writeTitle(m_catalog.path(), kCatNap, QStringLiteral("猫の昼寝")));
         QVERIFY(LocalService::writeTitle(m_catalog.path(), kDogWalk, QStringLiteral("犬の散歩 WALK")));
+        // The demo's title with Hangul in it.
+        QVERIFY(QFile::copy(m_catalog.filePath(kCatWalk + QStringLiteral(".mp4")), m_catalog.filePath(kColourBars + QStringLiteral(".mp4"))));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kColourBars, kColourBarsTitle));
         // An ID the program cannot load: never a result.
         QVERIFY(LocalService::writeTitle(m_catalog.path(), QStringLiteral("Cat"), QStringLiteral("猫")));
         QImage picture(120, 68, QImage::Format_RGB32);
@@ -303,6 +307,31 @@ private slots:
         QVERIFY(m.dlg.isVisible());
         QCOMPARE(m.engine().RequestedUrl(), QString());
         m_service->useAsOrigins();
+    }
+
+    // Titles come in every script: the Hangul syllable of the demo's title is drawn with a glyph
+    // of its own. Drawn as the box of a missing glyph, its cell would look exactly as it does
+    // with the syllable swapped for a code point that no font has (U+0378, unassigned).
+    void aHangulTitleIsDrawnWithItsGlyph() {
+        Main m;
+        QVERIFY(m.find(QStringLiteral("한")));
+        QCOMPARE(m.titles(), QStringList{kColourBarsTitle});
+        QTreeWidgetItem *row = m.rows()->topLevelItem(0);
+        QTreeWidget *list = m.rows();
+        // The same place each time (a fallback font may make the row taller than the box does).
+        const QRect place = list->visualItemRect(row);
+        const auto cell = [&] {
+            QCoreApplication::processEvents();
+            return list->viewport()->grab(place).toImage();
+        };
+        const QImage shown = cell();
+        QVERIFY(!shown.isNull());
+        row->setText(0, QString(kColourBarsTitle).replace(QStringLiteral("한"), QString(QChar(0x0378))));
+        const QImage missing = cell();
+        QVERIFY2(shown != missing, "the Hangul syllable is drawn as a missing glyph");
+        // Put back, the title draws as it did: the difference was the syllable alone.
+        row->setText(0, kColourBarsTitle);
+        QCOMPARE(cell(), shown);
     }
 
     void aFailureShowsItsReasonInTheWindow() {

@@ -4,7 +4,7 @@
   resolver_index.py wheels DIR VERSION [--broken-resolver] [--broken-wheel]
       builds stand-in wheels into DIR: yt-dlp VERSION (its command prints VERSION for
       --version and a resolve's JSON otherwise, appending its arguments to
-      $ZEMBRIN_TEST_RESOLVER_ARGS) and deno 2.0.0.
+      $ZEMBRIN_TEST_RESOLVER_ARGS) and deno 2.3.0 (the oldest yt-dlp runs).
   resolver_index.py serve DIR PORTFILE [--hold FILE]
       serves DIR as a simple index on a free loopback port (written to PORTFILE); its pages are
       whole, but a yt-dlp wheel is cut off halfway, as an index that vanishes mid-download.
@@ -34,7 +34,7 @@ def main():
 '''
 DENO = '''import sys
 def main():
-    print("deno 2.0.0")
+    print("deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)")
     return 0
 '''
 
@@ -71,7 +71,7 @@ def wheels(out, version, flags):
     if "--broken-wheel" in flags:
         with open(path, "r+b") as f:
             f.truncate(os.path.getsize(path) // 2)
-    wheel(out, "deno", "2.0.0", "deno", DENO, "deno")
+    wheel(out, "deno", "2.3.0", "deno", DENO, "deno")
 
 
 def serve(root, portfile, hold=None):

@@ -83,6 +83,7 @@ private slots:
         QTest::newRow("Qt's texts in Japanese") << "Depends" << "qt6-translations-l10n";
         QTest::newRow("resolver") << "Recommends" << "yt-dlp";
         QTest::newRow("Zembrin's own resolver's environment") << "Recommends" << "python3-venv";
+        QTest::newRow("every script's glyphs") << "Recommends" << "fonts-noto-cjk";
     }
 
     void fields() {

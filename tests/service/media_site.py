@@ -27,7 +27,9 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   of window.m3u8 (SHAPE "live": live.m3u8's segments as a live
                                   stream, one more every 2 s, the newest five named); a SHAPE
                                   ending in .m3u8 names that file of DIR as the HLS playlist;
-                                  SHAPE "error:TEXT" fails as yt-dlp does with TEXT, "upcoming:T"
+                                  SHAPE "error:TEXT" fails as yt-dlp does with TEXT (lines
+                                  apart by a backslash and n; WARNING: lines come first),
+                                  "upcoming:T"
                                   answers a live event that begins at Unix time T; the formats
                                   carry the site's start time and piece size as yt-dlp prints
                                   them (available_at, downloader_options.http_chunk_size);
@@ -45,7 +47,9 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   pictures /pic/found<n>.jpg, and two entries without an
                                   11-character ID among them); WORDS "odd pictures" names
                                   big.jpg, note.txt and an ftp address for entries 1-3; WORDS
-                                  starting "fail " fails as yt-dlp does when rate-limited;
+                                  starting "fail " fails as yt-dlp does when rate-limited
+                                  ("fail offline": without a network, "fail bot": at the
+                                  bot check);
                                   anything else is resolved as SHAPE "single"
     Captions: files named refused*.vtt are refused (403); a request's query is ignored.
     From Python, Site starts the site and writes its resolvers (as tests/support/MediaSite does
@@ -295,8 +299,17 @@ def resolve(origin, shape, title):
         print("2023.01.01")
         return
     if shape.startswith("error:"):
+        # TEXT's lines apart by "\\n": its WARNING: lines first, then the first other one as the
+        # error, then the rest as they are (the countries after a geo block, say).
+        lines = shape[6:].split("\\n")
+        warnings = [l for l in lines if l.startswith("WARNING:")]
+        rest = [l for l in lines if not l.startswith("WARNING:")]
         sys.stderr.write("WARNING: [youtube] Falling back to generic n function search\n")
-        sys.stderr.write("ERROR: [youtube] %s: %s\n" % (sys.argv[-1].rsplit("=", 1)[-1], shape[6:]))
+        for line in warnings:
+            sys.stderr.write(line + "\n")
+        sys.stderr.write("ERROR: [youtube] %s: %s\n" % (sys.argv[-1].rsplit("=", 1)[-1], rest[0] if rest else ""))
+        for line in rest[1:]:
+            sys.stderr.write(line + "\n")
         sys.exit(1)
     if shape.startswith("upcoming:"):
         print(json.dumps({"title": title, "live_status": "is_upcoming", "release_timestamp": int(shape[9:])}))
@@ -367,8 +380,18 @@ def search_resolve(origin, log, title):
     with open(log, "a") as f:
         f.write(json.dumps(args) + "\n")
     query = args[args.index("--") + 1] if "--" in args else ""
-    if query.startswith("ytsearch") and query.split(":", 1)[-1].startswith("fail "):
-        sys.stderr.write("ERROR: [youtube:search] HTTP Error 429: Too Many Requests\n")
+    words = query.split(":", 1)[-1]
+    if query.startswith("ytsearch") and words.startswith("fail "):
+        # yt-dlp's lines for a search without a network, at the bot check, and rate-limited.
+        if words == "fail offline":
+            why = ("Unable to download API page: HTTPSConnection(host='www.youtube.com', port=443): Failed to "
+                   "resolve 'www.youtube.com' ([Errno -3] Temporary failure in name resolution)")
+            sys.stderr.write("ERROR: query \"%s\" page 1: %s (caused by TransportError(\"%s\"))\n" % (words, why, why))
+        elif words == "fail bot":
+            sys.stderr.write("ERROR: [youtube:search] Sign in to confirm you\u2019re not a bot. Use "
+                             "--cookies-from-browser or --cookies for the authentication.\n")
+        else:
+            sys.stderr.write("ERROR: [youtube:search] HTTP Error 429: Too Many Requests\n")
         sys.exit(1)
     info = flat_search(origin, query)
     if info is None:

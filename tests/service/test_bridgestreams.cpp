@@ -179,19 +179,46 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("offer");
-        QTest::newRow("private") << "error:Private video. Sign in if you have been granted access to this video"
-                                 << "この動画は見つからないか、非公開です。" << false;
-        QTest::newRow("bot check") << "error:Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies"
-                                   << "この動画は年齢確認、メンバー限定、またはログインが必要なため再生できません。" << false;
-        QTest::newRow("rate limit") << "error:The current session has been rate-limited by YouTube for up to an hour."
-                                    << "動画サービスへの要求が多すぎるため、しばらく再生できません。時間をおいてもう一度お試しください。"
-                                    << false;
+        // yt-dlp's lines (extractor/youtube/_video.py, extractor/common.py, YoutubeDL.py), cut
+        // where the rest changes nothing; "\\n" parts the lines the stand-in prints.
+        QTest::newRow("no network")
+            << "error:Unable to download API page: HTTPSConnection(host='www.youtube.com', port=443): Failed to resolve "
+               "'www.youtube.com' ([Errno -3] Temporary failure in name resolution)"
+            << "インターネットに接続できません。ネットワークの接続を確かめてから、もう一度お試しください。" << false;
+        QTest::newRow("private") << "error:Private video. Sign in if you've been granted access to this video. Use "
+                                    "--cookies-from-browser or --cookies for the authentication."
+                                 << "この動画は非公開のため再生できません。" << false;
+        QTest::newRow("bot check")
+            << "error:Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies for the authentication."
+            << "動画サービスがログイン（ロボットでないことの確認）を求めているため、再生できません。時間をおいてもう一度お試しください。"
+            << false;
+        QTest::newRow("members") << "error:Join this channel to get access to members-only content like this video, "
+                                    "and other exclusive perks."
+                                 << "この動画はチャンネルのメンバー限定（または有料）のため再生できません。" << false;
+        QTest::newRow("geo") << "error:The uploader has not made this video available in your country\\nThis video is "
+                                "available in Japan, C\u00f4te d'Ivoire.\\nYou might want to use a VPN or a proxy server "
+                                "(with --proxy) to workaround."
+                             << "この動画はお住まいの国や地域では公開されていないため、再生できません。"
+                                "（公開されている国: Japan、C\u00f4te d'Ivoire）"
+                             << false;
+        QTest::newRow("protected") << "error:This video is DRM protected"
+                                   << "この動画は著作権保護（DRM）がかかっているため、このプログラムでは再生できません。" << false;
+        QTest::newRow("rate limit")
+            << "error:Video unavailable. This content isn't available, try again later. The current session has been "
+               "rate-limited by YouTube for up to an hour."
+            << "動画サービスへの要求が多すぎるため、しばらく再生できません。1時間ほどたってから、もう一度お試しください。" << false;
+        QTest::newRow("not begun, in words") << "error:This live event will begin in 3 hours."
+                                             << "この配信はまだ始まっていません（約3時間後に開始）。" << false;
         QTest::newRow("not begun")
             << QStringLiteral("upcoming:%1").arg(QDateTime(QDate(2031, 5, 6), QTime(7, 8)).toSecsSinceEpoch())
             << "この配信はまだ始まっていません（開始予定 2031/05/06 07:08）。" << false;
         QTest::newRow("resolver too old") << "error:Requested format is not available. Use --list-formats for a list of available formats"
                                           << "動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため再生できません。"
                                           << true;
+        QTest::newRow("no runtime, made for kids")
+            << "error:WARNING: [youtube] No supported JavaScript runtime could be found. Only deno is enabled by default; "
+               "to use another runtime add  --js-runtimes RUNTIME[:PATH]  to your command/config.\\nThis video is not available"
+            << "動画の情報を取り出すツール yt-dlp が古いか、必要な JavaScript 実行環境がないため再生できません。" << true;
     }
     void saysWhyAVideoCannotPlay() {
         QFETCH(QString, shape);

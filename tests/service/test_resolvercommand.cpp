@@ -21,6 +21,8 @@ private slots:
     void stale();
     void nodeMajor_data();
     void nodeMajor();
+    void runtimeSupported_data();
+    void runtimeSupported();
     void runtimeBesideTheResolverFirst();
     void commandCarriesTheOptions();
     void cacheFolder();
@@ -36,6 +38,10 @@ private slots:
     void hostTerms();
     void problemClasses_data();
     void problemClasses();
+    void problemOutputs_data();
+    void problemOutputs();
+    void availabilityClasses_data();
+    void availabilityClasses();
 };
 
 void TestResolverCommand::stale_data() {
@@ -110,23 +116,52 @@ void TestResolverCommand::nodeMajor() {
     QCOMPARE(NodeMajor(answer.toStdString()), major);
 }
 
+// The releases yt-dlp takes (its extractor/youtube/jsc/_builtin: deno 2.3.0, node 22.0.0), from
+// each runtime's own answer to --version.
+void TestResolverCommand::runtimeSupported_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("deno 2.3.0") << "deno" << "deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)\nv8 13.5\n" << true;
+    QTest::newRow("deno 2.5.6") << "deno" << "deno 2.5.6 (stable, release, x86_64-unknown-linux-gnu)\n" << true;
+    QTest::newRow("deno 2.2.12") << "deno" << "deno 2.2.12 (stable, release, x86_64-unknown-linux-gnu)\n" << false;
+    QTest::newRow("deno 1.46.3") << "deno" << "deno 1.46.3 (stable, release, x86_64-unknown-linux-gnu)\n" << false;
+    QTest::newRow("deno, no answer") << "deno" << "" << false;
+    QTest::newRow("node 22") << "node" << "v22.0.0\n" << true;
+    QTest::newRow("node 20") << "node" << "v20.20.2\n" << false;
+    QTest::newRow("node's answer from deno") << "deno" << "v22.0.0\n" << false;
+}
+
+void TestResolverCommand::runtimeSupported() {
+    QFETCH(QString, name);
+    QFETCH(QString, answer);
+    QFETCH(bool, supported);
+    QCOMPARE(RuntimeSupported(name.toStdString(), answer.toStdString()), supported);
+}
+
 void TestResolverCommand::runtimeBesideTheResolverFirst() {
     QTemporaryDir own;
     QVERIFY(own.isValid());
     const QString resolver = own.filePath("yt-dlp"), deno = own.filePath("deno");
-    for (const QString &path : {resolver, deno}) {
+    const auto write = [](const QString &path, const QByteArray &body) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
+        f.write(body);
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    };
+    write(resolver, "#!/bin/sh\n");
+    write(deno, "#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
     // Nothing on PATH could be taken instead.
     qputenv("PATH", "/nonexistent");
     const JsRuntime found = FindJsRuntime(resolver.toStdString());
     QCOMPARE(QString::fromStdString(found.name), QString("deno"));
     QCOMPARE(QString::fromStdString(found.path), deno);
     QVERIFY(FindJsRuntime("/nonexistent/yt-dlp").name.empty());
+    // A release older than the resolver takes does not count.
+    write(deno, "#!/bin/sh\necho 'deno 2.2.12 (stable, release, x86_64-unknown-linux-gnu)'\n");
+    QVERIFY(FindJsRuntime(resolver.toStdString()).name.empty());
+    write(deno, "#!/bin/sh\necho 'deno 2.3.0 (stable, release, x86_64-unknown-linux-gnu)'\n");
     // A deno that is not executable beside it does not count.
     QVERIFY(QFile::setPermissions(deno, QFile::ReadOwner));
     QVERIFY(FindJsRuntime(resolver.toStdString()).name.empty());
@@ -338,39 +373,106 @@ void TestResolverCommand::hostTerms() {
     QCOMPARE(qlonglong(r.audioPiece), audioPiece);
 }
 
-// The resolver's own words for why a video cannot be had (yt-dlp's texts for the live service),
-// and what it prints of an event that has not begun, each to the class the program explains.
+// The resolver's own words for why a video cannot be had, each line as yt-dlp prints it (the
+// file it comes from named above it), to the class the program explains. Order matters where a
+// line holds another class's words.
+namespace {
+// yt_dlp/extractor/youtube/_base.py (_youtube_login_hint) after extractor/common.py (_login_hint).
+#define COOKIES_HINT                                                                                   \
+    "Use --cookies-from-browser or --cookies for the authentication. See  "                            \
+    "https://github.com/yt-dlp/yt-dlp/wiki/FAQ#how-do-i-pass-cookies-to-yt-dlp  for how to manually "  \
+    "pass cookies. Also see  https://github.com/yt-dlp/yt-dlp/wiki/Extractors#exporting-youtube-cookies " \
+    " for tips on effectively exporting YouTube cookies"
+// yt_dlp/extractor/youtube/_video.py (_real_extract: the rate limit's explanation).
+#define RATE_LIMIT_TAIL                                                                                \
+    " The current session has been rate-limited by YouTube for up to an hour. It is recommended to "   \
+    "use `-t sleep` to add a delay between video requests to avoid exceeding the rate limit. For more " \
+    "information, refer to  https://github.com/yt-dlp/yt-dlp/wiki/Extractors#this-content-isnt-available-try-again-later"
+// yt_dlp/extractor/youtube/jsc/_builtin/ejs.py (_EJS_WIKI_URL), in _video.py's warnings.
+#define EJS_WIKI "https://github.com/yt-dlp/yt-dlp/wiki/EJS"
+}  // namespace
+
 void TestResolverCommand::problemClasses_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("problem");
     const auto row = [](const char *name, const char *line, const char *problem) {
         QTest::newRow(name) << QString::fromUtf8(line) << QString::fromUtf8(problem);
     };
-    row("private", "ERROR: [youtube] abcdefghijk: Private video. Sign in if you've been granted access to this video. "
-                   "Use --cookies-from-browser or --cookies for the authentication.", "unavailable");
-    row("gone", "ERROR: [youtube] abcdefghijk: Video unavailable. This video has been removed by the uploader", "unavailable");
-    row("no longer", "ERROR: [youtube] abcdefghijk: Video unavailable. This video is no longer available because the "
-                     "YouTube account associated with this video has been terminated.", "unavailable");
-    row("age", "ERROR: [youtube] abcdefghijk: Sign in to confirm your age. This video may be inappropriate for some users.",
-        "restricted");
+    // extractor/youtube/_video.py: the service's reason, with the login hint where it asks to sign in.
+    row("private", "ERROR: [youtube] abcdefghijk: Private video. Sign in if you've been granted access to this "
+                   "video. " COOKIES_HINT, "private");
+    row("private, typographic", "ERROR: [youtube] abcdefghijk: Private video. Sign in if you\u2019ve been granted "
+                                "access to this video. " COOKIES_HINT, "private");
+    row("bot check", "ERROR: [youtube] abcdefghijk: Sign in to confirm you\u2019re not a bot. " COOKIES_HINT, "signin");
+    row("bot check, straight", "ERROR: [youtube] abcdefghijk: Sign in to confirm you're not a bot. " COOKIES_HINT,
+        "signin");
+    row("captcha", "ERROR: [youtube] abcdefghijk: Video unavailable. YouTube is requiring a captcha challenge before "
+                   "playback", "signin");
+    row("age", "ERROR: [youtube] abcdefghijk: Sign in to confirm your age. This video may be inappropriate for some "
+               "users. " COOKIES_HINT, "age");
     row("members", "ERROR: [youtube] abcdefghijk: Join this channel to get access to members-only content like this "
-                   "video, and other exclusive perks.", "restricted");
-    row("bot check", "ERROR: [youtube] abcdefghijk: Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser "
-                     "or --cookies for the authentication.", "restricted");
-    row("upcoming", "ERROR: [youtube] abcdefghijk: This live event will begin in 3 hours.", "upcoming");
-    row("premiere", "ERROR: [youtube] abcdefghijk: Premieres in 20 minutes", "upcoming");
-    row("rate limit", "ERROR: [youtube] abcdefghijk: This content isn't available, try again later. The current session "
-                      "has been rate-limited by YouTube for up to an hour.", "ratelimited");
-    row("429", "ERROR: Unable to download API page: HTTP Error 429: Too Many Requests", "ratelimited");
+                   "video, and other exclusive perks.", "members");
+    row("members, level", "ERROR: [youtube] abcdefghijk: This video is available to this channel's members on level: "
+                          "Level 1 (or any higher level). Join this channel to get access to members-only content "
+                          "and other exclusive perks.", "members");
+    row("members, app", "ERROR: [youtube] abcdefghijk: Join this channel from your computer or Android app to get "
+                        "access to members-only content like this video.", "members");
+    row("rate limit", "ERROR: [youtube] abcdefghijk: Video unavailable. This content isn't available, try again "
+                      "later." RATE_LIMIT_TAIL, "ratelimited 3600");
+    row("rate limit, typographic", "ERROR: [youtube] abcdefghijk: Video unavailable. This content isn\u2019t "
+                                   "available, try again later", "ratelimited");
+    row("geo", "ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your country",
+        "geo");
+    row("upcoming", "ERROR: [youtube] abcdefghijk: This live event will begin in 3 hours.", "upcoming in 10800");
+    row("upcoming, moments", "ERROR: [youtube] abcdefghijk: This live event will begin in a few moments.",
+        "upcoming soon");
+    row("premiere", "ERROR: [youtube] abcdefghijk: Premieres in 20 minutes", "upcoming in 1200");
+    row("gone", "ERROR: [youtube] abcdefghijk: Video unavailable. This video has been removed by the uploader",
+        "unavailable");
+    row("terminated", "ERROR: [youtube] abcdefghijk: Video unavailable. This video is no longer available because "
+                      "the YouTube account associated with this video has been terminated.", "unavailable");
+    row("bare", "ERROR: [youtube] abcdefghijk: Video unavailable", "unavailable");
+    row("not available", "ERROR: [youtube] abcdefghijk: This video is not available", "unavailable");
+    // extractor/common.py: report_drm, raise_geo_restricted's own words.
+    row("drm", "ERROR: [youtube] abcdefghijk: This video is DRM protected", "drm");
+    row("geo, generic", "ERROR: [youtube] abcdefghijk: This video is not available from your location due to geo "
+                        "restriction", "geo");
+    // extractor/common.py (_request_webpage) over networking/_requests.py and _urllib.py: no network.
+    row("no name, requests", "ERROR: [youtube] abcdefghijk: Unable to download API page: HTTPSConnection(host='www."
+                             "youtube.com', port=443): Failed to resolve 'www.youtube.com' ([Errno -3] Temporary "
+                             "failure in name resolution) (caused by TransportError(\"HTTPSConnection(host='www."
+                             "youtube.com', port=443): Failed to resolve 'www.youtube.com' ([Errno -3] Temporary "
+                             "failure in name resolution)\"))", "offline");
+    row("no name, urllib", "ERROR: [youtube] abcdefghijk: Unable to download API page: [Errno -3] Temporary failure "
+                           "in name resolution (caused by TransportError('[Errno -3] Temporary failure in name "
+                           "resolution'))", "offline");
+    row("no name, older", "ERROR: [youtube] abcdefghijk: Unable to download API page: <urlopen error [Errno -2] Name "
+                          "or service not known>", "offline");
+    row("refused", "ERROR: [youtube] abcdefghijk: Unable to download webpage: HTTPSConnection(host='www.youtube.com',"
+                   " port=443): Failed to establish a new connection: [Errno 111] Connection refused (caused by "
+                   "TransportError(\"HTTPSConnection(host='www.youtube.com', port=443): Failed to establish a new "
+                   "connection: [Errno 111] Connection refused\"))", "offline");
+    row("timed out", "ERROR: [youtube] abcdefghijk: Unable to download webpage: HTTPSConnectionPool(host='www.youtube."
+                     "com', port=443): Read timed out. (read timeout=20.0) (caused by TransportError(\"HTTPSConnection"
+                     "Pool(host='www.youtube.com', port=443): Read timed out. (read timeout=20.0)\"))", "offline");
+    row("429", "ERROR: [youtube] abcdefghijk: Unable to download API page: HTTP Error 429: Too Many Requests (caused "
+               "by <HTTPError 429: Too Many Requests>)", "ratelimited");
+    row("403", "ERROR: [youtube] abcdefghijk: Unable to download API page: HTTP Error 403: Forbidden (caused by "
+               "<HTTPError 403: Forbidden>)", "");
+    // YoutubeDL.py, extractor/youtube/_video.py: a resolver that cannot read the service.
     row("format", "ERROR: [youtube] abcdefghijk: Requested format is not available. Use --list-formats for a list of "
                   "available formats", "resolver");
-    row("images", "ERROR: [youtube] abcdefghijk: Only images are available for download. use --list-formats to see them",
+    row("images", "WARNING: Only images are available for download. use --list-formats to see them", "resolver");
+    row("n challenge", "WARNING: [youtube] abcdefghijk: n challenge solving failed: Some formats may be missing. Ensure "
+                       "you have a supported JavaScript runtime and challenge solver script distribution installed. "
+                       "Review any warnings presented before this message. For more details, refer to  " EJS_WIKI,
         "resolver");
-    row("n challenge", "WARNING: [youtube] abcdefghijk: n challenge solving failed: Some formats may be missing.",
-        "resolver");
-    row("no runtime", "WARNING: [youtube] No supported JavaScript runtime could be found.", "resolver");
-    row("unknown", "ERROR: [youtube] abcdefghijk: Something else went wrong", "");
-    row("network", "ERROR: [youtube] abcdefghijk: Unable to download webpage: <urlopen error [Errno 111] Connection refused>",
+    row("no runtime", "WARNING: [youtube] No supported JavaScript runtime could be found. Only deno is enabled by "
+                      "default; to use another runtime add  --js-runtimes RUNTIME[:PATH]  to your command/config. "
+                      "YouTube extraction without a JS runtime has been deprecated, and some formats may be missing. "
+                      "See  " EJS_WIKI "  for details on installing one", "resolver");
+    row("no player response", "ERROR: [youtube] abcdefghijk: Failed to extract any player response", "resolver");
+    row("unknown", "ERROR: [youtube] abcdefghijk: An extractor error has occurred. (caused by KeyError('videoDetails'))",
         "");
 }
 
@@ -378,6 +480,83 @@ void TestResolverCommand::problemClasses() {
     QFETCH(QString, line);
     QFETCH(QString, problem);
     QCOMPARE(QString::fromStdString(Problem::OfErrorLine(line.toStdString())), problem);
+}
+
+// The whole of what the resolver printed: the line after a geo block names the countries; a
+// resolver that warns it is old or has no runtime is the reason for a bare refusal, not for one
+// that says why.
+void TestResolverCommand::problemOutputs_data() {
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("problem");
+    const auto row = [](const char *name, const char *err, const char *problem) {
+        QTest::newRow(name) << QString::fromUtf8(err) << QString::fromUtf8(problem);
+    };
+    // YoutubeDL.py (extract_info's GeoRestrictedError), after extractor/common.py's fake-IP retry.
+    row("geo with countries",
+        "WARNING: [youtube] Video is geo restricted. Retrying extraction with fake IP 203.0.113.7 (JP) as X-Forwarded-For.\n"
+        "ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your country\n"
+        "This video is available in Japan, C\u00f4te d'Ivoire, United States.\n"
+        "You might want to use a VPN or a proxy server (with --proxy) to workaround.\n",
+        "geo Japan, C%C3%B4te d'Ivoire, United States");
+    // A long list is cut at a name, short of what the program reads of the header.
+    QStringList many;
+    for (int n = 100; n < 200; ++n) many << QStringLiteral("Country %1").arg(n);
+    QTest::newRow("geo, many countries")
+        << QStringLiteral("ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your "
+                          "country\nThis video is available in %1.\n").arg(many.join(QStringLiteral(", ")))
+        << QStringLiteral("geo ") + many.mid(0, 30).join(QStringLiteral(", "));
+    row("geo without", "ERROR: [youtube] abcdefghijk: The uploader has not made this video available in your country\n"
+                       "You might want to use a VPN or a proxy server (with --proxy) to workaround.\n", "geo");
+    // extractor/youtube/_video.py: a made-for-kids video to the one client left without a runtime.
+    row("bare, no runtime",
+        "WARNING: [youtube] No supported JavaScript runtime could be found. Only deno is enabled by default; to use "
+        "another runtime add  --js-runtimes RUNTIME[:PATH]  to your command/config. YouTube extraction without a JS "
+        "runtime has been deprecated, and some formats may be missing. See  " EJS_WIKI "  for details on installing one\n"
+        "ERROR: [youtube] abcdefghijk: This video is not available\n", "resolver");
+    // update.py (_get_outdated_warning), printed as yt-dlp starts.
+    row("unknown, outdated",
+        "WARNING: Your yt-dlp version (2025.01.26) is older than 90 days!\n"
+        "         It is strongly recommended to always use the latest version.\n"
+        "         Run \"yt-dlp --update\" or \"yt-dlp -U\" to update.\n"
+        "         To suppress this warning, add --no-update to your command/config.\n"
+        "ERROR: [youtube] abcdefghijk: An extractor error has occurred. (caused by KeyError('videoDetails'))\n",
+        "resolver");
+    row("private, outdated",
+        "WARNING: Your yt-dlp version (2025.01.26) is older than 90 days!\n"
+        "ERROR: [youtube] abcdefghijk: Private video. Sign in if you've been granted access to this video. " COOKIES_HINT
+        "\n", "private");
+    row("rate limit, no runtime",
+        "WARNING: [youtube] No supported JavaScript runtime could be found.\n"
+        "ERROR: [youtube] abcdefghijk: Video unavailable. This content isn't available, try again later." RATE_LIMIT_TAIL
+        "\n", "ratelimited 3600");
+    row("the last error counts", "ERROR: [youtube] abcdefghijk: This video is DRM protected\n"
+                                 "ERROR: [youtube] abcdefghijk: Premieres in 2 days\n", "upcoming in 172800");
+    row("nothing", "", "");
+}
+
+void TestResolverCommand::problemOutputs() {
+    QFETCH(QString, err);
+    QFETCH(QString, problem);
+    QCOMPARE(QString::fromStdString(Problem::OfErrorOutput(err.toStdString())), problem);
+}
+
+// With no stream, the availability the service gave names the remedy.
+void TestResolverCommand::availabilityClasses_data() {
+    QTest::addColumn<QString>("availability");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("sign in") << "needs_auth" << "signin";
+    QTest::newRow("members") << "subscriber_only" << "members";
+    QTest::newRow("paid") << "premium_only" << "members";
+    QTest::newRow("public") << "public" << "";
+}
+
+void TestResolverCommand::availabilityClasses() {
+    QFETCH(QString, availability);
+    QFETCH(QString, problem);
+    const QString json = QStringLiteral(R"({"title": "t", "availability": "%1"})").arg(availability);
+    const Resolved r = Resolver::FromJson(json.toStdString(), 0);
+    QCOMPARE(r.status, 502);
+    QCOMPARE(QString::fromStdString(r.problem), problem);
 }
 
 QTEST_GUILESS_MAIN(TestResolverCommand)

@@ -193,14 +193,31 @@ private slots:
         QCOMPARE(pictureStatus(QStringLiteral("/thumb/NeverFound1")), 404L);
     }
 
+    // The resolver's failure in the classes a Load has, and the window's text for each.
+    void aFailureNamesItsClass_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QByteArray>("problem");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("rate limit") << "fail now" << QByteArray("ratelimited")
+                                    << "動画サービスへの要求が多すぎるため、しばらく検索できません。時間をおいてもう一度お試しください。";
+        QTest::newRow("no network") << "fail offline" << QByteArray("offline")
+                                    << "インターネットに接続できないため検索できません。ネットワークの接続を確かめてください。";
+        QTest::newRow("bot check") << "fail bot" << QByteArray("signin")
+                                   << "動画サービスがログイン（ロボットでないことの確認）を求めているため、検索できません。"
+                                      "時間をおいてもう一度お試しください。";
+    }
     void aFailureNamesItsClass() {
-        const SearchOutcome s = SearchVideos(QStringLiteral("fail now"), StopFlag());
+        QFETCH(QString, words);
+        QFETCH(QByteArray, problem);
+        QFETCH(QString, shown);
+        const SearchOutcome s = SearchVideos(words, StopFlag());
         QCOMPARE(s.result, 1);
-        QCOMPARE(s.problem, QByteArray("ratelimited"));
-        QVERIFY(SearchFailureText(s).contains(QStringLiteral("検索できません")));
+        QCOMPARE(s.problem, problem);
+        QCOMPARE(SearchFailureText(s), shown);
         // A failure is not kept: the next search runs again.
-        SearchVideos(QStringLiteral("fail now"), StopFlag());
-        QCOMPARE(runsFor(QStringLiteral("ytsearch20:fail now")), 2);
+        const int before = runsFor(QStringLiteral("ytsearch20:") + words);
+        SearchVideos(words, StopFlag());
+        QCOMPARE(runsFor(QStringLiteral("ytsearch20:") + words), before + 1);
     }
 
     void aResultPlaysThroughTheBridge() {

@@ -48,8 +48,10 @@ QList<double> MediaSite::refusedAt() {
 }
 
 QString MediaSite::writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title) {
+    // yt-dlp's lines hold apostrophes: each argument quoted whole for the shell.
+    const auto quoted = [](QString t) { return t.replace(QLatin1Char('\''), QLatin1String("'\\''")); };
     writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --resolve '%2' '%3' '%4' \"$@\"\n")
-                        .arg(kSite, origin, shape, title)
+                        .arg(kSite, origin, quoted(shape), quoted(title))
                         .toUtf8());
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     return path;
