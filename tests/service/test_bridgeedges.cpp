@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(crlf.body), readFile(m_media.filePath(QStringLiteral("crlf.vtt"))));
 
         const Answer past = caption(s, int(tracks.size()));
-        QVERIFY2(isNote(past), past.body.c_str());
+        QVERIFY2(isNote(past) && past.body.find("no such caption") != std::string::npos, past.body.c_str());
         QVERIFY(caption(s, 0).status == 200);  // and the service still answers
 
         const int de = int(tracks.indexOf(QStringLiteral("de:made")));
@@ -140,7 +140,7 @@ private slots:
         const Answer big = at(1);
         QVERIFY2(isNote(big) && big.body.size() < 200, big.body.substr(0, 80).c_str());
         const Answer past = at(2);
-        QVERIFY2(isNote(past), past.body.c_str());
+        QVERIFY2(isNote(past) && past.body.find("no such caption") != std::string::npos, past.body.c_str());
         QCOMPARE(at(0).status, 200);
     }
 
