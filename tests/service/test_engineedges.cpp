@@ -18,7 +18,7 @@ MovieEngine &engineOf(Panel &panel) { return panel.dlg.m_playerDlg.Flash()->Engi
 bool countingDown(const MovieEngine &e) { return e.NoticeText().startsWith(QStringLiteral("再生まであと")); }
 }  // namespace
 
-class TestPlayerEdges : public QObject {
+class TestEngineEdges : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media, m_tools;
@@ -111,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlayerEdges)
-#include "test_playeredges.moc"
+QTEST_MAIN(TestEngineEdges)
+#include "test_engineedges.moc"
