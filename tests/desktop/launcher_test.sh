@@ -69,4 +69,11 @@ check "no-resolver-variable" "$no_resolver" missing env ZEMBRIN_RESOLVER="$scrat
 check "no-resolver-option" "$no_resolver" missing "$no_resolver/zembrin-launcher" --resolver "$scratch/none"
 printf '#!/bin/sh\nexit 1\n' >"$scratch/broken" && chmod +x "$scratch/broken"
 check "broken-resolver" "$no_resolver" broken "$no_resolver/zembrin-launcher" --resolver "$scratch/broken"
+# ZEMBRIN_MAX_HEIGHT reaches the service as its --max-height: a value it refuses is refused there.
+bad_height="$(folder bad-height service launcher)"
+XDG_STATE_HOME="$scratch/state-bad-height" ZEMBRIN_MAX_HEIGHT=5 "$bad_height/zembrin-launcher" 2>"$scratch/bad-height.err"
+height_log="$scratch/state-bad-height/zembrin/service.log"
+grep -q -- "--max-height takes" "$height_log" ||
+  fail "bad-height: ZEMBRIN_MAX_HEIGHT=5 did not reach the service: $(cat "$height_log" "$scratch/bad-height.err" 2>/dev/null)"
+echo "ok: bad-height"
 echo "launcher checked"

@@ -6,7 +6,8 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   serves DIR; prints its port, then one line per media request:
                                   "GET <path> <status> <seconds since start> <user agent> <range>"
                                   (range "-" when none); MODE "ok", "refuse" (403 to every
-                                  media request) or "first" (tokens after the first are refused);
+                                  media request), "first" (tokens after the first are refused)
+                                  or "busy" (429, too many requests, to every media request);
                                   HABITS, the live service's, comma-separated: "wait=S" (an address
                                   is refused with 403 until S seconds after it was issued, its
                                   pre-roll), "piece=N" (a request for more than N bytes crawls
@@ -39,19 +40,22 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   answers, as requested_formats, the highest picture that the
                                   format selector (-f) allows: its first alternative with a
                                   height cap that some picture meets
-    GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain)
+    GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain);
+                                  /pic/moved.jpg redirects to /pic/found0.jpg
     media_site.py --search-resolve ORIGIN LOG TITLE
                                   the resolver of a search: appends its arguments to LOG as one
                                   JSON line; for "ytsearchN:WORDS" after "--" it prints yt-dlp's
                                   flat search (N entries "Found000000"... titled "WORDS <n>",
                                   pictures /pic/found<n>.jpg, and two entries without an
                                   11-character ID among them); WORDS "odd pictures" names
-                                  big.jpg, note.txt and an ftp address for entries 1-3; WORDS
+                                  big.jpg, note.txt and an ftp address for entries 1-3, "moved
+                                  picture" names moved.jpg for entry 0; WORDS
                                   starting "fail " fails as yt-dlp does when rate-limited
                                   ("fail offline": without a network, "fail bot": at the
                                   bot check);
                                   anything else is resolved as SHAPE "single"
-    Captions: files named refused*.vtt are refused (403); a request's query is ignored.
+    Captions: files named refused*.vtt are refused (403), busy*.vtt answered 429; a caption asked
+    for in a format (fmt=) other than vtt comes as the host sends that one, JSON, not WebVTT.
     From Python, Site starts the site and writes its resolvers (as tests/support/MediaSite does
     for the C++ tests).
 """
@@ -137,6 +141,14 @@ def serve(folder, life, mode, habits=""):
             self.wfile.write(body)
 
         def picture(self, name):
+            if name == "moved.jpg":
+                self.note(302)
+                self.send_response(302)
+                self.send_header("Location", "/pic/found0.jpg")
+                self.send_header("Content-Length", "0")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                return
             path = os.path.join(folder, name)
             if not re.fullmatch(r"[A-Za-z0-9_.]+", name) or not os.path.isfile(path):
                 return self.refuse(404)
@@ -178,7 +190,22 @@ def serve(folder, life, mode, habits=""):
             # Captions: a host that refuses this track.
             if name.startswith("refused") and name.endswith(".vtt"):
                 return self.refuse(403)
+            if name.startswith("busy") and name.endswith(".vtt"):
+                return self.refuse(429)
+            fmt = re.search(r"[?&]fmt=([a-z0-9]+)", m.group(3) or "")
+            if name.endswith(".vtt") and fmt and fmt.group(1) != "vtt":
+                body = b'{"events": []}\n'
+                self.note(200)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body)
+                return
             path = os.path.join(folder, name)
+            if mode == "busy":
+                return self.refuse(429)
             if mode == "refuse" or (mode == "first" and token != "t1") or self.expired(token) or self.held(token):
                 return self.refuse(403)
             if name == "window.m3u8":
@@ -241,7 +268,8 @@ def captions(origin, base, opts):
     en.vtt, asr-en.vtt, tr-ja.vtt, tr-fr.vtt of the site's folder. OPTS, comma-separated, add
     bad tracks: "refused" (de, refused by the host), "far" (es, on another host name of this
     machine), "ftp" (it, not http), "big" (ko: big.vtt), "bad" (zh-Hans: bad.vtt, not WebVTT),
-    "ass" (pt: ass.vtt, an ASS file), "many" (250 more generated languages)."""
+    "ass" (pt: ass.vtt, an ASS file), "many" (250 more generated languages), "busy" (ru, answered
+    429 by the host), "crlf" (sv: crlf.vtt, which the test writes with CR LF line ends)."""
     def formats(file, name, query="", at=None):
         return [{"ext": ext, "url": "%s%s?fmt=%s%s" % (at or base, file, ext, query), "name": name}
                 for ext in ("json3", "srv3", "vtt", "ttml")]
@@ -261,6 +289,10 @@ def captions(origin, base, opts):
         subtitles["zh-Hans"] = formats("bad.vtt", "Chinese (Simplified)")
     if "ass" in opts:
         subtitles["pt"] = formats("ass.vtt", "Portuguese")
+    if "busy" in opts:
+        subtitles["ru"] = formats("busy-ru.vtt", "Russian")
+    if "crlf" in opts:
+        subtitles["sv"] = formats("crlf.vtt", "Swedish")
     if "many" in opts:
         for i in range(250):
             automatic["x%03d" % i] = formats("tr-fr.vtt", "Lang %d" % i, "&tlang=x%03d" % i)
@@ -352,7 +384,7 @@ def flat_search(origin, query):
     if not m:
         return None
     count, words = int(m.group(1)), m.group(2)
-    odd = {1: "big.jpg", 2: "note.txt"} if words == "odd pictures" else {}
+    odd = {1: "big.jpg", 2: "note.txt"} if words == "odd pictures" else {0: "moved.jpg"} if words == "moved picture" else {}
     entries = []
     for n in range(count):
         pic = origin + "/pic/" + odd.get(n, "found%d.jpg" % n)

@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("only pictures with their sound") << QJsonArray{both(360), both(720)} << 480 << "c360";
         QTest::newRow("a picture with sound takes no other sound")
             << QJsonArray{sound(), picture(360), both(480), picture(720)} << 480 << "c480";
+        QTest::newRow("the sound alone, not a picture's with it, beside a better picture")
+            << QJsonArray{sound(), both(360), picture(720)} << 720 << "v720+a";
         QTest::newRow("heights missing pass every cap")
             << QJsonArray{sound(), picture(720), format("vx", "avc1", "none", 0)} << 360 << "vx+a";
         QTest::newRow("DASH and HLS left out")
