@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FailureAnswer.h"
 #include "common/Stop.h"
 #include "resolver/WarmResolver.h"
 
@@ -65,6 +66,8 @@ struct Resolved {
     std::shared_ptr<const KeptFormats> formats;
 
     static Resolved Failure(int status, std::string reason, std::string problem = {});
+    // A failed resolve as the routes answer it.
+    FailureAnswer AsFailure() const { return {status, reason, problem}; }
 };
 
 class Resolver {
