@@ -226,7 +226,8 @@ private slots:
     }
 
     // The kept quality is every later Load's: the next video plays at it, its title lookup and
-    // its movie sharing one resolve under that cap.
+    // its movie sharing one resolve (the title from whichever comes first, the movie under
+    // its cap from the same resolve's formats).
     void laterLoadsPlayAtTheKeptQuality() {
         BridgeOnSite s;
         start(s);
@@ -242,7 +243,9 @@ private slots:
         }
         QVERIFY2(s.site->count(QStringLiteral("/video1080.mp4 ")) == 0, qPrintable(s.siteLog()));
         const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kOther);
-        QVERIFY2(resolves.size() == 1 && resolves.first().contains(QStringLiteral(" height=720")),
+        const QStringList kept = s.bridge->requestLines().filter(QStringLiteral("KEPT ") + kOther + QStringLiteral(" "));
+        QVERIFY2(resolves.size() == 1 && (resolves.first().contains(QStringLiteral(" height=720")) ||
+                                          (kept.size() == 1 && kept.first().endsWith(QStringLiteral(" height=720")))),
                  qPrintable(s.bridgeLog()));
         QCOMPARE(boxes.take(), QStringList());
     }
