@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "resolver/Resolver.h"
-
 namespace {
 // The height caps of FormatSelector's alternatives, in their order.
 std::vector<int> selectorCaps(int maxHeight, int viewerCap) {
@@ -26,7 +24,7 @@ std::optional<Resolved> withStreams(const Resolved &kept, const KeptFormat &vide
     // One format alone stands in the resolve's own fields, over the video's.
     r.availableAt = audio ? std::max(video.availableAt, audio->availableAt)
                           : video.availableAt > 0 ? video.availableAt : kept.formats->availableAt;
-    if (r.availableAt > unixNow + Resolver::kMaxWaitSeconds) return std::nullopt;
+    if (r.availableAt > unixNow + Resolved::kMaxWaitSeconds) return std::nullopt;
     if (r.availableAt <= unixNow) r.availableAt = 0;
     return r;
 }

@@ -38,6 +38,9 @@ struct KeptFormats {
 };
 
 struct Resolved {
+    // A start further ahead than this is not waited for: the Load ends, saying when it begins.
+    static constexpr long long kMaxWaitSeconds = 600;
+
     int status = 0;          // 200, or the status to answer
     std::string title;       // UTF-8, as the resolver gave it
     std::string mediaUrl;    // http or https: the movie, or its picture when audioUrl is set

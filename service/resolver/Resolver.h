@@ -20,8 +20,7 @@ class Resolver {
 public:
     static constexpr std::chrono::seconds kLimit = ResolverRun::kLimit;
     static constexpr int kDefaultMaxHeight = 1080;
-    // A start further ahead than this is not waited for: the Load ends, saying when it begins.
-    static constexpr long long kMaxWaitSeconds = 600;
+    static constexpr long long kMaxWaitSeconds = Resolved::kMaxWaitSeconds;
     static constexpr size_t kMaxPiece = size_t(1) << 30;
 
     // options come after --ignore-config on every run (see ResolverOptions); maxHeight caps
