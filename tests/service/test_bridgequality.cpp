@@ -296,7 +296,7 @@ private slots:
 
     // A caption's address is the movie's with the track added, so it carries the viewer's cap;
     // the bridge takes the track from the resolve of that cap, never running the resolver a
-    // second time for it. A video whose resolve names no formats (single) could not be answered
+    // second time for it, and the title lookup takes the same resolve. A video whose resolve names no formats (single) could not be answered
     // for another cap from the kept one: only the caption's own cap keeps it at one resolve.
     void captionsComeFromTheCappedResolve_data() {
         QTest::addColumn<QString>("shape");
@@ -324,6 +324,15 @@ private slots:
         QCOMPARE(caption.status, 200L);
         QVERIFY2(body.contains("ja の字幕"), body.constData());
         QCOMPARE(s.site->count(QStringLiteral("/ja.vtt")), 1);
+        // The title too comes from that resolve, whatever cap it was made under.
+        QByteArray feed;
+        const HttpResult title = HttpGet((s.bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).toUtf8(),
+                                         HttpOptions(), [&feed](const char *data, size_t size) {
+                                             feed.append(data, qsizetype(size));
+                                             return true;
+                                         });
+        QCOMPARE(title.status, 200L);
+        QVERIFY2(QString::fromUtf8(feed).contains(kTitle.toHtmlEscaped()), feed.constData());
         const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId);
         QVERIFY2(resolves.size() == 1 && resolves.first().contains(QStringLiteral(" height=360")), qPrintable(s.bridgeLog()));
     }
