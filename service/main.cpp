@@ -14,6 +14,7 @@
 #include "bridge/Bridge.h"
 #include "catalog/Catalog.h"
 #include "common/ExitStatus.h"
+#include "common/HostGuard.h"
 #include "common/Log.h"
 #include "common/Options.h"
 #include "common/RequestLog.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv) {
     RequestLog::Add(server);
 
     std::unique_ptr<Catalog> catalog;
+    std::unique_ptr<Answers> catalogAnswers;
     std::unique_ptr<Bridge> bridge;
     if (options->bridge) {
         std::string resolver;
@@ -87,7 +89,7 @@ int main(int argc, char **argv) {
             return kExitNoCatalog;
         }
         catalog = std::make_unique<Catalog>(options->catalogDir);
-        AddCatalogRoutes(server, *catalog, *options, stop);
+        catalogAnswers = AddCatalogRoutes(server, *catalog, *options, stop);
     }
 
     const int port = options->port;

@@ -1,12 +1,11 @@
 #include "bridge/HlsRoute.h"
 
-#include "bridge/MovieFailure.h"
 #include "bridge/PlaylistFetch.h"
 #include "common/Feed.h"
 #include "common/Log.h"
+#include "wire/Wire.h"
 
-HlsRoute::HlsRoute(const Stop &stop, Relay &relay, Health health)
-    : m_stop(stop), m_relay(relay), m_health(std::move(health)) {}
+HlsRoute::HlsRoute(const Stop &stop, Relay &relay, HostHealth &health) : m_stop(stop), m_relay(relay), m_health(health) {}
 
 std::optional<HlsTokens::Entry> HlsRoute::Find(const std::string &id, const std::string &token) {
     return m_tokens.Find(id, token);
@@ -61,7 +60,8 @@ std::optional<HlsTokens::Entry> HlsRoute::reopen(const std::string &id, const Hl
                                                  Relay::Failure failure, std::string &why) {
     unsigned generation = failed.generation;
     while (true) {
-        const auto r = m_health.recover(id, generation, failure);
+        // A live stream's playlist is the same whatever the cap.
+        const auto r = m_health.Recover(id, 0, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
         if (!r) return std::nullopt;
         generation = r->generation;
         Miss miss = Miss::Bad;
@@ -70,10 +70,10 @@ std::optional<HlsTokens::Entry> HlsRoute::reopen(const std::string &id, const Hl
     }
 }
 
-std::optional<Resolved> HlsRoute::Serve(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
+std::optional<FailureAnswer> HlsRoute::Serve(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                                         httplib::Response &res) {
-    if (!m_health.pace(id)) return m_health.usedUp();
-    const Resolved latest = m_health.latest(id);
+    if (!m_health.Pace(id)) return HostHealth::UsedUp();
+    const Resolved latest = m_health.Latest(id);
     if (latest.hls && latest.generation > entry.generation) {
         // An address of a resolve that has since failed: the same place in the fresh one,
         // without asking the host for the old address again.
@@ -85,7 +85,7 @@ std::optional<Resolved> HlsRoute::Serve(const std::string &id, HlsTokens::Entry 
             entry.generation = latest.generation;
             moved = reopen(id, entry, failure, why);
         }
-        if (!moved) return Resolved::Failure(miss == Miss::Gone ? 404 : 502, why);
+        if (!moved) return FailureAnswer{miss == Miss::Gone ? 404 : 502, why, {}};
         entry = *moved;
     }
     if (!entry.playlist) {
@@ -102,8 +102,8 @@ std::optional<Resolved> HlsRoute::Serve(const std::string &id, HlsTokens::Entry 
                 }
                 return Relay::Source{next->url, next->headers, next->generation};
             },
-            [this, id](const Relay::Source &source) { m_health.flowed(id, source.generation); }, req, res);
-        if (host != 200 && host != 206) return HostAnswered(host);
+            [this, id](const Relay::Source &source) { m_health.Flowed(id, source.generation); }, req, res);
+        if (host != 200 && host != 206) return HostHealth::HostAnswered(host);
         return std::nullopt;
     }
     while (true) {
@@ -111,19 +111,19 @@ std::optional<Resolved> HlsRoute::Serve(const std::string &id, HlsTokens::Entry 
         std::string why = fetched.why;
         if (fetched.ok) {
             HlsPlaylist playlist;
-            if (!playlist.Parse(fetched.text, fetched.url, why)) return Resolved::Failure(502, why);
+            if (!playlist.Parse(fetched.text, fetched.url, why)) return FailureAnswer{502, why, {}};
             std::vector<std::string> addresses;
             for (const HlsPlaylist::Item &item : playlist.Items()) {
                 HlsTokens::Entry e{item.url, entry.headers, entry.generation, entry.chain, item.playlist};
                 e.chain.push_back(item.locator);
-                addresses.push_back("/v/" + PercentEncode(id) + "?" + kParam + "=" + m_tokens.Mint(id, e));
+                addresses.push_back(wire::WithParam(wire::kMovieRoute + PercentEncode(id), wire::kHlsParam, m_tokens.Mint(id, e)));
             }
             res.set_content(playlist.Rewrite(addresses), "application/vnd.apple.mpegurl");
             return std::nullopt;
         }
-        if (fetched.tooLarge) return Resolved::Failure(502, why);
+        if (fetched.tooLarge) return FailureAnswer{502, why, {}};
         const auto next = reopen(id, entry, fetched.failure, why);
-        if (!next) return Resolved::Failure(502, why);
+        if (!next) return FailureAnswer{502, why, {}};
         entry = *next;
     }
 }

@@ -66,6 +66,14 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
         m_entries.erase(it);  // expired: its media URL may no longer hold
     }
     if (std::optional<Resolved> r = reuse(key, now)) return *r;
+    if (m_reuse) {
+        if (const Entry *other = newestOf(id, now, false)) {
+            auto pending = other->result;
+            lock.unlock();
+            pending.wait();
+            return Lookup(id, cap);
+        }
+    }
     if (m_running >= kMaxResolves) {
         LogLine("RESOLVE " + PercentEncode(id) + " 503 0ms error=" + std::to_string(kMaxResolves) +
                 " resolves already under way");
@@ -80,8 +88,8 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
 
     Resolved r = m_resolve(id, cap);
     r.generation = generation;
-    promise.set_value(r);
 
+    // Kept before it is told, so whoever waited on it finds it kept.
     lock.lock();
     --m_running;
     if (auto it = m_entries.find(key); it != m_entries.end() && it->second.generation == generation) {
@@ -90,7 +98,31 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
                                                           KeepFor(r.audioUrl, std::time(nullptr)));
         else m_entries.erase(it);  // a failure is tried afresh by the next Load
     }
+    lock.unlock();
+    promise.set_value(r);
     return r;
+}
+
+const ResolveCache::Entry *ResolveCache::newestOf(const std::string &id, Clock::time_point now, bool kept) const {
+    const Entry *newest = nullptr;
+    for (auto it = m_entries.lower_bound(Key{id, 0}); it != m_entries.end() && it->first.first == id; ++it) {
+        const bool underWay = it->second.expires == Clock::time_point::max();
+        if ((underWay || (kept && it->second.expires > now)) && (!newest || it->second.generation > newest->generation))
+            newest = &it->second;
+    }
+    return newest;
+}
+
+Resolved ResolveCache::LookupAny(const std::string &id) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (const Entry *e = newestOf(id, Clock::now(), true)) {
+            auto result = e->result;
+            lock.unlock();
+            return result.get();
+        }
+    }
+    return Lookup(id, 0);
 }
 
 void ResolveCache::Forget(const std::string &id, unsigned generation) {

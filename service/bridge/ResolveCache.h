@@ -33,7 +33,12 @@ public:
 
     // The resolve of id under cap: a kept one, one under way, one made from the newest kept
     // resolve of another cap, or a new one.
+    // While another cap's resolve of the ID is under way, waits for it first: its formats may
+    // tell this cap too.
     Resolved Lookup(const std::string &id, int cap = 0);
+    // Any resolve of id: the newest kept or under way whatever its cap, else a new one with no
+    // cap. For what every cap shares (the title).
+    Resolved LookupAny(const std::string &id);
     // Drops the kept resolves of id, whatever their cap (its media URLs no longer hold); one
     // under way stays. With a generation, only that resolve and older ones, whose addresses are
     // older still: a fresher one that another request got stays.
@@ -54,6 +59,8 @@ private:
     // The answer for key reused from the newest kept resolve of its ID, kept beside it; none
     // when there is no such resolve or it does not tell. Called with m_mutex held.
     std::optional<Resolved> reuse(const std::pair<std::string, int> &key, Clock::time_point now);
+    // The newest resolve of id under way, or also kept when kept is true. Called with m_mutex held.
+    const Entry *newestOf(const std::string &id, Clock::time_point now, bool kept) const;
 
     const Resolve m_resolve;
     const Reuse m_reuse;

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <memory>
 
+#include "catalog/CatalogSearch.h"
+#include "catalog/TestModes.h"
 #include "common/Captions.h"
 #include "common/Feed.h"
-#include "common/RequestLog.h"
-#include "catalog/TestModes.h"
-#include "catalog/CatalogSearch.h"
 #include "common/SearchAnswer.h"
+#include "wire/Wire.h"
 
 namespace fs = std::filesystem;
 
@@ -44,12 +44,11 @@ void serveMedia(const Catalog &catalog, const Stop &stop, const std::string &id,
 void offerCaptions(const Catalog &catalog, const std::string &id, httplib::Response &res) {
     std::vector<CaptionEntry> entries;
     for (const auto &[lang, path] : catalog.Captions(id)) entries.push_back({lang, "made"});
-    if (!entries.empty()) res.set_header(kCaptionsHeader, CaptionsHeader(entries));
+    OfferCaptions(entries, res);
 }
 
-void serveCaption(const Catalog &catalog, const std::string &id, const httplib::Request &req, httplib::Response &res) {
+void serveCaption(const Catalog &catalog, const std::string &id, std::optional<size_t> n, httplib::Response &res) {
     const auto captions = catalog.Captions(id);
-    const auto n = CaptionIndex(req);
     if (!n || *n >= captions.size()) return AnswerNoCaption("no such caption of this clip", res);
     std::error_code ec;
     const auto size = fs::file_size(captions[*n].second, ec);
@@ -71,50 +70,58 @@ void serveWatchPage(const Catalog &catalog, const std::string &id, httplib::Resp
     const auto title = catalog.Title(id);
     if (!title || !catalog.Media(id)) return unknown(res);
     res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + XmlEscape(*title) +
-                        "</title></head>\n<body><video controls src=\"/v/" + PercentEncode(id) +
+                        "</title></head>\n<body><video controls src=\"" + wire::kMovieRoute + PercentEncode(id) +
                         "\"></video></body></html>\n",
                     "text/html; charset=utf-8");
 }
+
+class CatalogAnswers : public Answers {
+public:
+    CatalogAnswers(const Catalog &catalog, const Options &options, const Stop &stop)
+        : m_catalog(catalog), m_options(options), m_stop(stop) {}
+
+    void Feed(const std::string &id, const httplib::Request &req, httplib::Response &res) override {
+        serveFeed(m_catalog, m_options, m_stop, id, req, res);
+    }
+    void MovieHead(const std::string &id, const httplib::Request &, httplib::Response &res) override {
+        offerCaptions(m_catalog, id, res);
+        serveMedia(m_catalog, m_stop, id, res);
+    }
+    void Movie(const std::string &id, const httplib::Request &, httplib::Response &res) override {
+        serveMedia(m_catalog, m_stop, id, res);
+    }
+    void Caption(const std::string &id, std::optional<size_t> n, const httplib::Request &,
+                 httplib::Response &res) override {
+        serveCaption(m_catalog, id, n, res);
+    }
+    // By words in the titles, and the pictures beside the clips.
+    void Search(const std::string &words, httplib::Response &res) override {
+        res.set_content(SearchAnswer::Json(SearchCatalog(m_catalog, m_options.catalogDir, words)), "application/json");
+    }
+    void Thumbnail(const std::string &id, httplib::Response &res) override {
+        const auto picture = CatalogThumbnail(m_options.catalogDir, id);
+        if (!picture) return unknown(res);
+        std::ifstream in(*picture, std::ios::binary);
+        res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
+    }
+
+private:
+    const Catalog &m_catalog;
+    const Options &m_options;
+    const Stop &m_stop;
+};
 }  // namespace
 
-void GuardHost(httplib::Server &server, const std::atomic<int> &port) {
-    server.set_pre_routing_handler([&port](const httplib::Request &req, httplib::Response &res) {
-        RequestLog::Begin();
-        const std::string host = req.get_header_value("Host");
-        const std::string suffix = ":" + std::to_string(port.load());
-        if (host == "127.0.0.1" + suffix || host == "localhost" + suffix)
-            return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 403;
-        res.set_content("this service answers only requests to its own address\n", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-    });
-}
-
-void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options, const Stop &stop) {
-    server.Get(R"(/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        serveFeed(catalog, options, stop, req.matches[1], req, res);
-    });
+std::unique_ptr<Answers> AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options,
+                                          const Stop &stop) {
+    auto answers = std::make_unique<CatalogAnswers>(catalog, options, stop);
+    AddRoutes(server, *answers);
     // Where the redirect mode points: the normal entry.
-    server.Get(R"(/real/feeds/api/videos/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
+    server.Get(std::string("/real") + wire::kFeedRoute + "(.+)", [&](const httplib::Request &req, httplib::Response &res) {
         serveFeed(catalog, Options{}, stop, req.matches[1], req, res);
-    });
-    server.Get(R"(/v/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        if (AsksForCaption(req)) return serveCaption(catalog, req.matches[1], req, res);
-        if (req.method == "HEAD") offerCaptions(catalog, req.matches[1], res);
-        serveMedia(catalog, stop, req.matches[1], res);
     });
     server.Get("/watch", [&](const httplib::Request &req, httplib::Response &res) {
         serveWatchPage(catalog, req.get_param_value("v"), res);
     });
-    // Search by words in the titles, and the pictures beside the clips.
-    server.Get("/search", [&](const httplib::Request &req, httplib::Response &res) {
-        const std::string words = SearchAnswer::CleanWords(req.get_param_value("q"));
-        res.set_content(SearchAnswer::Json(SearchCatalog(catalog, options.catalogDir, words)), "application/json");
-    });
-    server.Get(R"(/thumb/(.+))", [&](const httplib::Request &req, httplib::Response &res) {
-        const auto picture = CatalogThumbnail(options.catalogDir, req.matches[1]);
-        if (!picture) return unknown(res);
-        std::ifstream in(*picture, std::ios::binary);
-        res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
-    });
+    return answers;
 }

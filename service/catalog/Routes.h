@@ -1,17 +1,16 @@
 #pragma once
-// The Host check every mode shares, and the catalog's routes.
+// Catalog mode's answers to the routes of the wire (common/Routes), and the routes of its own.
 #include <httplib.h>
 
-#include <atomic>
+#include <memory>
 
 #include "catalog/Catalog.h"
 #include "common/Options.h"
+#include "common/Routes.h"
 #include "common/Stop.h"
 
-// Answers 403 to a request whose Host is not 127.0.0.1:port or localhost:port, so a web page
-// the user opens cannot reach the service through a name of its own (DNS rebinding).
-// port is read per request: it is known only once the service is bound.
-void GuardHost(httplib::Server &server, const std::atomic<int> &port);
-
-// The feed (in options.feedMode), the media with ranges, and a watch page per video.
-void AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options, const Stop &stop);
+// The feed (in options.feedMode), the media with ranges, the captions beside the clips, search
+// by titles, and a watch page per video. The answers returned serve the routes: keep them while
+// the server runs.
+std::unique_ptr<Answers> AddCatalogRoutes(httplib::Server &server, const Catalog &catalog, const Options &options,
+                                          const Stop &stop);

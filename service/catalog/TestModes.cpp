@@ -1,5 +1,7 @@
 #include "catalog/TestModes.h"
 
+#include "wire/Wire.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -58,7 +60,7 @@ bool ServeHostileFeed(const Catalog &catalog, const Options &options, const Stop
     case FeedMode::Redirect:
     case FeedMode::RedirectLoop:
         // Redirects carry a body, as real servers' do; a client must not take it for the entry.
-        res.set_redirect(options.feedMode == FeedMode::Redirect ? "/real/feeds/api/videos/" + id : req.path);
+        res.set_redirect(options.feedMode == FeedMode::Redirect ? std::string("/real") + wire::kFeedRoute + id : req.path);
         res.set_content("<title>redirect</title>\n", "text/html");
         return true;
     case FeedMode::Status: hugeBody(options.feedStatus, stop, res); return true;

@@ -1,31 +1,9 @@
 #include "common/Captions.h"
 
-#include <cctype>
+#include <string_view>
 
-bool ValidLanguage(const std::string &lang) {
-    if (lang.empty() || lang.size() > 35 || !std::isalpha(static_cast<unsigned char>(lang[0]))) return false;
-    for (unsigned char c : lang)
-        if (!(std::isalnum(c) || c == '-') || c >= 0x80) return false;
-    return true;
-}
-
-std::string CaptionsHeader(const std::vector<CaptionEntry> &entries) {
-    std::string out;
-    for (const CaptionEntry &e : entries) {
-        if (!out.empty()) out += ',';
-        out += e.lang + ':' + e.kind;
-    }
-    return out;
-}
-
-bool AsksForCaption(const httplib::Request &req) { return req.has_param(kCaptionParam); }
-
-std::optional<size_t> CaptionIndex(const httplib::Request &req) {
-    const std::string n = req.get_param_value(kCaptionParam);
-    if (n.empty() || n.size() > 4) return std::nullopt;
-    for (unsigned char c : n)
-        if (!std::isdigit(c)) return std::nullopt;
-    return size_t(std::stoul(n));
+void OfferCaptions(const std::vector<CaptionEntry> &entries, httplib::Response &res) {
+    if (!entries.empty()) res.set_header(wire::kCaptionsHeader, wire::EncodeCaptions(entries));
 }
 
 bool LooksLikeWebVtt(const std::string &text) {

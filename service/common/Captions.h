@@ -4,29 +4,20 @@
 // track n is served at the movie's own address with zembrin-caption=<n> added, always WebVTT.
 #include <httplib.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-// made: written by people; auto: generated from the speech; tran: generated, then translated.
-struct CaptionEntry {
-    std::string lang;
-    std::string kind;
-};
+#include "wire/Wire.h"
 
-inline constexpr char kCaptionsHeader[] = "Zembrin-Captions";
-inline constexpr char kCaptionParam[] = "zembrin-caption";
+using wire::CaptionEntry;
+using wire::ValidLanguage;
+
 inline constexpr size_t kMaxCaptionBytes = size_t(4) << 20;
 // Languages taken from one list; the rest of a longer list is left out.
 inline constexpr size_t kMaxCaptionLanguages = 200;
 
-// A language code as the lists name them ("ja", "en-US", "zh-Hans"): a letter, then letters,
-// digits and hyphens, 35 at most. Anything else could not travel in the header as it is.
-bool ValidLanguage(const std::string &lang);
-std::string CaptionsHeader(const std::vector<CaptionEntry> &entries);
-// The track number a request asks for, or none when it asks for no caption (or a malformed one).
-bool AsksForCaption(const httplib::Request &req);
-std::optional<size_t> CaptionIndex(const httplib::Request &req);
+// The HEAD names the tracks (nothing when there are none).
+void OfferCaptions(const std::vector<CaptionEntry> &entries, httplib::Response &res);
 // Starts as a WebVTT file must: an optional byte-order mark, "WEBVTT", then a blank or a line end.
 // Nothing else reaches the player as a caption: it would sniff another format (ASS) and style it.
 bool LooksLikeWebVtt(const std::string &text);

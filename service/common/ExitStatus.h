@@ -11,8 +11,12 @@ enum ExitStatus : int {
     kExitNoCatalog = 4,        // catalog mode: the folder is not there
     kExitResolverMissing = 5,  // bridge mode: no resolver of that name on PATH, or not an executable file
     kExitResolverBroken = 6,   // bridge mode: the resolver does not answer --version
-    kExitResolverStale = 7,    // --check-resolver: it runs, but its release is old (ResolverCommand's kStaleDays)
+    kExitResolverStale = 7,    // --check-resolver: it runs, but its release is old (kStaleDays below)
 };
+
+// A resolver released this many days ago or more is too old for the live service, which
+// changes faster (kExitResolverStale).
+inline constexpr int kStaleDays = 60;
 
 // The statuses and what each means, for the usage text.
 struct ExitStatusText {

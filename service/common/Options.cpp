@@ -1,7 +1,6 @@
 #include "common/Options.h"
 
 #include "common/ExitStatus.h"
-#include "resolver/ResolverCommand.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "wire/Wire.h"
+
 namespace {
 // The length of the UTF-8 sequence that starts at s[i] and its code point; 0 when invalid.
 size_t sequence(const std::string &s, size_t i, char32_t &cp) {
@@ -51,7 +53,7 @@ bool SearchAnswer::PlayableId(const std::string &id) {
     return true;
 }
 
-std::string SearchAnswer::ThumbnailPath(const std::string &id) { return "/thumb/" + id; }
+std::string SearchAnswer::ThumbnailPath(const std::string &id) { return wire::kThumbRoute + id; }
 
 std::string SearchAnswer::Json(const std::vector<Found> &found) {
     nlohmann::json results = nlohmann::json::array();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/Process.h"
-#include "resolver/Resolver.h"
+#include "resolver/ResolverRun.h"
 
 std::optional<std::string> CheckResolver(const std::string &program, std::string &path, ExitStatus &problem) {
     path = FindProgram(program);

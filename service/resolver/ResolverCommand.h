@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-// A resolver released this many days ago or more is too old for the live service, which
-// changes faster.
-constexpr int kStaleDays = 60;
+#include "common/ExitStatus.h"
 
 // A JavaScript runtime the resolver may use: its name as --js-runtimes spells it and its path.
 struct JsRuntime {

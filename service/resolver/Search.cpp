@@ -4,9 +4,7 @@
 
 #include "common/Feed.h"
 #include "common/Log.h"
-#include "common/Process.h"
-#include "resolver/Problem.h"
-#include "resolver/Resolver.h"
+#include "resolver/ResolverRun.h"
 
 namespace {
 constexpr size_t kOutputCap = size_t(4) << 20;  // twenty flat entries are some tens of KiB
@@ -78,35 +76,16 @@ Searched Search::FromJson(const std::string &out) {
 }
 
 Searched Search::run(const std::string &words) const {
-    const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> argv = Arguments(words);
-    std::optional<ProcessResult> warm;
-    if (m_warm) warm = m_warm->Run({argv.begin() + 1, argv.end()}, Resolver::kLimit, kOutputCap);
-    const ProcessResult p = warm ? std::move(*warm) : RunProcess(argv, Resolver::kLimit, kOutputCap, m_stop);
+    const ResolverRun run = RunResolver(Arguments(words), kOutputCap, m_warm, m_stop);
     Searched s;
-    s.status = 502;
-    switch (p.ending) {
-    case ProcessResult::Ending::NotStarted: s.reason = "cannot run " + m_path + ": " + p.startError; break;
-    case ProcessResult::Ending::TimedOut: s.status = 504; s.reason = "the resolver ran past 25 s and was stopped"; break;
-    case ProcessResult::Ending::TooMuchOutput: s.reason = "the resolver printed too much"; break;
-    case ProcessResult::Ending::Stopped: s.status = 503; s.reason = "the service is stopping"; break;
-    case ProcessResult::Ending::Signalled: s.reason = "the resolver died of signal " + std::to_string(p.signal); break;
-    case ProcessResult::Ending::Exited:
-        if (p.exitCode == 0) {
-            s = FromJson(p.out);
-        } else {
-            const std::string line = LastErrorLine(p.err);
-            s.reason = line.empty() ? "the resolver failed with exit code " + std::to_string(p.exitCode) : line;
-            s.problem = Problem::OfErrorOutput(p.err);
-        }
-        break;
+    if (run.Printed()) {
+        s = FromJson(run.process.out);
+    } else {
+        s.status = run.failure.status;
+        s.reason = run.failure.reason;
+        s.problem = run.failure.problem;
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    std::string log = "SEARCH " + PercentEncode(words) + " " + std::to_string(s.status) + " " + std::to_string(ms) +
-                      "ms results=" + std::to_string(s.found.size());
-    if (s.status != 200) log += " error=" + s.reason;
-    if (warm) log += " warm";
-    LogLine(log);
+    LogLine(run.LogText("SEARCH " + PercentEncode(words), s.status, s.reason, " results=" + std::to_string(s.found.size())));
     return s;
 }
 

@@ -32,8 +32,10 @@ bool startsWithNoCase(const char *data, size_t size, const char *prefix) {
     if (size < n) return false;
     for (size_t i = 0; i < n; ++i) {
         char c = data[i];
+        char p = prefix[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
+        if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
+        if (c != p) return false;
     }
     return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "wire/Wire.h"
+
 namespace {
 bool offeredHeight(int h) { return std::find(std::begin(kQualityHeights), std::end(kQualityHeights), h) != std::end(kQualityHeights); }
 }  // namespace
@@ -31,9 +33,7 @@ int MarkedHeight(int choice, const QList<int> &offered) {
 }
 
 QString WithHeightCap(const QString &url, int cap) {
-    if (cap <= 0) return url;
-    return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
-           QStringLiteral("zembrin-height=") + QString::number(cap);
+    return QString::fromStdString(wire::WithHeightCap(url.toStdString(), cap));
 }
 
 int ReadQuality(SettingsFile &settings) {

@@ -1,11 +1,11 @@
 #include "player/SeparateSound.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include "platform/Http.h"
+#include "wire/Wire.h"
 
 namespace {
 bool webScheme(const QUrl &url) {
@@ -29,17 +29,15 @@ QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &rep
     QList<CaptionTrack> tracks;
     const QUrl movie(movieUrl);
     if (!movie.isValid() || !webScheme(movie)) return tracks;
-    static const QRegularExpression entry(QStringLiteral("^([A-Za-z][A-Za-z0-9-]{0,34}):(made|auto|tran)$"));
-    const QList<QByteArray> entries = reported.split(',');
-    for (int n = 0; n < entries.size() && n < kMaxCaptionTracks; ++n) {
-        const auto m = entry.match(QString::fromLatin1(entries[n].trimmed()));
-        if (!m.hasMatch()) continue;
+    const auto entries = wire::DecodeCaptions(reported.toStdString());
+    for (int n = 0; n < int(entries.size()); ++n) {
+        if (!entries[size_t(n)]) continue;
         QUrl url = movie;
         QUrlQuery query(url);
-        query.addQueryItem(QStringLiteral("zembrin-caption"), QString::number(n));
+        query.addQueryItem(QString::fromLatin1(wire::kCaptionParam), QString::number(n));
         url.setQuery(query);
-        const QString kind = m.captured(2);
-        tracks.append({m.captured(1),
+        const QString kind = QString::fromStdString(entries[size_t(n)]->kind);
+        tracks.append({QString::fromStdString(entries[size_t(n)]->lang),
                        kind == QLatin1String("made")   ? CaptionKind::Made
                        : kind == QLatin1String("auto") ? CaptionKind::Generated
                                                        : CaptionKind::Translated,
@@ -49,32 +47,19 @@ QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &rep
 }
 
 qint64 MovieWaitMs(const QByteArray &reported) {
-    bool ok = false;
-    const qint64 ms = reported.toLongLong(&ok);
-    return ok && ms > 0 && ms <= kMaxWaitMs ? ms : 0;
+    return wire::DecodeWaitMs(reported.toStdString(), kMaxWaitMs);
 }
 
 QList<int> MovieHeights(const QByteArray &reported) {
-    QList<int> heights;
-    if (reported.isEmpty()) return heights;
-    const QList<QByteArray> parts = reported.split(',');
-    if (parts.size() > kMaxHeights) return {};
-    for (const QByteArray &part : parts) {
-        const QByteArray digits = part.trimmed();
-        bool ok = digits.size() <= 5 && !digits.isEmpty();
-        for (const char c : digits) ok = ok && c >= '0' && c <= '9';
-        const int h = ok ? digits.toInt() : 0;
-        if (h < 1) return {};
-        heights << h;
-    }
-    return heights;
+    const std::vector<int> heights = wire::DecodeHeights(reported.toStdString());
+    return QList<int>(heights.begin(), heights.end());
 }
 
 MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
     if (!webScheme(QUrl(movieUrl))) return {};
     HttpOptions options;
     options.headOnly = true;
-    options.captureHeaders = {"zembrin-audio", "zembrin-wait", "zembrin-captions", "zembrin-heights"};
+    options.captureHeaders = {wire::kAudioHeader, wire::kWaitHeader, wire::kCaptionsHeader, wire::kHeightsHeader};
     options.maxRedirects = 0;
     options.abortRequested = [&stop] { return stop.Stopped(); };
     // The answer must come from the movie's own server.

@@ -11,6 +11,7 @@
 
 #include "platform/Background.h"
 #include "player/Captions.h"
+#include "wire/Wire.h"
 
 // The sound's address for movieUrl from the header's value (a path on the same server), or an
 // empty string when there is none or it is not one the engine follows: another scheme, host or
@@ -22,7 +23,7 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported);
 // the movie's own server. A malformed entry is left out (the others keep their numbers), and
 // so is everything past kMaxCaptionTracks; nothing for a movie that is not http(s).
 QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &reported);
-constexpr int kMaxCaptionTracks = 400;  // two lists of 200 languages
+constexpr int kMaxCaptionTracks = wire::kMaxCaptionTracks;
 
 // What the movie's server tells of a movie before it is opened.
 struct MovieAnswer {
@@ -60,4 +61,4 @@ constexpr qint64 kMaxWaitMs = 10 * 60 * 1000;
 // The picture heights a Zembrin-Heights header names ("1080,720,360"): whole numbers from 1
 // to 99999, comma-separated, at most kMaxHeights of them; nothing when any part is not one.
 QList<int> MovieHeights(const QByteArray &reported);
-constexpr qsizetype kMaxHeights = 16;
+constexpr qsizetype kMaxHeights = wire::kMaxHeights;

@@ -7,6 +7,7 @@
 #include "platform/Http.h"
 #include "res/Endpoints.h"
 #include "video/TitleEncoding.h"
+#include "wire/Wire.h"
 
 namespace {
 constexpr char kUserAgent[] = "HTTP Get Youtube Application ver-1.00";
@@ -36,7 +37,7 @@ int FetchVideoInfo(QString videoId, QString *text, const StopFlag &stop, bool qu
     if (abandon()) return 3;
 
     // Nothing is escaped: the ID goes into the path as it is.
-    const QByteArray url = (FeedOrigin() + QStringLiteral("/feeds/api/videos/") + videoId).toUtf8();
+    const QByteArray url = (FeedOrigin() + QString::fromLatin1(wire::kFeedRoute) + videoId).toUtf8();
     const LookupOptions &lookup = GetLookupOptions();
     HttpOptions options;
     options.userAgent = kUserAgent;
@@ -45,7 +46,7 @@ int FetchVideoInfo(QString videoId, QString *text, const StopFlag &stop, bool qu
     options.maxBodyBytes = lookup.maxBodyBytes;
     // The program closing ends the request at once, whoever waits on it.
     options.abortRequested = abandon;
-    options.captureHeaders = {"zembrin-problem"};
+    options.captureHeaders = {wire::kProblemHeader};
 
     QByteArray body;
     const HttpResult r = HttpGet(url, options, [&body](const char *data, std::size_t size) {

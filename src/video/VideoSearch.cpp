@@ -15,6 +15,7 @@
 #include "video/TitleEncoding.h"
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
+#include "wire/Wire.h"
 
 namespace {
 constexpr qint64 kMaxAnswerBytes = 1 << 20;
@@ -75,8 +76,8 @@ SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop) {
         return outcome;
     }
     QByteArray body;
-    const HttpResult r = get(QStringLiteral("/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(words.toUtf8())),
-                             kMaxAnswerBytes, stop, &body, {"zembrin-problem"});
+    const HttpResult r = get(QString::fromLatin1(wire::kSearchRoute) + QLatin1Char('?') + QLatin1String(wire::kSearchWords) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(words.toUtf8())),
+                             kMaxAnswerBytes, stop, &body, {wire::kProblemHeader});
     if (r.failed) return outcome;
     if (r.status != 200) {
         outcome.result = 1;
@@ -101,7 +102,7 @@ SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop) {
         f.duration = d >= 0 && d < 1e9 ? int(d) : -1;
         // Only a path of the service itself: nothing in an answer sends the program elsewhere.
         const QString thumb = o.value(QLatin1String("thumbnail")).toString();
-        if (thumb == QStringLiteral("/thumb/") + f.id) f.thumbnail = thumb;
+        if (thumb == QLatin1String(wire::kThumbRoute) + f.id) f.thumbnail = thumb;
         outcome.found.append(f);
     }
     return outcome;

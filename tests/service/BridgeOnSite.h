@@ -5,6 +5,7 @@
 // origins; a Load through the real control panel and libmpv.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +67,24 @@ struct BridgedLoad {
     void load(const QString &id) {
         sinceLoad.start();
         panel.load(id);
+    }
+    // Loads id and waits until it plays past the first half second; false when it did not.
+    bool loadAndPlay(const QString &id) {
+        load(id);
+        return QTest::qWaitFor([this] { return engine.Phase() == LoadPhase::Playing && engine.State().timePos > 0.5; },
+                               30000);
+    }
+    // The movie draws, is sent to its middle and plays on from there (landing within `within`
+    // seconds of it), still playing: what every stream must do through the bridge.
+    bool playsOnFromTheMiddle(double within) {
+        QSignalSpy frames(&engine, &MovieEngine::frameReady);
+        if (!frames.wait(10000)) return false;
+        engine.SeekToFraction(0.5);
+        const double half = engine.State().duration / 2;
+        return QTest::qWaitFor([&] { return engine.State().timePos > half && engine.State().timePos < half + within; },
+                               20000) &&
+               QTest::qWaitFor([&] { return engine.State().timePos > half + 0.5; }, 20000) &&
+               engine.Phase() == LoadPhase::Playing;
     }
     // Pauses and waits until the addresses the Load's resolve got have died: life seconds
     // after the Load, and two more. False when it did not pause.

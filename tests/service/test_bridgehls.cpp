@@ -92,16 +92,8 @@ private slots:
         start(s, 0, QStringLiteral("ok"));
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;
-        MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
-        QSignalSpy frames(&e, &MovieEngine::frameReady);
-        QVERIFY(frames.wait(10000));
-        e.SeekToFraction(0.5);
-        const double half = e.State().duration / 2;
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 6, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QVERIFY(l.loadAndPlay(kId));
+        QVERIFY(l.playsOnFromTheMiddle(6));
         QCOMPARE(l.boxes.take(), QStringList());
 
         const QStringList seen = s.site->requests();
@@ -136,8 +128,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         QVERIFY(l.pauseUntilExpired(kLife));
         l.seekAndPlay(0.8);
         const double target = e.State().duration * 0.8;
@@ -159,8 +150,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         QTRY_VERIFY_WITH_TIMEOUT(s.site->refused() > 0, 60000);
         const double at = e.State().timePos;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > at + 2, 30000);
@@ -178,8 +168,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;  // the Player loops by default
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         QVERIFY(l.pauseUntilExpired(kLife));
         l.seekAndPlay(0.8);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);

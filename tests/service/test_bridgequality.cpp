@@ -83,6 +83,8 @@ private slots:
                         QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"), QStringLiteral("30"),
                         QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                         m_media.filePath(QStringLiteral("audio.m4a"))}));
+        QVERIFY(writeFile(m_media.filePath(QStringLiteral("ja.vtt")),
+                          "WEBVTT\n\n00:00:00.000 --> 00:01:00.000\nja の字幕\n"));
     }
 
     // A quality chosen while the movie plays (or is paused): the bridge is asked with the new
@@ -224,7 +226,8 @@ private slots:
     }
 
     // The kept quality is every later Load's: the next video plays at it, its title lookup and
-    // its movie sharing one resolve under that cap.
+    // its movie sharing one resolve (the title from whichever comes first, the movie under
+    // its cap from the same resolve's formats).
     void laterLoadsPlayAtTheKeptQuality() {
         BridgeOnSite s;
         start(s);
@@ -240,7 +243,9 @@ private slots:
         }
         QVERIFY2(s.site->count(QStringLiteral("/video1080.mp4 ")) == 0, qPrintable(s.siteLog()));
         const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kOther);
-        QVERIFY2(resolves.size() == 1 && resolves.first().contains(QStringLiteral(" height=720")),
+        const QStringList kept = s.bridge->requestLines().filter(QStringLiteral("KEPT ") + kOther + QStringLiteral(" "));
+        QVERIFY2(resolves.size() == 1 && (resolves.first().contains(QStringLiteral(" height=720")) ||
+                                          (kept.size() == 1 && kept.first().endsWith(QStringLiteral(" height=720")))),
                  qPrintable(s.bridgeLog()));
         QCOMPARE(boxes.take(), QStringList());
     }
@@ -287,6 +292,68 @@ private slots:
         // The same cap again is the kept resolve.
         QCOMPARE(HttpGet(url.toUtf8(), head, nullptr).status, 200L);
         QCOMPARE(s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).size(), 1);
+    }
+
+    // A caption's address is the movie's with the track added, so it carries the viewer's cap;
+    // the bridge takes the track from the resolve of that cap, never running the resolver a
+    // second time for it, and the title lookup takes the same resolve. A video whose resolve names no formats (single) could not be answered
+    // for another cap from the kept one: only the caption's own cap keeps it at one resolve.
+    void captionsComeFromTheCappedResolve_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("formats to choose from") << kShape;
+        QTest::newRow("one format") << QStringLiteral("single");
+    }
+    void captionsComeFromTheCappedResolve() {
+        QFETCH(QString, shape);
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), shape + QStringLiteral("+captions:"));
+        if (QTest::currentTestFailed()) return;
+        const QString movie = s.bridge->origin() + QStringLiteral("/v/") + kId + QStringLiteral("?version=3&zembrin-height=360");
+        HttpOptions head;
+        head.headOnly = true;
+        head.captureHeaders = {"zembrin-captions"};
+        const HttpResult asked = HttpGet(movie.toUtf8(), head, nullptr);
+        QCOMPARE(asked.status, 200L);
+        QVERIFY2(asked.headerValues.value(0).startsWith("ja:made,"), asked.headerValues.value(0).constData());
+        QByteArray body;
+        const HttpResult caption = HttpGet((movie + QStringLiteral("&zembrin-caption=0")).toUtf8(), HttpOptions(),
+                                           [&body](const char *data, size_t size) {
+                                               body.append(data, qsizetype(size));
+                                               return true;
+                                           });
+        QCOMPARE(caption.status, 200L);
+        QVERIFY2(body.contains("ja の字幕"), body.constData());
+        QCOMPARE(s.site->count(QStringLiteral("/ja.vtt")), 1);
+        // The title too comes from that resolve, whatever cap it was made under.
+        QByteArray feed;
+        const HttpResult title = HttpGet((s.bridge->origin() + QStringLiteral("/feeds/api/videos/") + kId).toUtf8(),
+                                         HttpOptions(), [&feed](const char *data, size_t size) {
+                                             feed.append(data, qsizetype(size));
+                                             return true;
+                                         });
+        QCOMPARE(title.status, 200L);
+        QVERIFY2(QString::fromUtf8(feed).contains(kTitle.toHtmlEscaped()), feed.constData());
+        const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId);
+        QVERIFY2(resolves.size() == 1 && resolves.first().contains(QStringLiteral(" height=360")), qPrintable(s.bridgeLog()));
+    }
+
+    // The same through the program: a kept quality and a kept caption choice, one Load; the
+    // picture plays at the quality, the caption shows, and the video was resolved once.
+    void aLoadUnderAQualityShowsItsCaptions() {
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), kShape + QStringLiteral("+captions:"));
+        if (QTest::currentTestFailed()) return;
+        Panel panel("[SYSTEM]\r\nQUALITY=360\r\nCAPTION=on:ja:made\r\n");
+        MessageBoxCatcher boxes;
+        MovieEngine &e = panel.dlg.m_playerDlg.Flash()->Engine();
+        panel.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.3, 30000);
+        QCOMPARE(e.PropertyText("height").toInt(), 360);
+        QTRY_COMPARE_WITH_TIMEOUT(e.PropertyText("sub-text"), QStringLiteral("ja の字幕"), 10000);
+        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("zembrin-height=360&zembrin-caption=0")).isEmpty(),
+                 qPrintable(s.bridgeLog()));
+        QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).size() == 1, qPrintable(s.bridgeLog()));
+        QCOMPARE(boxes.take(), QStringList());
     }
 };
 

@@ -81,13 +81,7 @@ private slots:
         for (const QString &file : files) QVERIFY2(s.site->count(file) > 0, qPrintable(file));
         QCOMPARE(e.SoundUrl().isEmpty(), shape != QLatin1String("split"));
         QVERIFY(hasAudioTrack(e));
-        QSignalSpy frames(&e, &MovieEngine::frameReady);
-        QVERIFY(frames.wait(10000));
-        e.SeekToFraction(0.5);
-        const double half = e.State().duration / 2;
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 5, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QVERIFY(l.playsOnFromTheMiddle(5));
         QCOMPARE(l.panel.recorded(), 1);
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(1), kTitle);
         QCOMPARE(s.site->refused(), 0);
@@ -102,8 +96,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         QVERIFY(l.pauseUntilExpired(kLife));
         const int before = s.site->requests().size();
         l.seekAndPlay(0.8);
@@ -127,8 +120,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;  // the Player loops by default
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         QVERIFY(e.State().loop);
         QVERIFY(l.pauseUntilExpired(kLife));
         l.seekAndPlay(0.8);
@@ -278,8 +270,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         BridgedLoad l;
         MovieEngine &e = l.engine;
-        l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QVERIFY(l.loadAndPlay(kId));
         // Each place lies outside what was read ahead or kept behind the one before, so every
         // round asks the host again.
         for (const double fraction : {0.5, 0.1, 0.8}) {

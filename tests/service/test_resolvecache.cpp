@@ -38,9 +38,9 @@ struct Gate {
         --running;
         return good();
     }
-    bool waitForRunning(int n) {
+    bool waitForRunning(int n, seconds within = seconds(60)) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, seconds(60), [&] { return running >= n; });
+        return changed.wait_for(lock, within, [&] { return running >= n; });
     }
     void release() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -141,6 +141,35 @@ private slots:
         cache.Lookup("declines", 360);
         QCOMPARE(runs, (std::vector<std::pair<std::string, int>>{
                            {"a", 360}, {"a", 1080}, {"declines", 360}, {"declines", 720}, {"declines", 360}}));
+    }
+
+    // A cap asked for while another cap's resolve of the ID is under way waits for that resolve
+    // and is answered from it: a Load's title lookup and its movie, asked at once under
+    // different caps, run the resolver once.
+    void anotherCapWaitsForTheResolveUnderWay() {
+        Gate gate;
+        std::atomic_int runs{0};
+        ResolveCache cache(
+            [&](const std::string &, int) {
+                ++runs;
+                return gate.pass();
+            },
+            [](const std::string &, const Resolved &kept, int cap) -> std::optional<Resolved> {
+                Resolved r = kept;
+                r.mediaUrl += "-kept" + std::to_string(cap);
+                return r;
+            });
+        auto title = std::async(std::launch::async, [&] { return cache.Lookup("a", 0); });
+        const bool first = gate.waitForRunning(1);
+        auto movie = std::async(std::launch::async, [&] { return cache.Lookup("a", 360); });
+        // A second run would be under way within this while; none must come.
+        const bool second = gate.waitForRunning(2, seconds(1));
+        gate.release();
+        QVERIFY(first);
+        QVERIFY(!second);
+        QCOMPARE(title.get().status, 200);
+        QCOMPARE(movie.get().mediaUrl, std::string("http://127.0.0.1:9/media-kept360"));
+        QCOMPARE(runs.load(), 1);
     }
 
     // A resolve whose addresses are past keeping answers no other cap.

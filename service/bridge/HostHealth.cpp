@@ -1,0 +1,146 @@
+#include "bridge/HostHealth.h"
+
+#include <thread>
+
+#include "common/Feed.h"
+#include "common/Log.h"
+
+namespace {
+constexpr size_t kMaxHealthEntries = 256;
+
+std::string captionKey(const std::string &id, size_t track) { return id + '\n' + std::to_string(track); }
+}  // namespace
+
+HostHealth::HostHealth(const Stop &stop, ResolveCache &cache) : m_stop(stop), m_cache(cache) {}
+
+FailureAnswer HostHealth::UsedUp() {
+    return {502, "the media host failed " + std::to_string(kMaxFailures) + " times in a row; a new Load tries afresh", {}};
+}
+
+bool HostHealth::BeginLoad(const std::string &id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool failedBefore = false;
+    if (auto it = m_health.find(id); it != m_health.end()) {
+        failedBefore = it->second.gaveUp;
+        m_health.erase(it);
+    }
+    const std::string prefix = id + '\n';
+    for (auto it = m_captionHealth.lower_bound(prefix); it != m_captionHealth.end() && it->first.rfind(prefix, 0) == 0;)
+        it = m_captionHealth.erase(it);
+    return failedBefore;
+}
+
+bool HostHealth::Pace(const std::string &id) {
+    while (!m_stop.Requested()) {
+        Clock::time_point until;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto it = m_health.find(id);
+            if (it == m_health.end()) return true;
+            if (it->second.failures >= kMaxFailures) return false;
+            until = it->second.lastFailure + kFailurePause;
+        }
+        const auto now = Clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(200)));
+    }
+    return false;
+}
+
+bool HostHealth::WaitForStart(const Resolved &r) const {
+    // The host refuses the streams until then; a request before it would pass for an expiry.
+    while (r.availableAt > 0 && !m_stop.Requested()) {
+        const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(r.availableAt));
+        const long long wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at - std::chrono::system_clock::now()).count();
+        if (wait <= 0) return true;
+        m_stop.Pause(int(std::min(wait, 200LL)));
+    }
+    return !m_stop.Requested();
+}
+
+void HostHealth::Flowed(const std::string &id, unsigned generation) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_health.find(id);
+    if (it == m_health.end()) return;
+    it->second.failures = 0;
+    it->second.gaveUp = false;
+    it->second.flowed = std::max(it->second.flowed, generation);
+}
+
+Resolved HostHealth::Latest(const std::string &id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_health.find(id);
+    return it == m_health.end() ? Resolved{} : it->second.latest;
+}
+
+std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, const char *what,
+                                            unsigned failedGeneration, const Relay::Failure &failure,
+                                            bool (*usable)(const Resolved &)) {
+    std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
+                       " at=" + std::to_string(failure.at);
+    bool giveUp;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_health.size() >= kMaxHealthEntries && !m_health.count(id)) m_health.clear();
+        Health &h = m_health[id];
+        ++h.failures;
+        h.lastFailure = Clock::now();
+        line += " failures=" + std::to_string(h.failures);
+        // A fresh URL that is refused outright will not do better the next time; one that has
+        // given bytes since has merely expired in its turn.
+        const bool refusedOutright = failedGeneration == h.fresh && h.flowed != failedGeneration && !failure.gotBytes;
+        giveUp = !failure.retryable || h.failures >= kMaxFailures || refusedOutright;
+    }
+    if (giveUp) {
+        LogLine(line + " gave up");
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_health[id].gaveUp = true;
+        return std::nullopt;
+    }
+    LogLine(line);
+    // The kept answer no longer holds: resolve afresh (once, for every stream of the ID together).
+    m_cache.Forget(id, failedGeneration);
+    const Resolved r = m_cache.Lookup(id, cap);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Health &h = m_health[id];
+        if (r.status != 200 || !usable(r)) {
+            h.gaveUp = true;
+            return std::nullopt;
+        }
+        if (r.generation != failedGeneration) {
+            h.fresh = r.generation;
+            h.latest = r;
+        }
+    }
+    if (!Pace(id) || !WaitForStart(r)) return std::nullopt;
+    return r;
+}
+
+std::optional<std::string> HostHealth::PaceCaption(const std::string &id, size_t track) {
+    const std::string key = captionKey(id, track);
+    while (true) {
+        Clock::time_point until;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto it = m_captionHealth.find(key);
+            if (it == m_captionHealth.end()) return std::nullopt;  // no failure yet
+            if (it->second.ended || it->second.failures >= kMaxFailures) return "the caption's host refused it";
+            until = it->second.lastFailure + kFailurePause;
+        }
+        if (Clock::now() >= until) return std::nullopt;
+        if (m_stop.Requested()) return "the service is stopping";
+        m_stop.Pause(200);
+    }
+}
+
+void HostHealth::CaptionFailed(const std::string &id, size_t track, bool forGood) {
+    const std::string key = captionKey(id, track);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_captionHealth.size() >= kMaxHealthEntries && !m_captionHealth.count(key)) m_captionHealth.clear();
+    CaptionHealth &h = m_captionHealth[key];
+    ++h.failures;
+    h.lastFailure = Clock::now();
+    h.ended = h.ended || forGood;
+}

@@ -1,0 +1,25 @@
+#include "common/Routes.h"
+
+#include "common/SearchAnswer.h"
+#include "wire/Wire.h"
+
+void AddRoutes(httplib::Server &server, Answers &answers) {
+    const std::string rest = "(.+)";
+    server.Get(wire::kFeedRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
+        answers.Feed(req.matches[1], req, res);
+    });
+    // httplib answers a HEAD through the GET handlers.
+    server.Get(wire::kMovieRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
+        const std::string id = req.matches[1];
+        if (req.has_param(wire::kCaptionParam))
+            return answers.Caption(id, wire::ReadCaptionIndex(req.get_param_value(wire::kCaptionParam)), req, res);
+        if (req.method == "HEAD") return answers.MovieHead(id, req, res);
+        answers.Movie(id, req, res);
+    });
+    server.Get(wire::kSearchRoute, [&answers](const httplib::Request &req, httplib::Response &res) {
+        answers.Search(SearchAnswer::CleanWords(req.get_param_value(wire::kSearchWords)), res);
+    });
+    server.Get(wire::kThumbRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
+        answers.Thumbnail(req.matches[1], res);
+    });
+}
