@@ -31,6 +31,15 @@ inline constexpr char kCaptionParam[] = "zembrin-caption";  // track n of the ca
 inline constexpr char kStreamParam[] = "zembrin-stream";    // "audio": the sound of its own
 inline constexpr char kAudioStream[] = "audio";
 inline constexpr char kHlsParam[] = "zembrin-hls";          // an address of a live stream's playlist
+// Of the feed, movie and search routes: the browser whose signed-in session the resolver uses.
+inline constexpr char kSignInParam[] = "zembrin-signin";
+
+// The browsers the resolver reads a session from (yt-dlp's --cookies-from-browser on Linux).
+inline bool ValidSignInBrowser(std::string_view name) {
+    for (const std::string_view b : {"brave", "chrome", "chromium", "edge", "firefox", "opera", "vivaldi", "whale"})
+        if (name == b) return true;
+    return false;
+}
 
 // url with name=value added to its query.
 inline std::string WithParam(std::string url, std::string_view name, std::string_view value) {

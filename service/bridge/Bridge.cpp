@@ -20,6 +20,7 @@ long long msUntil(long long unixTime) {
 }
 
 const FailureAnswer kBadCap{400, std::string(wire::kHeightParam) + " takes a whole number of picture lines", {}};
+const FailureAnswer kBadSignIn{400, std::string(wire::kSignInParam) + " names no browser the resolver reads", {}};
 }  // namespace
 
 Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions,
@@ -28,7 +29,7 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_search(resolverPath, resolverOptions, stop, &m_warm),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
-      m_cache([this](const std::string &id, int cap) { return m_resolver.Resolve(id, cap); },
+      m_cache([this](const std::string &id, int cap, const std::string &signIn) { return m_resolver.Resolve(id, cap, signIn); },
               [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),
       m_relay(stop),
       m_health(stop, m_cache),
@@ -36,21 +37,32 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
 
 void Bridge::AddRoutes(httplib::Server &server) { ::AddRoutes(server, *this); }
 
-void Bridge::Feed(const std::string &id, const httplib::Request &, httplib::Response &res) {
-    const Resolved r = m_cache.LookupAny(id);
+void Bridge::Feed(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerFailure(kBadSignIn, res);
+    const Resolved r = m_cache.LookupAny(id, *session);
     if (r.status != 200) return AnswerFailure(r.AsFailure(), res);
     res.set_content(FeedEntry(id, r.title), kFeedType);
 }
 
-void Bridge::Search(const std::string &words, httplib::Response &res) {
+void Bridge::Search(const std::string &words, const httplib::Request &req, httplib::Response &res) {
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerFailure(kBadSignIn, res);
     if (words.empty()) return res.set_content(SearchAnswer::Json({}), "application/json");
-    Searched s = m_search.Find(words);
+    Searched s = m_search.Find(words, *session);
     if (s.status != 200) return AnswerFailure(FailureAnswer{s.status, s.reason, s.problem}, res);
     m_thumbnails.Keep(s.found);
     res.set_content(SearchAnswer::Json(s.found), "application/json");
 }
 
 void Bridge::Thumbnail(const std::string &id, httplib::Response &res) { m_thumbnails.Serve(id, res); }
+
+std::optional<std::string> Bridge::signIn(const httplib::Request &req) {
+    if (!req.has_param(wire::kSignInParam)) return std::string();
+    std::string name = req.get_param_value(wire::kSignInParam);
+    if (!wire::ValidSignInBrowser(name)) return std::nullopt;
+    return name;
+}
 
 std::optional<int> Bridge::viewerCap(const httplib::Request &req) const {
     if (!req.has_param(wire::kHeightParam)) return 0;
@@ -69,9 +81,11 @@ void Bridge::answerHeights(const Resolved &r, httplib::Response &res) const {
 void Bridge::MovieHead(const std::string &id, const httplib::Request &req, httplib::Response &res) {
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerFailure(kBadCap, res);
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerFailure(kBadSignIn, res);
     const bool failedBefore = m_health.BeginLoad(id);
     if (failedBefore) m_cache.Forget(id);  // a new Load does not start from an answer that failed
-    const Resolved r = m_cache.Lookup(id, *cap);
+    const Resolved r = m_cache.Lookup(id, *cap, *session);
     if (r.status != 200) return AnswerFailure(r.AsFailure(), res);
     answerHeights(r, res);
     if (const long long wait = msUntil(r.availableAt); r.availableAt > 0 && wait > 0)
@@ -92,7 +106,9 @@ void Bridge::Caption(const std::string &id, std::optional<size_t> n, const httpl
     // The caption's address is the movie's with the track added: the same cap, the same resolve.
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerNoCaption(kBadCap.reason, res);
-    const Resolved r = m_cache.Lookup(id, *cap);
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerNoCaption(kBadSignIn.reason, res);
+    const Resolved r = m_cache.Lookup(id, *cap, *session);
     if (r.status != 200) return AnswerNoCaption(r.reason, res);  // the movie says why, not its caption
     if (!n || *n >= r.captions.size()) return AnswerNoCaption("no such caption of this movie", res);
     const CaptionSource &c = r.captions[*n];
@@ -108,11 +124,12 @@ void Bridge::Caption(const std::string &id, std::optional<size_t> n, const httpl
     AnswerNoCaption(got.why, res);
 }
 
-std::optional<Relay::Source> Bridge::reopen(const std::string &id, int cap, bool audio, const Relay::Source &failed,
-                                            const Relay::Failure &failure) {
+std::optional<Relay::Source> Bridge::reopen(const std::string &id, int cap, const std::string &signIn, bool audio,
+                                            const Relay::Source &failed, const Relay::Failure &failure) {
     const auto r = m_health.Recover(id, cap, audio ? "audio" : "video", failed.generation, failure,
                                     audio ? +[](const Resolved &r) { return !r.audioUrl.empty(); }
-                                          : +[](const Resolved &) { return true; });
+                                          : +[](const Resolved &) { return true; },
+                                    signIn);
     if (!r) return std::nullopt;
     return sourceOf(*r, audio);
 }
@@ -131,7 +148,9 @@ void Bridge::Movie(const std::string &id, const httplib::Request &req, httplib::
     const bool audio = req.has_param(wire::kStreamParam) && req.get_param_value(wire::kStreamParam) == wire::kAudioStream;
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerFailure(kBadCap, res);
-    const Resolved r = m_cache.Lookup(id, *cap);
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerFailure(kBadSignIn, res);
+    const Resolved r = m_cache.Lookup(id, *cap, *session);
     if (r.status != 200) return AnswerFailure(r.AsFailure(), res);
     if (audio && r.audioUrl.empty())
         return AnswerFailure(FailureAnswer{404, "this movie's sound is not a stream of its own", {}}, res);
@@ -140,8 +159,8 @@ void Bridge::Movie(const std::string &id, const httplib::Request &req, httplib::
     if (!m_health.Pace(id)) return AnswerFailure(HostHealth::UsedUp(), res);
     const int host = m_relay.Serve(
         sourceOf(r, audio),
-        [this, id, cap = *cap, audio](const Relay::Source &failed, const Relay::Failure &failure) {
-            return reopen(id, cap, audio, failed, failure);
+        [this, id, cap = *cap, session = *session, audio](const Relay::Source &failed, const Relay::Failure &failure) {
+            return reopen(id, cap, session, audio, failed, failure);
         },
         [this, id](const Relay::Source &source) { m_health.Flowed(id, source.generation); }, req, res);
     if (host != 200 && host != 206) AnswerFailure(HostHealth::HostAnswered(host), res);

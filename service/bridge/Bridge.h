@@ -42,18 +42,21 @@ public:
     // that cannot be had is answered without cues.
     void Caption(const std::string &id, std::optional<size_t> n, const httplib::Request &req,
                  httplib::Response &res) override;
-    void Search(const std::string &words, httplib::Response &res) override;
+    void Search(const std::string &words, const httplib::Request &req, httplib::Response &res) override;
     void Thumbnail(const std::string &id, httplib::Response &res) override;
 
 private:
     // The viewer's cap a movie request asks for: 0 for none or one at or above the bridge's
     // bound, nothing when the parameter is not a whole number of lines.
     std::optional<int> viewerCap(const httplib::Request &req) const;
+    // The browser whose signed-in session the request's resolves read: empty for none, nothing
+    // when the parameter names no browser the resolver reads.
+    static std::optional<std::string> signIn(const httplib::Request &req);
     // Names the heights of r the viewer may choose, up to the bridge's bound, in the HEAD.
     void answerHeights(const Resolved &r, httplib::Response &res) const;
     // After a failed request to the media host: the source to go on from, or none.
-    std::optional<Relay::Source> reopen(const std::string &id, int cap, bool audio, const Relay::Source &failed,
-                                        const Relay::Failure &failure);
+    std::optional<Relay::Source> reopen(const std::string &id, int cap, const std::string &signIn, bool audio,
+                                        const Relay::Source &failed, const Relay::Failure &failure);
     // A live stream's playlist or segment; failures answered here.
     void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                   httplib::Response &res);

@@ -76,7 +76,7 @@ Resolved HostHealth::Latest(const std::string &id) {
 
 std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, const char *what,
                                             unsigned failedGeneration, const Relay::Failure &failure,
-                                            bool (*usable)(const Resolved &)) {
+                                            bool (*usable)(const Resolved &), const std::string &signIn) {
     std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
                        " at=" + std::to_string(failure.at);
     bool giveUp;
@@ -101,7 +101,7 @@ std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, cons
     LogLine(line);
     // The kept answer no longer holds: resolve afresh (once, for every stream of the ID together).
     m_cache.Forget(id, failedGeneration);
-    const Resolved r = m_cache.Lookup(id, cap);
+    const Resolved r = m_cache.Lookup(id, cap, signIn);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Health &h = m_health[id];

@@ -35,8 +35,10 @@ public:
     // After a failed request for an address of resolve failedGeneration: counts and logs it
     // (what names the stream in the RETRY line), resolves afresh under cap when that may help
     // and waits out the pause. The fresh resolve, or none when usable says it will not do.
+    // signIn: the browser the fresh resolve reads, as the failed request asked.
     std::optional<Resolved> Recover(const std::string &id, int cap, const char *what, unsigned failedGeneration,
-                                    const Relay::Failure &failure, bool (*usable)(const Resolved &));
+                                    const Relay::Failure &failure, bool (*usable)(const Resolved &),
+                                    const std::string &signIn = {});
     // The fresh resolve made after the ID's last failure (not hls when none).
     Resolved Latest(const std::string &id);
     // Waits until r's streams may be asked for (their start time); false when the service stops.

@@ -52,7 +52,7 @@ std::optional<Resolved> ResolveCache::reuse(const Key &key, Clock::time_point no
     return r;
 }
 
-Resolved ResolveCache::Lookup(const std::string &id, int cap) {
+Resolved ResolveCache::Lookup(const std::string &id, int cap, const std::string &signIn) {
     if (id.size() > 256) return Resolved::Failure(404, "no video has so long an ID");
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto now = Clock::now();
@@ -71,7 +71,7 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
             auto pending = other->result;
             lock.unlock();
             pending.wait();
-            return Lookup(id, cap);
+            return Lookup(id, cap, signIn);
         }
     }
     if (m_running >= kMaxResolves) {
@@ -86,7 +86,7 @@ Resolved ResolveCache::Lookup(const std::string &id, int cap) {
     ++m_running;
     lock.unlock();
 
-    Resolved r = m_resolve(id, cap);
+    Resolved r = m_resolve(id, cap, signIn);
     r.generation = generation;
 
     // Kept before it is told, so whoever waited on it finds it kept.
@@ -113,7 +113,7 @@ const ResolveCache::Entry *ResolveCache::newestOf(const std::string &id, Clock::
     return newest;
 }
 
-Resolved ResolveCache::LookupAny(const std::string &id) {
+Resolved ResolveCache::LookupAny(const std::string &id, const std::string &signIn) {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (const Entry *e = newestOf(id, Clock::now(), true)) {
@@ -122,7 +122,7 @@ Resolved ResolveCache::LookupAny(const std::string &id) {
             return result.get();
         }
     }
-    return Lookup(id, 0);
+    return Lookup(id, 0, signIn);
 }
 
 void ResolveCache::Forget(const std::string &id, unsigned generation) {

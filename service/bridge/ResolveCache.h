@@ -21,7 +21,8 @@ class ResolveCache {
 public:
     using Clock = std::chrono::steady_clock;
     // cap: the viewer's height cap, 0 for none (the bridge's own bound).
-    using Resolve = std::function<Resolved(const std::string &id, int cap)>;
+    // signIn: the browser whose session the resolve reads, as the request that started it asked.
+    using Resolve = std::function<Resolved(const std::string &id, int cap, const std::string &signIn)>;
     // What kept, a good resolve of id under another cap, plays under cap; none: resolve afresh.
     using Reuse = std::function<std::optional<Resolved>(const std::string &id, const Resolved &kept, int cap)>;
 
@@ -35,10 +36,12 @@ public:
     // resolve of another cap, or a new one.
     // While another cap's resolve of the ID is under way, waits for it first: its formats may
     // tell this cap too.
-    Resolved Lookup(const std::string &id, int cap = 0);
+    // A resolve it starts reads signIn's session; kept answers serve every browser alike (a
+    // failure is never kept, so a Load after choosing a browser resolves afresh under it).
+    Resolved Lookup(const std::string &id, int cap = 0, const std::string &signIn = {});
     // Any resolve of id: the newest kept or under way whatever its cap, else a new one with no
     // cap. For what every cap shares (the title).
-    Resolved LookupAny(const std::string &id);
+    Resolved LookupAny(const std::string &id, const std::string &signIn = {});
     // Drops the kept resolves of id, whatever their cap (its media URLs no longer hold); one
     // under way stays. With a generation, only that resolve and older ones, whose addresses are
     // older still: a fresher one that another request got stays.

@@ -95,7 +95,7 @@ public:
         serveCaption(m_catalog, id, n, res);
     }
     // By words in the titles, and the pictures beside the clips.
-    void Search(const std::string &words, httplib::Response &res) override {
+    void Search(const std::string &words, const httplib::Request &, httplib::Response &res) override {
         res.set_content(SearchAnswer::Json(SearchCatalog(m_catalog, m_options.catalogDir, words)), "application/json");
     }
     void Thumbnail(const std::string &id, httplib::Response &res) override {

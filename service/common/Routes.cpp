@@ -17,7 +17,7 @@ void AddRoutes(httplib::Server &server, Answers &answers) {
         answers.Movie(id, req, res);
     });
     server.Get(wire::kSearchRoute, [&answers](const httplib::Request &req, httplib::Response &res) {
-        answers.Search(SearchAnswer::CleanWords(req.get_param_value(wire::kSearchWords)), res);
+        answers.Search(SearchAnswer::CleanWords(req.get_param_value(wire::kSearchWords)), req, res);
     });
     server.Get(wire::kThumbRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
         answers.Thumbnail(req.matches[1], res);

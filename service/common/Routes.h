@@ -20,7 +20,7 @@ public:
     virtual void Caption(const std::string &id, std::optional<std::size_t> n, const httplib::Request &req,
                          httplib::Response &res) = 0;
     // The search by words (cleaned, maybe empty) and a result's picture.
-    virtual void Search(const std::string &words, httplib::Response &res) = 0;
+    virtual void Search(const std::string &words, const httplib::Request &req, httplib::Response &res) = 0;
     virtual void Thumbnail(const std::string &id, httplib::Response &res) = 0;
 };
 

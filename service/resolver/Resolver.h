@@ -33,9 +33,11 @@ public:
     static std::string FormatSelector(int maxHeight, int viewerCap = 0) { return Quality::FormatSelector(maxHeight, viewerCap); }
 
     // The resolver's whole command line for id, its path first; viewerCap as FormatSelector.
-    std::vector<std::string> Arguments(const std::string &id, int viewerCap = 0) const;
-    // Runs the resolver for id and logs a RESOLVE line (with the viewer's cap when there is one).
-    Resolved Resolve(const std::string &id, int viewerCap = 0) const;
+    // signIn: the browser whose session the resolver reads (SignInOptions), empty for none.
+    std::vector<std::string> Arguments(const std::string &id, int viewerCap = 0, const std::string &signIn = {}) const;
+    // Runs the resolver for id and logs a RESOLVE line (with the viewer's cap and the browser,
+    // its name only, when there are).
+    Resolved Resolve(const std::string &id, int viewerCap = 0, const std::string &signIn = {}) const;
     int MaxHeight() const { return m_maxHeight; }
 
     // The resolver's JSON as an answer; unixNow tells how far ahead a start time lies. A caption

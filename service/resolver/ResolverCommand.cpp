@@ -7,6 +7,7 @@
 
 #include "common/Process.h"
 #include "common/Stop.h"
+#include "wire/Wire.h"
 
 namespace {
 // The first release that runs the live service's player through an outside runtime.
@@ -102,4 +103,9 @@ std::string ResolverCacheDir() {
     const char *home = std::getenv("HOME");
     if (home && *home == '/') return std::string(home) + "/.cache/zembrin/resolver";
     return {};
+}
+
+std::vector<std::string> SignInOptions(const std::string &browser) {
+    if (!wire::ValidSignInBrowser(browser)) return {};
+    return {"--cookies-from-browser", browser};
 }

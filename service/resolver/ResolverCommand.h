@@ -25,6 +25,11 @@ bool Stale(const std::string &version, std::time_t now);
 std::vector<std::string> ResolverOptions(const std::string &version, const JsRuntime &runtime,
                                          const std::string &cacheDir);
 
+// What a resolve or a search passes so that the resolver reads the signed-in session of browser
+// itself: --cookies-from-browser NAME for a browser of wire::ValidSignInBrowser, nothing for
+// none or any other text. The cookies are the resolver's business; the service never sees them.
+std::vector<std::string> SignInOptions(const std::string &browser);
+
 // The major version of `node --version`'s answer ("v20.11.1" is 20), 0 when it is none.
 int NodeMajor(const std::string &answer);
 

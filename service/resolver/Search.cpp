@@ -4,6 +4,7 @@
 
 #include "common/Feed.h"
 #include "common/Log.h"
+#include "resolver/ResolverCommand.h"
 #include "resolver/ResolverRun.h"
 
 namespace {
@@ -43,9 +44,11 @@ std::string smallestThumbnail(const nlohmann::json &entry) {
 Search::Search(std::string path, std::vector<std::string> options, const Stop &stop, WarmResolver *warm)
     : m_path(std::move(path)), m_options(std::move(options)), m_stop(stop), m_warm(warm) {}
 
-std::vector<std::string> Search::Arguments(const std::string &words) const {
+std::vector<std::string> Search::Arguments(const std::string &words, const std::string &signIn) const {
     std::vector<std::string> argv{m_path, "--ignore-config"};
     argv.insert(argv.end(), m_options.begin(), m_options.end());
+    const std::vector<std::string> session = SignInOptions(signIn);
+    argv.insert(argv.end(), session.begin(), session.end());
     argv.insert(argv.end(), {"--flat-playlist", "-J", "--", kPrefix + words});
     return argv;
 }
@@ -75,8 +78,8 @@ Searched Search::FromJson(const std::string &out) {
     return s;
 }
 
-Searched Search::run(const std::string &words) const {
-    const ResolverRun run = RunResolver(Arguments(words), kOutputCap, m_warm, m_stop);
+Searched Search::run(const std::string &words, const std::string &signIn) const {
+    const ResolverRun run = RunResolver(Arguments(words, signIn), kOutputCap, m_warm, m_stop);
     Searched s;
     if (run.Printed()) {
         s = FromJson(run.process.out);
@@ -85,18 +88,21 @@ Searched Search::run(const std::string &words) const {
         s.reason = run.failure.reason;
         s.problem = run.failure.problem;
     }
-    LogLine(run.LogText("SEARCH " + PercentEncode(words), s.status, s.reason, " results=" + std::to_string(s.found.size())));
+    const std::string signedIn = SignInOptions(signIn).empty() ? "" : " signin=" + signIn;
+    LogLine(run.LogText("SEARCH " + PercentEncode(words), s.status, s.reason, " results=" + std::to_string(s.found.size()),
+                        signedIn));
     return s;
 }
 
-Searched Search::Find(const std::string &words) {
+Searched Search::Find(const std::string &words, const std::string &signIn) {
     const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (const auto it = m_kept.find(words); it != m_kept.end() && now - it->second.first < kKeep)
             return it->second.second;
     }
-    Searched s = run(words);
+    // A kept answer serves every browser alike: the results are the same videos.
+    Searched s = run(words, signIn);
     // Only answers are kept: a failure may be over by the next search.
     if (s.status == 200) {
         std::lock_guard<std::mutex> lock(m_mutex);

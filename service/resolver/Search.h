@@ -29,16 +29,17 @@ public:
 
     // The resolver's whole command line for words, its path first: our own prefix and the words
     // as one argument after "--", so nothing typed becomes an option or another address.
-    std::vector<std::string> Arguments(const std::string &words) const;
+    // signIn: the browser whose session the resolver reads (SignInOptions), empty for none.
+    std::vector<std::string> Arguments(const std::string &words, const std::string &signIn = {}) const;
     // words as SearchAnswer::CleanWords left them; a kept answer when one is fresh. Logs a
     // SEARCH line when it runs the resolver.
-    Searched Find(const std::string &words);
+    Searched Find(const std::string &words, const std::string &signIn = {});
 
     // The resolver's flat-search JSON: entries without a playable ID are left out.
     static Searched FromJson(const std::string &json);
 
 private:
-    Searched run(const std::string &words) const;
+    Searched run(const std::string &words, const std::string &signIn) const;
 
     const std::string m_path;
     const std::vector<std::string> m_options;

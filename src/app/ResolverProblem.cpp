@@ -13,6 +13,8 @@ ResolverProblem ResolverProblem::FromText(const QString &text, const QString &de
         p.m_kind = Kind::Missing;
     } else if (text == QLatin1String("outdated")) {
         p.m_kind = Kind::Outdated;
+    } else if (text == QLatin1String("signin")) {
+        p.m_kind = Kind::SignIn;
     } else if (text.startsWith(QLatin1String("stale:")) && text.size() > 6) {
         p.m_kind = Kind::Stale;
         p.m_version = text.mid(6).left(40);
@@ -30,6 +32,11 @@ QString ResolverProblem::Message() const {
     QString what;
     switch (m_kind) {
     case Kind::None: return {};
+    case Kind::SignIn:
+        // Nothing to set up: the setting below the message is the remedy.
+        return QStringLiteral("この動画は、動画サービスにログインしていないと再生できません。"
+                              "ブラウザでログインしている場合は、下の「ログイン情報」でそのブラウザを選ぶと、"
+                              "次の Load から再生できることがあります。");
     case Kind::Missing:
         what = QStringLiteral("動画の情報を取り出すツール yt-dlp が見つかりません。このままでは動画を再生できません。");
         break;

@@ -10,7 +10,8 @@ class ResolverProblem {
 public:
     // Outdated: a Load found the resolver unable to read the live service (too old, or no
     // JavaScript runtime), whatever its version.
-    enum class Kind { None, Missing, Broken, Stale, Outdated };
+    // SignIn: a Load met a check that a signed-in session may pass (the setting can mend it).
+    enum class Kind { None, Missing, Broken, Stale, Outdated, SignIn };
 
     // From the launcher's value; anything else it is taken as a resolver that does not start.
     static ResolverProblem FromText(const QString &text, const QString &detail = {});

@@ -16,13 +16,9 @@
 ResolverSetupDialog::ResolverSetupDialog(const ResolverProblem &problem, QStringList command, QWidget *parent)
     : QDialog(parent), m_command(std::move(command)) {
     setWindowTitle(Title());
-    // Opened from the menu with nothing wrong: what the window can still do.
-    const QString message = problem.kind() == ResolverProblem::Kind::None
-                                ? QStringLiteral("動画の情報を取り出すツール yt-dlp の設定です。"
-                                                 "Zembrin 専用の最新の yt-dlp を用意することもできます"
-                                                 "（Python Package Index から数十 MB をダウンロードします）。")
-                                : problem.Message();
-    m_message = new QLabel(message, this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    SetProblem(problem);
     m_message->setWordWrap(true);
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("state"));
@@ -86,6 +82,15 @@ void ResolverSetupDialog::fillSignIn() {
     for (const auto &b : SignInBrowsers())
         if (names.contains(b.name)) m_signIn->addItem(b.label, b.name);
     m_signIn->setCurrentIndex(qMax(0, m_signIn->findData(kept)));
+}
+
+void ResolverSetupDialog::SetProblem(const ResolverProblem &problem) {
+    // Opened from the menu with nothing wrong: what the window can still do.
+    m_message->setText(problem.kind() == ResolverProblem::Kind::None
+                           ? QStringLiteral("動画の情報を取り出すツール yt-dlp の設定です。"
+                                            "Zembrin 専用の最新の yt-dlp を用意することもできます"
+                                            "（Python Package Index から数十 MB をダウンロードします）。")
+                           : problem.Message());
 }
 
 void ResolverSetupDialog::FocusSignIn() {

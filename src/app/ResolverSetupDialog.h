@@ -20,6 +20,8 @@ public:
     ~ResolverSetupDialog() override;
 
     static QString Title();
+    // Says why the window is shown now (it is made once and shown again for each reason).
+    void SetProblem(const ResolverProblem &problem);
     // The sign-in setting takes the keyboard focus (a reason that it may mend sent the user here).
     void FocusSignIn();
 

@@ -16,6 +16,7 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/WindowPlacement.h"
 #include "platform/AppContext.h"
+#include "res/SignInBrowser.h"
 #include "res/ProgramIcon.h"
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
@@ -59,6 +60,7 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
             offer = std::make_unique<ResolverSetupDialog>(
                 ResolverProblem::FromText(problem),
                 ResolverProblem::SetUpCommand(qEnvironmentVariable("ZEMBRIN_LAUNCHER")), &*dlg);
+        else if (!problem.isEmpty()) offer->SetProblem(ResolverProblem::FromText(problem));
         offer->show();
         offer->raise();
         offer->activateWindow();
@@ -67,6 +69,9 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
     // A Load that found the resolver unable to read the live service offers the set-up at once.
     QObject::connect(&dlg->m_controlDlg, &CControlDlg::resolverNeedsUpdate, &*dlg,
                      [openResolverWindow] { openResolverWindow(QStringLiteral("outdated")); });
+    // One that a signed-in session may mend offers the sign-in setting, ready for the keyboard.
+    QObject::connect(&dlg->m_controlDlg, &CControlDlg::signInMayHelp, &*dlg,
+                     [openResolverWindow] { openResolverWindow(QStringLiteral("signin")).FocusSignIn(); });
     QObject::connect(&*dlg, &CZembrinDlg::resolverWindowRequested, &*dlg,
                      [openResolverWindow] { openResolverWindow(QString()); });
 
@@ -86,6 +91,7 @@ bool CZembrinApp::InitInstance(const StartOptions &options) {
     QTimer::singleShot(0, &*dlg, [&] {
         CControlDlg &panel = dlg->m_controlDlg;
         placement.Load(SettingsFile::Program());
+        SignInBrowser();  // the browser kept in Zembrin.ini goes with every request from now on
         PlaceWindows(placement, &*dlg, panel.PlayerWindow(), panel.HistoryWindow());
         MovieEngine *engine = outside.Engine();
         if (!engine) return;

@@ -15,11 +15,13 @@
 #include "platform/AppContext.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
+#include "res/SignInBrowser.h"
 #include "res/Templates.h"
 #include "wire/Wire.h"
 
 QString MovieUrl(const QString &videoId) {
-    return PlayerOrigin() + QString::fromLatin1(wire::kMovieRoute) + videoId + QStringLiteral("?version=3&rel=0&autoplay=1&loop=1");
+    return WithSignIn(PlayerOrigin() + QString::fromLatin1(wire::kMovieRoute) + videoId +
+                      QStringLiteral("?version=3&rel=0&autoplay=1&loop=1"));
 }
 
 CPlayerDlg::CPlayerDlg() : DialogWindow(PlayerTemplate()) {}

@@ -2,8 +2,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 
 #include "res/SettingsFile.h"
+#include "wire/Wire.h"
+
+namespace {
+// What requests carry: lookups and searches run on worker threads, so they never read the file.
+QMutex g_lock;
+QString g_inUse;
+
+void use(const QString &name) {
+    QMutexLocker lock(&g_lock);
+    g_inUse = name;
+}
+}  // namespace
 
 const QList<SignInBrowserName> &SignInBrowsers() {
     static const QList<SignInBrowserName> browsers{
@@ -67,13 +80,26 @@ QStringList FoundSignInBrowsers() {
 }
 
 QString SignInBrowser() {
-    const QString name = SettingsFile::Program().GetString(SettingsKeys::SignIn).trimmed().toLower();
-    return IsSignInBrowser(name) ? name : QString();
+    QString name = SettingsFile::Program().GetString(SettingsKeys::SignIn).trimmed().toLower();
+    if (!IsSignInBrowser(name)) name.clear();
+    use(name);
+    return name;
 }
 
 bool SetSignInBrowser(const QString &name) {
     const QString kept = IsSignInBrowser(name) ? name : QString();
     SettingsFile &settings = SettingsFile::Program();
     settings.Set(SettingsKeys::SignIn, kept);
+    use(kept);
     return settings.Save();
+}
+
+QString WithSignIn(const QString &url) {
+    QString name;
+    {
+        QMutexLocker lock(&g_lock);
+        name = g_inUse;
+    }
+    if (name.isEmpty()) return url;
+    return QString::fromStdString(wire::WithParam(url.toStdString(), wire::kSignInParam, name.toStdString()));
 }

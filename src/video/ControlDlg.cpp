@@ -131,6 +131,7 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
         // The Player says why, where the service told us, until the next video.
         if (const QString why = LoadProblemText(problem); !why.isEmpty()) m_playerDlg.ShowProblem(why);
         if (ResolverNeedsUpdate(problem)) emit resolverNeedsUpdate();
+        if (SignInMayHelp(problem)) emit signInMayHelp();
         AfxMessageBox(QStringLiteral("Vidoeデータが取得できません。"), window());
         return;
     }

@@ -56,6 +56,8 @@ public:
 signals:
     // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.
     void resolverNeedsUpdate();
+    // A Load failed for a reason a signed-in session may mend: offer the sign-in setting.
+    void signInMayHelp();
     // Load found words in the box, not an ID (IsSearchWords): the search window takes them.
     void searchRequested(const QString &words);
 

@@ -108,3 +108,8 @@ QString SearchProblemText(const QByteArray &problem) {
 }
 
 bool ResolverNeedsUpdate(const QByteArray &problem) { return problem.trimmed() == "resolver"; }
+
+bool SignInMayHelp(const QByteArray &problem) {
+    const QByteArray kind = problem.trimmed();
+    return kind == "signin" || kind == "age" || kind == "members";
+}

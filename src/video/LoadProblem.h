@@ -13,3 +13,5 @@ QString LoadProblemText(const QByteArray &problem);
 QString SearchProblemText(const QByteArray &problem);
 // The class says the resolver is too old, or lacks its JavaScript runtime: set-up can mend it.
 bool ResolverNeedsUpdate(const QByteArray &problem);
+// The class is one a signed-in session may mend (the sign-in or bot check, age, members).
+bool SignInMayHelp(const QByteArray &problem);

@@ -5,6 +5,7 @@
 #include "platform/AppContext.h"
 #include "platform/CodePage.h"
 #include "platform/Http.h"
+#include "res/SignInBrowser.h"
 #include "res/Endpoints.h"
 #include "video/TitleEncoding.h"
 #include "wire/Wire.h"
@@ -37,7 +38,7 @@ int FetchVideoInfo(QString videoId, QString *text, const StopFlag &stop, bool qu
     if (abandon()) return 3;
 
     // Nothing is escaped: the ID goes into the path as it is.
-    const QByteArray url = (FeedOrigin() + QString::fromLatin1(wire::kFeedRoute) + videoId).toUtf8();
+    const QByteArray url = WithSignIn(FeedOrigin() + QString::fromLatin1(wire::kFeedRoute) + videoId).toUtf8();
     const LookupOptions &lookup = GetLookupOptions();
     HttpOptions options;
     options.userAgent = kUserAgent;

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/Http.h"
+#include "res/SignInBrowser.h"
 #include "res/Endpoints.h"
 #include "video/LoadProblem.h"
 #include "video/TitleEncoding.h"
@@ -38,7 +39,7 @@ HttpResult get(const QString &pathAndQuery, qint64 cap, const StopFlag &stop, QB
     options.maxBodyBytes = cap;
     options.abortRequested = [stop] { return stop.Stopped(); };
     options.captureHeaders = std::move(capture);
-    return HttpGet((FeedOrigin() + pathAndQuery).toUtf8(), options, [body](const char *data, std::size_t size) {
+    return HttpGet(WithSignIn(FeedOrigin() + pathAndQuery).toUtf8(), options, [body](const char *data, std::size_t size) {
         body->append(data, qsizetype(size));
         return true;
     });

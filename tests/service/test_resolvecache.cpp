@@ -83,7 +83,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, runs);
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &, int) {
+        ResolveCache cache([&](const std::string &, int, const std::string &) {
             ++ran;
             return status == 200 ? good() : Resolved::Failure(status, "no");
         });
@@ -93,7 +93,7 @@ private slots:
 
     void forgottenAnswerIsResolvedAgain() {
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &, int) {
+        ResolveCache cache([&](const std::string &, int, const std::string &) {
             ++ran;
             return good();
         });
@@ -110,7 +110,7 @@ private slots:
         std::vector<std::pair<std::string, int>> runs;
         std::vector<std::string> reusedFrom;
         ResolveCache cache(
-            [&](const std::string &id, int cap) {
+            [&](const std::string &id, int cap, const std::string &) {
                 runs.emplace_back(id, cap);
                 return good("http://127.0.0.1:9/" + id + std::to_string(cap));
             },
@@ -150,7 +150,7 @@ private slots:
         Gate gate;
         std::atomic_int runs{0};
         ResolveCache cache(
-            [&](const std::string &, int) {
+            [&](const std::string &, int, const std::string &) {
                 ++runs;
                 return gate.pass();
             },
@@ -176,7 +176,7 @@ private slots:
     void anExpiredResolveIsNotReused() {
         int runs = 0, reuses = 0;
         ResolveCache cache(
-            [&](const std::string &, int) {
+            [&](const std::string &, int, const std::string &) {
                 ++runs;
                 return good("http://127.0.0.1:9/media?expire=" + std::to_string(std::time(nullptr) - 10));
             },
@@ -194,7 +194,7 @@ private slots:
     void fourResolvesAtOnceAndNoMore() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &, int) {
+        ResolveCache cache([&](const std::string &, int, const std::string &) {
             ++ran;
             return gate.pass();
         });
@@ -217,7 +217,7 @@ private slots:
     void lookupsOfOneIdShareOneResolve() {
         Gate gate;
         std::atomic<int> ran{0};
-        ResolveCache cache([&](const std::string &, int) {
+        ResolveCache cache([&](const std::string &, int, const std::string &) {
             ++ran;
             return gate.pass();
         });

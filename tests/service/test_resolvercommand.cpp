@@ -1,10 +1,12 @@
 // The options a resolve gives the resolver: its cache folder, and the JavaScript runtime only to
 // a release that takes one; the runtime found beside Zembrin's own resolver first.
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "resolver/Resolver.h"
+#include "resolver/Search.h"
 #include "resolver/Problem.h"
 #include "resolver/ResolverCommand.h"
 #include "common/Stop.h"
@@ -25,6 +27,7 @@ private slots:
     void runtimeSupported();
     void runtimeBesideTheResolverFirst();
     void commandCarriesTheOptions();
+    void signInNamesTheBrowserOnly();
     void cacheFolder();
     void answerShapes_data();
     void answerShapes();
@@ -175,6 +178,27 @@ void TestResolverCommand::commandCarriesTheOptions() {
     const Args head{"/r/yt-dlp", "--ignore-config", "--cache-dir", "/c", "--js-runtimes", "deno:/d", "--no-playlist"};
     QCOMPARE(Args(args.begin(), args.begin() + head.size()), head);
     QCOMPARE(args.back(), std::string("https://x/watch?v=a"));
+}
+
+void TestResolverCommand::signInNamesTheBrowserOnly() {
+    Stop stop;
+    const Resolver resolver("/r/yt-dlp", "https://x/watch?v={id}", {"--cache-dir", "/c"}, stop);
+    const Search search("/r/yt-dlp", {"--cache-dir", "/c"}, stop, nullptr);
+    const auto beforeWords = [](const Args &args) { return Args(args.begin(), std::find(args.begin(), args.end(), "--")); };
+    for (const Args &args : {resolver.Arguments("a", 0, "firefox"), search.Arguments("cats", "firefox")}) {
+        const Args options = beforeWords(args);
+        const auto at = std::find(options.begin(), options.end(), "--cookies-from-browser");
+        QVERIFY(at != options.end() && at + 1 != options.end());
+        QCOMPARE(*(at + 1), std::string("firefox"));
+    }
+    // None, or a text that is no browser the resolver reads, passes nothing at all.
+    for (const std::string &name : {std::string(), std::string("netscape"), std::string("firefox:x"),
+                                    std::string("--exec=rm"), std::string("chrome ")}) {
+        for (const Args &args : {resolver.Arguments("a", 0, name), search.Arguments("cats", name)}) {
+            QVERIFY(std::find(args.begin(), args.end(), "--cookies-from-browser") == args.end());
+            QVERIFY(std::find(args.begin(), args.end(), name) == args.end() || name.empty());
+        }
+    }
 }
 
 void TestResolverCommand::cacheFolder() {
