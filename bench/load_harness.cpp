@@ -79,7 +79,7 @@ int main(int argc, char **argv) {
     control.Create(&host);
     control.show();
     host.show();
-    CShockwaveflash1 *flash = control.m_playerDlg.Flash();
+    CShockwaveflash1 *flash = static_cast<CPlayerDlg *>(control.PlayerWindow())->Flash();
     if (!flash || !waitFor([&] { return flash->Engine().HasRenderer(); }, 10000)) qFatal("no render context");
     std::printf("PLAYER %d %d\n", flash->width(), flash->height());
 

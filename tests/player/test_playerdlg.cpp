@@ -59,13 +59,13 @@ private slots:
         QVERIFY(d.Flash());
         QCOMPARE(d.GetDlgItem(IDC_MOVIE), d.Flash());
         // The control got the settings from the initial properties.
-        QVERIFY(d.Flash()->Engine().Settings().loop);
-        QVERIFY(!d.Flash()->Engine().Settings().allowFullScreen);
+        QVERIFY(d.Engine()->Settings().loop);
+        QVERIFY(!d.Engine()->Settings().allowFullScreen);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         // Its engine starts once the window is up.
-        QTRY_VERIFY_WITH_TIMEOUT(d.Flash()->Engine().HasCore(), 10000);
-        QCOMPARE(d.Flash()->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.Engine()->HasCore(), 10000);
+        QCOMPARE(d.Engine()->PropertyText("loop-file"), QStringLiteral("inf"));
         fits(d);
     }
 

@@ -62,7 +62,7 @@ struct BridgedLoad {
     MovieEngine &engine;
     QElapsedTimer sinceLoad;
 
-    BridgedLoad() : engine(panel.dlg.m_playerDlg.Flash()->Engine()) {}
+    BridgedLoad() : engine(panel.engine()) {}
     void load(const QString &id) {
         sinceLoad.start();
         panel.load(id);

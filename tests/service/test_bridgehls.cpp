@@ -52,7 +52,7 @@ class TestBridgeHls : public QObject {
     static void playsOnFromOneFreshResolve(BridgeOnSite &s, MovieEngine &e, int minRefused, const QString &freshPlaylist) {
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QVERIFY2(s.site->refused() >= minRefused && s.site->refused() <= 2, qPrintable(s.siteLog()));
         QVERIFY2(s.site->count(freshPlaylist) >= 1, qPrintable(s.siteLog()));
         QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(s.siteLog()));
@@ -94,14 +94,14 @@ private slots:
         BridgedLoad l;
         MovieEngine &e = l.engine;
         l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
         e.SeekToFraction(0.5);
         const double half = e.State().duration / 2;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half && e.State().timePos < half + 6, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > half + 0.5, 20000);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QCOMPARE(l.boxes.take(), QStringList());
 
         const QStringList seen = s.site->requests();
@@ -137,7 +137,7 @@ private slots:
         BridgedLoad l;
         MovieEngine &e = l.engine;
         l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QVERIFY(l.pauseUntilExpired(kLife));
         l.seekAndPlay(0.8);
         const double target = e.State().duration * 0.8;
@@ -160,7 +160,7 @@ private slots:
         BridgedLoad l;
         MovieEngine &e = l.engine;
         l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(s.site->refused() > 0, 60000);
         const double at = e.State().timePos;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > at + 2, 30000);
@@ -179,7 +179,7 @@ private slots:
         BridgedLoad l;  // the Player loops by default
         MovieEngine &e = l.engine;
         l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QVERIFY(l.pauseUntilExpired(kLife));
         l.seekAndPlay(0.8);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 30000);
