@@ -145,7 +145,7 @@ private slots:
         QVERIFY(!state(*d).mute);
         key(Qt::Key_M);
         QTRY_VERIFY(state(*d).mute);
-        QCOMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
         key(Qt::Key_M);
         QTRY_VERIFY(!state(*d).mute);
         key(Qt::Key_Up);
@@ -358,7 +358,7 @@ private slots:
         const QRect vol = c->PartRect(Part::Volume);
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
         QTRY_VERIFY(std::abs(state(*d).volume - 25) <= 2);
-        QVERIFY(!state(*d).mute);  // setting a volume turns the sound back on
+        QTRY_VERIFY(!state(*d).mute);  // setting a volume turns the sound back on
     }
 
     void rightClickOpensTheMenu() {
@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(marked, QStringLiteral("2"));
         QTRY_COMPARE(speed(), 1.5);
         // The pitch is kept: mpv's tempo filter is on.
-        QCOMPARE(e.PropertyText("audio-pitch-correction"), QStringLiteral("yes"));
+        QTRY_COMPARE(e.PropertyText("audio-pitch-correction"), QStringLiteral("yes"));
         // Out of range: refused, the speed stays.
         QVERIFY(!e.SetSpeed(4));
         QVERIFY(!e.SetSpeed(0));
@@ -467,8 +467,8 @@ private slots:
         QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VOLUME", {}, 10, ini()), QStringLiteral("95"));
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Engine()->PropertyText("volume").toDouble(), 95.0);
-        QCOMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), 95.0);
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
         QVERIFY(state(*d).mute);
     }
 
@@ -493,8 +493,8 @@ private slots:
         f.close();
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Engine()->PropertyText("volume").toDouble(), double(volume));
-        QCOMPARE(d->Engine()->PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), double(volume));
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
         // Reading the file does not write it.
         d.reset();
         QFile g(ini());

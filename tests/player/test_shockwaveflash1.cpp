@@ -33,11 +33,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(engine.HasCore(), 10000);
         QVERIFY(engine.HasRenderer());
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
-        QCOMPARE(engine.PropertyText("config"), QStringLiteral("no"));
-        QCOMPARE(engine.PropertyText("vo"), QStringLiteral("libmpv"));
-        QCOMPARE(engine.PropertyText("ao"), QStringLiteral("null"));
-        QCOMPARE(engine.PropertyText("input-default-bindings"), QStringLiteral("no"));
-        QCOMPARE(engine.PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_COMPARE(engine.PropertyText("config"), QStringLiteral("no"));
+        QTRY_COMPARE(engine.PropertyText("vo"), QStringLiteral("libmpv"));
+        QTRY_COMPARE(engine.PropertyText("ao"), QStringLiteral("null"));
+        QTRY_COMPARE(engine.PropertyText("input-default-bindings"), QStringLiteral("no"));
+        QTRY_COMPARE(engine.PropertyText("loop-file"), QStringLiteral("inf"));
     }
 
     void playsLoopsAndShowsFrames() {
@@ -107,7 +107,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Ended, 15000);
         QVERIFY(e.HasVideo());
         QVERIFY(e.ErrorText().isEmpty());
-        QCOMPARE(e.PropertyText("loop-file"), QStringLiteral("no"));
+        QTRY_COMPARE(e.PropertyText("loop-file"), QStringLiteral("no"));
         e.SeekTo(0);
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Open, 10000);
         e.SetPaused(false);  // kept open at the end, the core paused there

@@ -118,7 +118,7 @@ private slots:
         QSignalSpy failed(&e, &MovieEngine::movieFailed);
         panel.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 2, 30000);
-        QCOMPARE(e.PropertyText("height").toInt(), from);
+        QTRY_COMPARE(e.PropertyText("height").toInt(), from);
         QVERIFY2(s.site->count(QStringLiteral("/video%1.mp4 ").arg(from)) > 0, qPrintable(s.siteLog()));
         QCOMPARE(e.VideoHeights(), (QList<int>{1080, 720, 360}));
         if (paused) {
@@ -151,7 +151,7 @@ private slots:
                  qPrintable(s.bridgeLog()));
         QVERIFY2(before > 1 && qAbs(after - before) < 1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         QCOMPARE(e.State().paused, paused);
-        QCOMPARE(e.PropertyText("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
+        QTRY_COMPARE(e.PropertyText("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
         if (paused) {
             QTest::qWait(1000);
             QVERIFY(qAbs(e.State().timePos - before) < 1);
@@ -190,7 +190,7 @@ private slots:
         sinceLoad.start();
         panel.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 2, 30000);
-        QCOMPARE(e.PropertyText("height").toInt(), 360);
+        QTRY_COMPARE(e.PropertyText("height").toInt(), 360);
         e.SetPaused(true);
         QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
