@@ -13,7 +13,7 @@ MovieEngine::MovieEngine(const MovieSettings &settings, QObject *parent) : Movie
     connect(&m_countdown, &StartCountdown::tick, this, [this](qint64 left) { setNotice(CountdownText(left)); });
     connect(&m_countdown, &StartCountdown::due, this, [this] {
         setNotice({});
-        loadIntoCore(cappedUrl(m_requestedUrl), m_waiting.soundUrl);
+        loadIntoCore(atQuality(m_requestedUrl), m_waiting.soundUrl);
     });
 }
 
@@ -61,23 +61,23 @@ void MovieEngine::LoadMovie(int layer, const QString &url, const MovieQuestion &
 }
 
 MovieQuestion MovieEngine::PrepareQuestion(const QString &given) const {
-    const QString url = cappedUrl(given);
+    const QString url = atQuality(given);
     if (Missing() || !m_settings.network || !IsWebUrl(url)) return {};
     return MovieQuestion::Ask(url);
 }
 
-QString MovieEngine::cappedUrl(const QString &url) const {
+QString MovieEngine::atQuality(const QString &url) const {
     if (!IsWebUrl(url)) return url;
-    return WithHeightCap(url, m_heightCap);
+    return WithHeightCap(url, m_quality);
 }
 
-void MovieEngine::SetHeightCap(int cap) {
-    cap = qMax(0, cap);
-    if (cap == m_heightCap) return;
-    m_heightCap = cap;
-    emit heightCapChanged(cap);
+void MovieEngine::SetQuality(int height) {
+    height = qMax(0, height);
+    if (height == m_quality) return;
+    m_quality = height;
+    emit qualityChanged(height);
     // Only a movie from a server, and one the core has (or is about to have), is asked for
-    // again; one still waiting for the core takes the cap when it starts.
+    // again; one still waiting for the core takes the quality when it starts.
     if (!HasCore() || !HasRenderer() || !IsWebUrl(m_requestedUrl)) return;
     // Opened again already and not open yet (a second choice soon after the first): from the
     // same place again.
@@ -90,7 +90,7 @@ void MovieEngine::SetHeightCap(int cap) {
 }
 
 void MovieEngine::startLoad(const QString &given, bool reopen) {
-    const QString url = cappedUrl(given);
+    const QString url = atQuality(given);
     const quint64 serial = ++m_loadSerial;
     if (!reopen) {
         m_soundUrl.clear();
@@ -112,7 +112,7 @@ void MovieEngine::startLoad(const QString &given, bool reopen) {
     }
     // Ask the movie's server first whether the sound comes apart and when the movie may start;
     // the answer is quick, since the server resolves once per Load either way. The question
-    // asked ahead is taken when it asked about this very address (a cap chosen since changes it).
+    // asked ahead is taken when it asked about this very address (a quality chosen since changes it).
     if (prepared.url != url) {
         prepared.Abandon();
         prepared = MovieQuestion::Ask(url);

@@ -1,6 +1,6 @@
 #pragma once
 // The movie engine: the load room above the core. What a Load asks the movie's server first
-// (MovieAnswer), a start the server holds back and its countdown, the picture's height cap and
+// (MovieAnswer), a start the server holds back and its countdown, the picture quality and
 // the reopen at the same place, the captions picked for each load. Every feature's load policy
 // lands here; the core (MovieCore) only carries it out.
 #include <QList>
@@ -24,12 +24,12 @@ public:
     // none): whoever prepares the Load keeps it and hands it to LoadMovie.
     MovieQuestion PrepareQuestion(const QString &url) const;
 
-    // The picture's height cap of every load from now on (lines; 0: none, the server's own),
+    // The picture quality of every load from now on: a cap on its lines (0: 自動, the server's own),
     // sent with an http(s) movie's URL (WithHeightCap). A movie open now is opened again where
     // it stands, paused if it was, with a fresh answer from its server: not a new load for
     // whoever follows loads (no movieFailed of the old one, the same RequestedUrl).
-    void SetHeightCap(int cap);
-    int HeightCap() const { return m_heightCap; }
+    void SetQuality(int height);
+    int Quality() const { return m_quality; }
     // The picture heights the current movie's server named, highest first; empty when unknown.
     const QList<int> &VideoHeights() const { return m_heights; }
 
@@ -55,7 +55,7 @@ public:
 signals:
     void captionsChanged();              // the tracks offered or the one in use changed
     void captionChoiceChanged();         // the viewer chose other captions: worth keeping
-    void heightCapChanged(int cap);      // SetHeightCap took a new cap
+    void qualityChanged(int height);     // SetQuality took a new quality
 
 protected:
     void rendererArrived() override;
@@ -65,8 +65,8 @@ private:
     // reopen: the movie open now plays on until the new one is handed to the core, where it
     // starts at the place the old one had reached.
     void startLoad(const QString &url, bool reopen = false);
-    // url as the core and its server get it: with the height cap when it is http(s).
-    QString cappedUrl(const QString &url) const;
+    // url as the core and its server get it: with the quality when it is http(s).
+    QString atQuality(const QString &url) const;
     // Hands url to the core, with the sound from soundUrl when it comes apart; once the
     // movie's start time has come, counting down till then.
     void loadWhenDue(const QString &url, const MovieAnswer &answer);
@@ -80,7 +80,7 @@ private:
 
     quint64 m_loadSerial = 0;  // counts loads, so a late answer about the sound is dropped
     QString m_soundUrl;        // the current load's sound, when it comes apart
-    int m_heightCap = 0;       // SetHeightCap's
+    int m_quality = 0;         // SetQuality's lines, 0 for 自動
     QList<int> m_heights;      // the current load's answer's heights
     bool m_keepPlace = false;  // the next hand-over to the core starts where the movie stands
     double m_keptAt = -1;      // where the movie opened again starts, -1 when it was not

@@ -21,6 +21,6 @@ void Act(MovieEngine &e, const MovieIntent &i) {
     case MovieIntent::SetSpeed: e.SetSpeed(i.value); return;
     case MovieIntent::ToggleCaption: return e.ToggleCaption();
     case MovieIntent::ChooseCaption: return e.ChooseCaption(int(i.value));
-    case MovieIntent::SetQuality: return e.SetHeightCap(int(i.value));
+    case MovieIntent::SetQuality: return e.SetQuality(int(i.value));
     }
 }

@@ -18,7 +18,7 @@ struct MovieIntent {
         SetSpeed,        // value: the speed
         ToggleCaption,
         ChooseCaption,   // value: the track's index, -1 for オフ
-        SetQuality,      // value: the height cap, 0 for 自動
+        SetQuality,      // value: the picture's lines at most, 0 for 自動
     };
     Kind kind;
     double value = 0;

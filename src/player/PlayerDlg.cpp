@@ -83,8 +83,8 @@ void CPlayerDlg::keepCaptionChoice() {
 void CPlayerDlg::keepQuality() {
     // Every Load plays at the kept quality; a choice is saved at once, as the choice itself.
     MovieEngine &engine = *m_engine;
-    engine.SetHeightCap(ReadQuality(SettingsFile::Program()));
-    connect(&engine, &MovieEngine::heightCapChanged, this, [](int cap) {
+    engine.SetQuality(ReadQuality(SettingsFile::Program()));
+    connect(&engine, &MovieEngine::qualityChanged, this, [](int cap) {
         SettingsFile &settings = SettingsFile::Program();
         StoreQuality(settings, cap);
         settings.Save(SettingsFile::Report::UserAndLog);

@@ -227,7 +227,7 @@ void CShockwaveflash1::addQualityMenu(QMenu &menu) {
     // 自動 always; a height only where the movie's server names pictures of it.
     QMenu *quality = menu.addMenu(QStringLiteral("画質"));
     const QList<int> offered = OfferedHeights(m_engine.VideoHeights());
-    const int marked = MarkedHeight(m_engine.HeightCap(), offered);
+    const int marked = MarkedHeight(m_engine.Quality(), offered);
     for (const int height : QList<int>{0} + offered) {
         QAction *a = quality->addAction(QualityText(height));
         a->setCheckable(true);
