@@ -18,11 +18,12 @@ int main(int argc, char **argv) {
     if (!f.open(QIODevice::ReadOnly) || !LoadMovieSettings(f.readAll(), kMovieControlId, settings).isEmpty())
         qFatal("no initial properties");
 
-    CShockwaveflash1 flash(settings);
+    MovieEngine engine(settings);
+    CShockwaveflash1 flash(engine);
     flash.resize(qEnvironmentVariableIntValue("BENCH_PLAYER_W") > 0 ? qEnvironmentVariableIntValue("BENCH_PLAYER_W") : 400,
                  qEnvironmentVariableIntValue("BENCH_PLAYER_H") > 0 ? qEnvironmentVariableIntValue("BENCH_PLAYER_H") : 240);
     flash.show();
-    if (!waitFor([&] { return flash.Engine().HasRenderer(); }, 10000)) qFatal("no render context");
+    if (!waitFor([&] { return engine.HasRenderer(); }, 10000)) qFatal("no render context");
 
     const QStringList ids = loadIds();
     for (int i = 0; i < ids.size(); ++i) {
@@ -30,9 +31,9 @@ int main(int argc, char **argv) {
         qint64 t0 = 0;
         const qint64 t1 = stampOf(&flash, &CShockwaveflash1::movieStarted, 20000, [&] {
             t0 = monotonicNs();
-            flash.LoadMovie(0, MovieUrl(ids[i]));
+            engine.LoadMovie(0, MovieUrl(ids[i]));
         });
-        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash.Engine().ErrorText()));
+        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(engine.ErrorText()));
         if (i == 0) std::printf("WARMUP\n");
         else printLoad(ids[i], t1 - t0);
     }

@@ -49,17 +49,17 @@ qint64 toPicture(MovieEngine &e, const std::function<void()> &start) {
 void qualitySwitch(CControlDlg &control, QLineEdit *box, MovieEngine &e, const QStringList &ids, int from, int to) {
     for (int i = 0; i + 1 < ids.size(); i += 2) {
         idle(300);
-        e.SetHeightCap(to);
+        e.SetQuality(to);
         box->setText(ids[i]);
         const qint64 cold = toPicture(e, [&] { control.OnLoad(); });
         if (!cold) qFatal("the cold load of %s failed: %s", qPrintable(ids[i]), qPrintable(e.ErrorText()));
-        e.SetHeightCap(from);
+        e.SetQuality(from);
         box->setText(ids[i + 1]);
         if (!toPicture(e, [&] { control.OnLoad(); }) || !waitFor([&] { return e.State().timePos > 3; }, 20000))
             qFatal("the load of %s at %d lines did not play", qPrintable(ids[i + 1]), from);
         idle(500);
         const double before = e.State().timePos;
-        const qint64 change = toPicture(e, [&] { e.SetHeightCap(to); });
+        const qint64 change = toPicture(e, [&] { e.SetQuality(to); });
         if (!change) qFatal("the switch of %s failed: %s", qPrintable(ids[i + 1]), qPrintable(e.ErrorText()));
         if (i == 0) continue;  // the warm-up
         std::printf("COLD %s %.3f\n", qPrintable(ids[i]), cold / 1e6);
@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
     control.Create(&host);
     control.show();
     host.show();
-    CShockwaveflash1 *flash = control.m_playerDlg.Flash();
+    CShockwaveflash1 *flash = static_cast<CPlayerDlg *>(control.PlayerWindow())->Flash();
     if (!flash || !waitFor([&] { return flash->Engine().HasRenderer(); }, 10000)) qFatal("no render context");
     std::printf("PLAYER %d %d\n", flash->width(), flash->height());
 

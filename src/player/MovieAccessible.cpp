@@ -17,7 +17,7 @@ public:
         QObject::connect(movie, &CShockwaveflash1::movieStarted, movie, announce);
         QObject::connect(movie, &CShockwaveflash1::movieFailed, movie, announce);
         QObject::connect(&movie->Engine(), &MovieEngine::captionsChanged, movie, announce);
-        QObject::connect(&movie->Engine(), &MovieEngine::heightCapChanged, movie, announce);
+        QObject::connect(&movie->Engine(), &MovieEngine::qualityChanged, movie, announce);
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return QStringLiteral("動画");
@@ -69,6 +69,6 @@ QString MovieStateText(const CShockwaveflash1 &movie) {
 QString QualityStateText(const MovieEngine &e) {
     // Said where there is a choice: the server names heights, or a cap is chosen.
     const QList<int> offered = OfferedHeights(e.VideoHeights());
-    if (offered.isEmpty() && e.HeightCap() == 0) return {};
-    return QStringLiteral("、画質 ") + QualityText(MarkedHeight(e.HeightCap(), offered));
+    if (offered.isEmpty() && e.Quality() == 0) return {};
+    return QStringLiteral("、画質 ") + QualityText(MarkedHeight(e.Quality(), offered));
 }

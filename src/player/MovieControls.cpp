@@ -28,7 +28,7 @@ QString SpeedText(double speed) {
     return qFuzzyCompare(speed, 1.0) ? QStringLiteral("標準") : QString::number(speed);
 }
 
-MovieControls::MovieControls(MovieEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {
+MovieControls::MovieControls(const MovieEngine *engine, QObject *parent) : QObject(parent), m_engine(engine) {
     connect(engine, &MovieEngine::stateChanged, this, &MovieControls::engineChanged);
     connect(engine, &MovieEngine::captionsChanged, this, &MovieControls::engineChanged);
 }
@@ -237,14 +237,13 @@ double MovieControls::fractionAt(Part bar, int x) const {
 void MovieControls::dragTo(int x, bool final) {
     const double f = fractionAt(m_drag, x);
     if (m_drag == Part::Volume) {
-        m_engine->SetVolume(f * 100);
-        if (m_engine->State().mute) m_engine->SetMute(false);
+        emit intent({MovieIntent::SetVolume, f * 100});
         return;
     }
     m_dragFraction = f;
     const double duration = m_engine->State().duration;
     // While dragging, the nearest key frame answers at once; the release lands exactly.
-    if (duration > 0) m_engine->SeekTo(f * duration, final);
+    if (duration > 0) emit intent({MovieIntent::SeekTo, f * duration, final});
     emit changed();
 }
 
@@ -252,13 +251,13 @@ bool MovieControls::Press(QPoint pos) {
     if (!m_visible || !m_rect.contains(pos)) return false;
     switch (partAt(pos)) {
     case Part::Play:
-        m_engine->TogglePause();
+        emit intent({MovieIntent::TogglePause});
         break;
     case Part::Mute:
-        m_engine->ToggleMute();
+        emit intent({MovieIntent::ToggleMute});
         break;
     case Part::Captions:
-        m_engine->ToggleCaption();
+        emit intent({MovieIntent::ToggleCaption});
         break;
     case Part::Seek:
     case Part::Volume:

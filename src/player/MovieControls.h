@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include "player/MovieIntent.h"
+
 class MovieEngine;
 class QPainter;
 
@@ -17,7 +19,8 @@ QString SpeedText(double speed);
 class MovieControls : public QObject {
     Q_OBJECT
 public:
-    MovieControls(MovieEngine *engine, QObject *parent);
+    // Reads the engine to draw; what the viewer does comes out as intents.
+    MovieControls(const MovieEngine *engine, QObject *parent);
 
     // The picture's size in logical pixels; the band fits its bottom and scales with it.
     void SetArea(QSize area);
@@ -42,6 +45,7 @@ public:
 
 signals:
     void changed();  // something drawn changed while shown
+    void intent(const MovieIntent &intent);
 
 private:
     void engineChanged();
@@ -50,7 +54,7 @@ private:
     void dragTo(int x, bool final);
     double unit() const;  // logical pixels per design pixel; 1 at the default Player size
 
-    MovieEngine *m_engine;
+    const MovieEngine *m_engine;
     QSize m_area;
     QRect m_rect;
     bool m_visible = false;

@@ -21,12 +21,13 @@ void *glProc(void *, const char *name) {
 }  // namespace
 
 MovieWindow::MovieWindow(MovieEngine *engine, MovieControls *controls, QWidget *input)
-    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), m_engine(engine), m_controls(controls), m_input(input) {
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), m_engine(engine), m_renderer(*engine), m_controls(controls),
+      m_input(input) {
     connect(engine, &MovieEngine::coreReady, this, [this] {
         // The core came after initializeGL ran; otherwise initializeGL makes the renderer.
         if (!isValid()) return;
         makeCurrent();
-        m_engine->CreateRenderer(&glProc);
+        m_renderer.Create(&glProc);
         doneCurrent();
     });
 }
@@ -35,21 +36,21 @@ MovieWindow::~MovieWindow() { ReleaseRenderer(); }
 
 void MovieWindow::ReleaseRenderer() {
     // The render context must be freed while its GL context is current.
-    if (!m_engine->HasRenderer() || !isValid()) return;
+    if (!m_renderer.Exists() || !isValid()) return;
     makeCurrent();
-    m_engine->FreeRenderer();
+    m_renderer.Free();
     doneCurrent();
 }
 
 void MovieWindow::initializeGL() {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MovieWindow::ReleaseRenderer,
             Qt::UniqueConnection);
-    m_engine->CreateRenderer(&glProc);
+    m_renderer.Create(&glProc);
 }
 
 void MovieWindow::paintGL() {
     // A frame that will not be drawn is still taken, so the core does not wait for it.
-    if (!showsPicture() && m_engine->FrameWaiting()) m_engine->SkipFrame();
+    if (!showsPicture() && m_renderer.FrameWaiting()) m_renderer.SkipFrame();
     const qreal dpr = devicePixelRatio();
     draw(this, int(defaultFramebufferObject()), QSize(qRound(width() * dpr), qRound(height() * dpr)));
 }
@@ -57,7 +58,7 @@ void MovieWindow::paintGL() {
 bool MovieWindow::showsPicture() const {
     // A load's first frame can come before the news that the file is open: draw it at once,
     // or mpv's core waits for it (up to 200 ms) before it goes on.
-    return m_engine->HasRenderer() && (m_engine->HasVideo() || m_engine->FrameWaiting()) &&
+    return m_renderer.Exists() && (m_engine->HasVideo() || m_renderer.FrameWaiting()) &&
            m_engine->ErrorText().isEmpty();
 }
 
@@ -65,7 +66,7 @@ void MovieWindow::draw(QPaintDevice *device, int fbo, QSize pixels) {
     const bool picture = showsPicture();
     if (picture) {
         // mpv fills the whole target, bars in the background colour included: no clear first.
-        m_engine->Render(fbo, pixels.width(), pixels.height());
+        m_renderer.Render(fbo, pixels.width(), pixels.height());
         ++m_framesDrawn;
         if (!m_controls->IsVisible() && m_engine->NoticeText().isEmpty()) return;
         // mpv may leave another frame buffer bound; the controls go onto the picture.
@@ -110,7 +111,7 @@ void MovieWindow::ShowFrame() {
     }
     makeCurrent();
     const qreal dpr = devicePixelRatio();
-    m_engine->Render(int(defaultFramebufferObject()), qRound(width() * dpr), qRound(height() * dpr));
+    m_renderer.Render(int(defaultFramebufferObject()), qRound(width() * dpr), qRound(height() * dpr));
     ++m_framesDrawn;
     context()->swapBuffers(this);
     doneCurrent();
@@ -119,7 +120,7 @@ void MovieWindow::ShowFrame() {
 void MovieWindow::DrawUnseen() {
     if (!isValid()) return;
     makeCurrent();
-    m_engine->SkipFrame();
+    m_renderer.SkipFrame();
     doneCurrent();
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QOpenGLWindow>
 
+#include "player/MovieRenderer.h"
+
 class MovieEngine;
 class MovieControls;
 class QPainter;
@@ -27,6 +29,7 @@ public:
     // screen; with anything drawn over it, the next paint draws both.
     void ShowFrame();
     quint64 FramesDrawn() const { return m_framesDrawn; }
+    // Frees the render context, with its GL context current; before the engine goes.
     void ReleaseRenderer();
 
 protected:
@@ -42,6 +45,7 @@ private:
     void drawNotice(QPainter &p) const;
 
     MovieEngine *m_engine;
+    MovieRenderer m_renderer;  // the picture of m_engine's core in this window's GL context
     MovieControls *m_controls;
     QWidget *m_input;
     quint64 m_framesDrawn = 0;

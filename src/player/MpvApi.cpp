@@ -34,6 +34,7 @@ bool MpvApi::Load(const char *const *names, MpvApi &out) {
                     symbol(lib, "mpv_get_property_string", api.get_property_string) &&
                     symbol(lib, "mpv_set_property", api.set_property) &&
                     symbol(lib, "mpv_set_property_string", api.set_property_string) &&
+                    symbol(lib, "mpv_set_property_async", api.set_property_async) &&
                     symbol(lib, "mpv_free", api.free) && symbol(lib, "mpv_error_string", api.error_string) &&
                     symbol(lib, "mpv_render_context_create", api.render_context_create) &&
                     symbol(lib, "mpv_render_context_set_update_callback", api.render_context_set_update_callback) &&

@@ -22,6 +22,7 @@ struct MpvApi {
     decltype(&::mpv_get_property_string) get_property_string = nullptr;
     decltype(&::mpv_set_property) set_property = nullptr;
     decltype(&::mpv_set_property_string) set_property_string = nullptr;
+    decltype(&::mpv_set_property_async) set_property_async = nullptr;
     decltype(&::mpv_free) free = nullptr;
     decltype(&::mpv_error_string) error_string = nullptr;
     decltype(&::mpv_render_context_create) render_context_create = nullptr;

@@ -31,6 +31,9 @@ CPlayerDlg::~CPlayerDlg() {
     // still known (the end of a run forgets it before the windows go).
     if (m_soundSave && m_soundSave->isActive() && !GetAppContext().CurrentDir.isEmpty())
         saveSound(SettingsFile::Report::LogOnly);
+    // The control's renderer goes before the engine's core.
+    delete m_flash;
+    m_flash = nullptr;
 }
 
 bool CPlayerDlg::DestroyWindow() {
@@ -48,7 +51,8 @@ QWidget *CPlayerDlg::CreateCustomControl(const ControlTemplate &c) {
     // A block that does not decode leaves the control without its initial properties.
     if (!LoadMovieSettings(f.readAll(), kMovieControlId, settings).isEmpty()) return nullptr;
     InstallMovieAccessibility();
-    m_flash = new CShockwaveflash1(settings, this);
+    m_engine = std::make_unique<MovieEngine>(settings);
+    m_flash = new CShockwaveflash1(*m_engine, this);
     return m_flash;
 }
 
@@ -57,12 +61,12 @@ bool CPlayerDlg::OnInitDialog() {
     setWindowIcon(ProgramIcon());
     if (m_flash && !GetAppContext().CurrentDir.isEmpty()) {
         m_savedSound = ReadSoundLevel(SettingsFile::Program());
-        m_flash->Engine().SetSound(m_savedSound);
+        m_engine->SetSound(m_savedSound);
         m_soundSave = new QTimer(this);
         m_soundSave->setSingleShot(true);
         m_soundSave->setInterval(700);
         connect(m_soundSave, &QTimer::timeout, this, [this] { saveSound(SettingsFile::Report::UserAndLog); });
-        connect(&m_flash->Engine(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
+        connect(m_engine.get(), &MovieEngine::soundChanged, this, &CPlayerDlg::soundChanged);
         keepCaptionChoice();
         keepQuality();
     }
@@ -70,20 +74,20 @@ bool CPlayerDlg::OnInitDialog() {
 }
 
 void CPlayerDlg::keepCaptionChoice() {
-    m_flash->Engine().SetCaptionChoice(ReadCaptionChoice(SettingsFile::Program()));
+    m_engine->SetCaptionChoice(ReadCaptionChoice(SettingsFile::Program()));
     // Saved as soon as the viewer chooses: a choice is one click, not a drag.
-    connect(&m_flash->Engine(), &MovieEngine::captionChoiceChanged, this, [this] {
+    connect(m_engine.get(), &MovieEngine::captionChoiceChanged, this, [this] {
         SettingsFile &settings = SettingsFile::Program();
-        StoreCaptionChoice(settings, m_flash->Engine().CaptionChoiceNow());
+        StoreCaptionChoice(settings, m_engine->CaptionChoiceNow());
         settings.Save(SettingsFile::Report::UserAndLog);
     });
 }
 
 void CPlayerDlg::keepQuality() {
     // Every Load plays at the kept quality; a choice is saved at once, as the choice itself.
-    MovieEngine &engine = m_flash->Engine();
-    engine.SetHeightCap(ReadQuality(SettingsFile::Program()));
-    connect(&engine, &MovieEngine::heightCapChanged, this, [](int cap) {
+    MovieEngine &engine = *m_engine;
+    engine.SetQuality(ReadQuality(SettingsFile::Program()));
+    connect(&engine, &MovieEngine::qualityChanged, this, [](int cap) {
         SettingsFile &settings = SettingsFile::Program();
         StoreQuality(settings, cap);
         settings.Save(SettingsFile::Report::UserAndLog);
@@ -97,7 +101,7 @@ void CPlayerDlg::soundChanged() {
 
 void CPlayerDlg::saveSound(SettingsFile::Report report) {
     m_soundSave->stop();
-    const PlaybackState &s = m_flash->Engine().State();
+    const PlaybackState &s = m_engine->State();
     const SoundLevel now{int(std::lround(s.volume)), s.mute};
     if (now == m_savedSound) return;
     SettingsFile &settings = SettingsFile::Program();
@@ -106,16 +110,16 @@ void CPlayerDlg::saveSound(SettingsFile::Report report) {
     if (settings.Save(report)) m_savedSound = now;
 }
 
-void CPlayerDlg::PlayVideo(QString videoId) {
-    if (m_flash) m_flash->LoadMovie(0, MovieUrl(videoId));
+void CPlayerDlg::PlayVideo(QString videoId, const MovieQuestion &ahead) {
+    if (m_engine) m_engine->LoadMovie(0, MovieUrl(videoId), ahead);
 }
 
 void CPlayerDlg::ShowProblem(const QString &text) {
-    if (m_flash) m_flash->Engine().ShowNotice(text);
+    if (m_engine) m_engine->ShowNotice(text);
 }
 
-void CPlayerDlg::AskAhead(const QString &videoId) {
-    if (m_flash) m_flash->Engine().AskAhead(MovieUrl(videoId));
+MovieQuestion CPlayerDlg::PrepareVideo(const QString &videoId) const {
+    return m_engine ? m_engine->PrepareQuestion(MovieUrl(videoId)) : MovieQuestion{};
 }
 
 void CPlayerDlg::resizeEvent(QResizeEvent *e) {

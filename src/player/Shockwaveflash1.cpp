@@ -16,8 +16,7 @@ constexpr double kLongSeek = 10; // J L
 constexpr double kStepVolume = 5;
 }  // namespace
 
-CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *parent)
-    : QWidget(parent), m_engine(settings) {
+CShockwaveflash1::CShockwaveflash1(MovieEngine &engine, QWidget *parent) : QWidget(parent), m_engine(engine) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     m_controls = new MovieControls(&m_engine, this);
@@ -26,6 +25,7 @@ CShockwaveflash1::CShockwaveflash1(const MovieSettings &settings, QWidget *paren
     m_container->setFocusPolicy(Qt::NoFocus);
     m_container->setMouseTracking(true);
     connect(m_controls, &MovieControls::changed, m_window, qOverload<>(&QPaintDeviceWindow::update));
+    connect(m_controls, &MovieControls::intent, this, &CShockwaveflash1::act);
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     m_idle->setInterval(kIdleMs);
@@ -49,6 +49,8 @@ CShockwaveflash1::~CShockwaveflash1() {
     m_window->ReleaseRenderer();
     delete m_container;  // and the window in it
 }
+
+void CShockwaveflash1::act(const MovieIntent &intent) { Act(m_engine, intent); }
 
 void CShockwaveflash1::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -143,7 +145,7 @@ void CShockwaveflash1::wheelEvent(QWheelEvent *e) {
     m_wheelRest += e->angleDelta().y();
     const int steps = m_wheelRest / 120;
     m_wheelRest -= steps * 120;
-    if (steps) m_engine.StepVolume(steps * kStepVolume);
+    if (steps) act({MovieIntent::StepVolume, steps * kStepVolume});
     showControls();
     e->accept();
 }
@@ -157,47 +159,47 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_K:
-        m_engine.TogglePause();
+        act({MovieIntent::TogglePause});
         break;
     case Qt::Key_Left:
-        m_engine.SeekBy(-kStepSeek);
+        act({MovieIntent::SeekBy, -kStepSeek});
         break;
     case Qt::Key_Right:
-        m_engine.SeekBy(kStepSeek);
+        act({MovieIntent::SeekBy, kStepSeek});
         break;
     case Qt::Key_J:
-        m_engine.SeekBy(-kLongSeek);
+        act({MovieIntent::SeekBy, -kLongSeek});
         break;
     case Qt::Key_L:
-        m_engine.SeekBy(kLongSeek);
+        act({MovieIntent::SeekBy, kLongSeek});
         break;
     case Qt::Key_Up:
-        m_engine.StepVolume(kStepVolume);
+        act({MovieIntent::StepVolume, kStepVolume});
         break;
     case Qt::Key_Down:
-        m_engine.StepVolume(-kStepVolume);
+        act({MovieIntent::StepVolume, -kStepVolume});
         break;
     case Qt::Key_M:
-        m_engine.ToggleMute();
+        act({MovieIntent::ToggleMute});
         break;
     case Qt::Key_Home:
-        m_engine.SeekTo(0);
+        act({MovieIntent::SeekTo, 0});
         break;
     case Qt::Key_BracketLeft:
-        m_engine.StepSpeed(-1);
+        act({MovieIntent::StepSpeed, -1});
         break;
     case Qt::Key_BracketRight:
-        m_engine.StepSpeed(1);
+        act({MovieIntent::StepSpeed, 1});
         break;
     case Qt::Key_Backspace:
-        m_engine.SetSpeed(1);
+        act({MovieIntent::SetSpeed, 1});
         break;
     case Qt::Key_C:
-        m_engine.ToggleCaption();
+        act({MovieIntent::ToggleCaption});
         break;
     default:
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            m_engine.SeekToFraction((key - Qt::Key_0) / 10.0);
+            act({MovieIntent::SeekToFraction, (key - Qt::Key_0) / 10.0});
             break;
         }
         QWidget::keyPressEvent(e);
@@ -215,7 +217,7 @@ void CShockwaveflash1::addCaptionMenu(QMenu &menu) {
         QAction *a = captions->addAction(i < 0 ? QStringLiteral("オフ") : CaptionName(tracks[i]));
         a->setCheckable(true);
         a->setChecked(i == inUse);
-        connect(a, &QAction::triggered, this, [this, i] { m_engine.ChooseCaption(i); });
+        connect(a, &QAction::triggered, this, [this, i] { act({MovieIntent::ChooseCaption, double(i)}); });
     }
     // Nothing to choose for a movie without captions.
     captions->setEnabled(!tracks.isEmpty());
@@ -225,12 +227,12 @@ void CShockwaveflash1::addQualityMenu(QMenu &menu) {
     // 自動 always; a height only where the movie's server names pictures of it.
     QMenu *quality = menu.addMenu(QStringLiteral("画質"));
     const QList<int> offered = OfferedHeights(m_engine.VideoHeights());
-    const int marked = MarkedHeight(m_engine.HeightCap(), offered);
+    const int marked = MarkedHeight(m_engine.Quality(), offered);
     for (const int height : QList<int>{0} + offered) {
         QAction *a = quality->addAction(QualityText(height));
         a->setCheckable(true);
         a->setChecked(height == marked);
-        connect(a, &QAction::triggered, this, [this, height] { m_engine.SetHeightCap(height); });
+        connect(a, &QAction::triggered, this, [this, height] { act({MovieIntent::SetQuality, double(height)}); });
     }
 }
 
@@ -251,7 +253,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         QAction *a = speeds->addAction(SpeedText(speed));
         a->setCheckable(true);
         a->setChecked(qFuzzyCompare(speed, now.speed));
-        connect(a, &QAction::triggered, this, [this, speed] { m_engine.SetSpeed(speed); });
+        connect(a, &QAction::triggered, this, [this, speed] { act({MovieIntent::SetSpeed, speed}); });
     }
     addCaptionMenu(menu);
     addQualityMenu(menu);
@@ -263,9 +265,9 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     }
     QAction *chosen = menu.exec(e->globalPos());
     if (chosen == play) {
-        m_engine.SetPaused(!paused);
+        act({MovieIntent::SetPaused, paused ? 0.0 : 1.0});
     } else if (chosen == loop) {
-        m_engine.SetLooping(loop->isChecked());
+        act({MovieIntent::SetLooping, loop->isChecked() ? 1.0 : 0.0});
     } else if (full && chosen == full) {
         window()->setWindowState(window()->windowState() ^ Qt::WindowFullScreen);
     }

@@ -1,12 +1,13 @@
 #pragma once
-// The movie control: the engine's picture in a window of its own that fills the control,
-// with the Player's controls drawn over it, its keys, wheel and right-click menu.
+// The movie control: the picture of the engine it is handed (the Player owns the engine) in a
+// window of its own that fills the control, with the Player's controls drawn over it, its keys,
+// wheel and right-click menu.
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-#include "player/InitialProperties.h"
 #include "player/MovieEngine.h"
+#include "player/MovieIntent.h"
 
 class QMenu;
 class QTimer;
@@ -16,17 +17,13 @@ class MovieWindow;
 class CShockwaveflash1 : public QWidget {
     Q_OBJECT
 public:
-    explicit CShockwaveflash1(const MovieSettings &settings = MovieSettings(), QWidget *parent = nullptr);
+    // The engine outlives the control; it starts (libmpv) just after the control is first shown.
+    explicit CShockwaveflash1(MovieEngine &engine, QWidget *parent = nullptr);
+    // Frees the renderer, which must go before the engine's core.
     ~CShockwaveflash1() override;
 
-    // Layer 0 replaces what plays with the movie at `url`. Other layers do not exist
-    // here; without a control the call does nothing. The control (libmpv) starts just
-    // after the widget is first shown; a load before that plays once it exists.
-    void LoadMovie(int layer, const QString &url) { m_engine.LoadMovie(layer, url); }
-
-    // What plays, how far it got and the commands: read and drive the movie through this.
-    MovieEngine &Engine() { return m_engine; }
-    const MovieEngine &Engine() const { return m_engine; }
+    // The engine whose picture this shows (for what reads the control: assistive tools).
+    MovieEngine &Engine() const { return m_engine; }
     MovieControls *Controls() const { return m_controls; }
     MovieWindow *Surface() const { return m_window; }  // where the picture is drawn
     // The picture with the controls as shown, drawn afresh; null before the first show.
@@ -57,6 +54,8 @@ private slots:
     void frameReady();
 
 private:
+    // Everything the viewer asks of the movie here (keys, wheel, menu, the controls) goes this way.
+    void act(const MovieIntent &intent);
     void showControls();
     // The menu's 字幕 ▸: オフ and each track the movie offers, the one in use marked.
     void addCaptionMenu(QMenu &menu);
@@ -64,7 +63,7 @@ private:
     // 画質 ▸ of the right-click menu.
     void addQualityMenu(QMenu &menu);
 
-    MovieEngine m_engine;
+    MovieEngine &m_engine;
     MovieControls *m_controls = nullptr;
     MovieWindow *m_window = nullptr;
     QWidget *m_container = nullptr;  // holds m_window

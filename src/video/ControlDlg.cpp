@@ -8,7 +8,6 @@
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
 #include "res/Templates.h"
-#include "player/Shockwaveflash1.h"
 #include "video/LoadProblem.h"
 #include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
@@ -21,7 +20,7 @@ constexpr int kValueLimit = 260;
 
 // The lookup on a worker thread; the windows stay alive meanwhile. With early, an answer of
 // the lookup made before Load stands in for the request. problem: why the service gave none.
-int fetchWhileWindowsLive(const QString &videoId, QString *text, LookupAhead *early = nullptr,
+int fetchWhileWindowsLive(const QString &videoId, QString *text, PreparedLoad *early = nullptr,
                           QByteArray *problem = nullptr) {
     int result = 3;
     QString fetched;
@@ -46,11 +45,11 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.m_pControl = this;
     m_historyDlg.Create(nullptr);
     m_historyDlg.hide();
-    if (m_playerDlg.Flash()) m_resume = new ResumeKeeper(m_playerDlg.Flash()->Engine(), m_historyDlg, this);
+    if (MovieEngine *engine = m_playerDlg.Engine()) m_resume = new ResumeKeeper(*engine, m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
-    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_lookupAhead, &LookupAhead::TextEdited);
-    connect(&m_lookupAhead, &LookupAhead::lookupStarting, &m_playerDlg, &CPlayerDlg::AskAhead);
+    connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_prepared, &PreparedLoad::TextEdited);
+    m_prepared.SetMovieAsker([this](const QString &id) { return m_playerDlg.PrepareVideo(id); });
     connect(Item<QPushButton>(IDC_HISTORY), &QPushButton::clicked, this, &CControlDlg::OnHistory);
     return true;
 }
@@ -63,7 +62,7 @@ void CControlDlg::LoadSettings() {
     settings.Load();
     m_strInput = settings.GetString(SettingsKeys::VideoId, m_strInput, kValueLimit);
     m_strCurrentId = m_strInput;
-    m_lookupAhead.SetEnabled(settings.GetInt(SettingsKeys::LookupAhead, 0, 1, 1) == 1);
+    m_prepared.SetEnabled(settings.GetInt(SettingsKeys::LookupAhead, 0, 1, 1) == 1);
 }
 
 bool CControlDlg::SaveSettings() {
@@ -111,9 +110,11 @@ void CControlDlg::LoadFound(const QString &id, const QString &title) {
 }
 
 void CControlDlg::loadId(const QString &id, const QString &typed, const QString &knownTitle) {
-    m_lookupAhead.LoadStarting(id);
-    // The movie's own first question goes beside the title lookup, not after it.
-    m_playerDlg.AskAhead(id);
+    m_prepared.LoadStarting(id);
+    // The movie's own first question goes beside the title lookup, not after it: the one the
+    // prepared Load asked, while fresh, else now. Asked once either way.
+    MovieQuestion movie = m_prepared.TakeMovie(id);
+    if (movie.url.isEmpty()) movie = m_playerDlg.PrepareVideo(id);
     QString text;
     QByteArray problem;
     int result = 3;
@@ -123,11 +124,12 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
         // Held for the lookup only: while a box waits, the other commands work as at any
         // other idle time.
         LongCommand command;
-        result = fetchWhileWindowsLive(id, &text, &m_lookupAhead, &problem);
+        result = fetchWhileWindowsLive(id, &text, &m_prepared, &problem);
         // The program is closing: the Load ends here, without a box nobody is left to answer.
-        if (LongCommand::Abandoned()) return;
+        if (LongCommand::Abandoned()) return movie.Abandon();
     }
     if (result != 0) {
+        movie.Abandon();
         // The Player says why, where the service told us, until the next video.
         if (const QString why = LoadProblemText(problem); !why.isEmpty()) m_playerDlg.ShowProblem(why);
         if (ResolverNeedsUpdate(problem)) emit resolverNeedsUpdate();
@@ -136,7 +138,7 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
         return;
     }
     const QString title = knownTitle.isEmpty() ? ExtractTitle(text) : knownTitle;
-    playAndKeepPlace(id);
+    playAndKeepPlace(id, movie);
     // Text typed into the box while the lookup ran is the user's next input: it stays.
     const bool retyped = Item<QLineEdit>(IDC_VIDEOID)->text() != typed;
     m_strInput = id;
@@ -148,10 +150,7 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
     if (changed) saveSettingsAsYouGo();
 }
 
-MovieEngine *CControlDlg::Engine() const {
-    CShockwaveflash1 *flash = m_playerDlg.Flash();
-    return flash ? &flash->Engine() : nullptr;
-}
+MovieEngine *CControlDlg::Engine() const { return m_playerDlg.Engine(); }
 
 void CControlDlg::LoadText(const QString &text) {
     if (text.isEmpty() || LongCommand::Running()) return;
@@ -173,10 +172,10 @@ void CControlDlg::PlayFromHistory(HistoryItem item) {
     if (changed) saveSettingsAsYouGo();
 }
 
-void CControlDlg::playAndKeepPlace(const QString &id) {
+void CControlDlg::playAndKeepPlace(const QString &id, const MovieQuestion &ahead) {
     // The movie first, the saving after: the old movie's place is still in the engine's state
     // until the event loop runs again, and the new one opens while the files are written.
-    m_playerDlg.PlayVideo(id);
+    m_playerDlg.PlayVideo(id, ahead);
     if (m_resume) m_resume->Starting(id);
 }
 
@@ -189,7 +188,7 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
 }
 
 bool CControlDlg::DestroyWindow() {
-    m_lookupAhead.Shutdown();
+    m_prepared.Shutdown();
     if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();

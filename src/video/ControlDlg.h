@@ -5,7 +5,7 @@
 #include "history/HistoryHost.h"
 #include "player/PlayerDlg.h"
 #include "platform/DialogWindow.h"
-#include "video/LookupAhead.h"
+#include "video/PreparedLoad.h"
 
 class MovieEngine;
 class ResumeKeeper;
@@ -46,13 +46,6 @@ public:
     // Writes the current ID; false, with the reason on standard error, when that fails.
     bool SaveSettings();
 
-    CHistoryDlg m_historyDlg;
-    CPlayerDlg m_playerDlg;
-    QString m_strCurrentId;
-    QString m_strInput;
-    ResumeKeeper *m_resume = nullptr;  // with a movie control only
-    LookupAhead m_lookupAhead;  // the lookup for the box's ID, made before Load
-
 signals:
     // A Load failed because the resolver is too old or lacks its runtime: offer the set-up.
     void resolverNeedsUpdate();
@@ -73,12 +66,22 @@ protected:
     void DoDataExchange(bool save) override;
 
 private:
+    // The tests' one way to the panel's parts (tests/support/PanelFixture.h).
+    friend struct PanelParts;
+
     // Makes id the current ID in memory; true when it changed and Zembrin.ini is to be saved.
     bool setCurrentId(const QString &id);
     // Writes Zembrin.ini, telling the user once on failure; last in a command, as the box
     // lets other commands run.
     void saveSettingsAsYouGo();
-    void playAndKeepPlace(const QString &id);
+    void playAndKeepPlace(const QString &id, const MovieQuestion &ahead = {});
     // A Load of id once it is known, typed being what the box held; with knownTitle, no lookup.
     void loadId(const QString &id, const QString &typed, const QString &knownTitle);
+
+    CHistoryDlg m_historyDlg;
+    CPlayerDlg m_playerDlg;
+    QString m_strCurrentId;
+    QString m_strInput;
+    ResumeKeeper *m_resume = nullptr;  // with a movie control only
+    PreparedLoad m_prepared;  // the title lookup and the movie's question for the box's ID
 };

@@ -30,6 +30,7 @@
 #include "platform/Profile.h"
 #include "player/MovieEngine.h"
 #include "player/Shockwaveflash1.h"
+#include "support/PanelFixture.h"
 #include "support/LocalService.h"
 #include "support/XWindows.h"
 
@@ -322,7 +323,7 @@ void TestMainWindow::closingDuringATitleRefetchEndsItAtOnce() {
     });
     QTimer::singleShot(0, &dlg, [&] {
         poll.start();
-        dlg.m_controlDlg.m_historyDlg.Item<QPushButton>(IDC_GETTITLES)->click();  // returns when it ends
+        PanelParts::history(dlg.m_controlDlg).Item<QPushButton>(IDC_GETTITLES)->click();  // returns when it ends
     });
     QTimer::singleShot(60000, &dlg, [&] { dlg.done(99); });  // guards against a hang only
     QElapsedTimer clock;
@@ -353,7 +354,7 @@ void TestMainWindow::aBoxWithoutAnActiveWindowBelongsToTheMainWindow() {
     CZembrinDlg dlg;
     QVERIFY(dlg.Create());
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    CShockwaveflash1 *flash = dlg.m_controlDlg.m_playerDlg.Flash();
+    CShockwaveflash1 *flash = PanelParts::movie(dlg.m_controlDlg);
     QVERIFY(flash);
     QVERIFY(focusNoWindow());
     QTRY_VERIFY(!QApplication::activeWindow());
@@ -412,8 +413,8 @@ void TestMainWindow::aVideoHandedInDuringALookupIsDroppedWhole() {
     QTest::mouseClick(panel.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);  // returns when the Load ends
     QVERIFY(handedInDuringLookup);
     QCOMPARE(box->text(), id);
-    QCOMPARE(panel.m_strCurrentId, id);
-    QCOMPARE(panel.m_historyDlg.m_items.size(), 1);
+    QCOMPARE(panel.CurrentId(), id);
+    QCOMPARE(panel.History().size(), 1);
     dlg.DestroyWindow();
     qunsetenv("ZEMBRIN_FEED_ORIGIN");
     qunsetenv("ZEMBRIN_PLAYER_ORIGIN");

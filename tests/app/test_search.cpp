@@ -25,6 +25,7 @@
 #include "player/Shockwaveflash1.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
+#include "support/PanelFixture.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
@@ -67,7 +68,7 @@ struct Main {
         QTest::mouseClick(search().Item<QPushButton>(IDC_SEARCH), Qt::LeftButton);
         return QTest::qWaitFor([this] { return !search().Searching(); }, 15000);
     }
-    MovieEngine &engine() { return dlg.m_controlDlg.m_playerDlg.Flash()->Engine(); }
+    MovieEngine &engine() { return PanelParts::engine(dlg.m_controlDlg); }
 };
 }  // namespace
 
@@ -237,7 +238,7 @@ private slots:
         }
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(m.engine().RequestedUrl(), MovieUrl(kDogWalk));
-        QTRY_VERIFY_WITH_TIMEOUT(m.engine().Phase() == LoadPhase::Playing, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m.engine().Phase() == LoadPhase::Open, 15000);
         QCOMPARE(m.dlg.m_controlDlg.History().size(), 1);
         QCOMPARE(m.dlg.m_controlDlg.History().at(0).VideoID, kDogWalk);
         QCOMPARE(m.dlg.m_controlDlg.History().at(0).Title, QStringLiteral("犬の散歩 WALK"));

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "player/Captions.h"
-#include "player/SeparateSound.h"
+#include "player/MovieAnswer.h"
 
 Q_DECLARE_METATYPE(CaptionChoice)
 

@@ -49,14 +49,14 @@ class TestMovieControls : public QObject {
             qWarning("the Player did not become the active window");
             return nullptr;
         }
-        d->Flash()->LoadMovie(0, m_clip);
-        if (!QTest::qWaitFor([&] { return d->Flash()->Engine().State().timePos > 0.3; }, 30000)) {
+        d->Engine()->LoadMovie(0, m_clip);
+        if (!QTest::qWaitFor([&] { return d->Engine()->State().timePos > 0.3; }, 30000)) {
             qWarning("the movie did not start playing");
             return nullptr;
         }
         return d;
     }
-    static const PlaybackState &state(CPlayerDlg &d) { return d.Flash()->Engine().State(); }
+    static const PlaybackState &state(CPlayerDlg &d) { return d.Engine()->State(); }
     // The pointer moves over the middle of the picture (two moves: one to the spot where the
     // last test left it would not count as a move).
     static void hover(CPlayerDlg &d) {
@@ -69,7 +69,7 @@ class TestMovieControls : public QObject {
     static void key(Qt::Key k) { QTest::keyClick(surface(), k); }
     // Pauses and puts the movie at `at` seconds, then waits until it is there.
     static bool pausedAt(CPlayerDlg &d, double at) {
-        MovieEngine &e = d.Flash()->Engine();
+        MovieEngine &e = *d.Engine();
         e.SetPaused(true);
         e.SeekTo(at);
         return QTest::qWaitFor([&] { return state(d).paused && std::abs(state(d).timePos - at) < 0.2; }, 15000);
@@ -102,13 +102,13 @@ private slots:
         QCOMPARE(MovieStateText(*d->Flash()), QStringLiteral("一時停止中"));
         // Stopped: the position stays where it is.
         QTest::qWait(300);
-        const double stopped = d->Flash()->Engine().State().timePos;
+        const double stopped = d->Engine()->State().timePos;
         QTest::qWait(700);
-        QCOMPARE(d->Flash()->Engine().State().timePos, stopped);
+        QCOMPARE(d->Engine()->State().timePos, stopped);
         key(Qt::Key(k));
         QTRY_VERIFY_WITH_TIMEOUT(!state(*d).paused, 10000);
         QCOMPARE(MovieStateText(*d->Flash()), QStringLiteral("再生中"));
-        QTRY_VERIFY_WITH_TIMEOUT(d->Flash()->Engine().State().timePos > stopped + 0.3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->Engine()->State().timePos > stopped + 0.3, 10000);
     }
 
     void keysSeek_data() {
@@ -132,31 +132,31 @@ private slots:
         QVERIFY(d);
         QVERIFY(pausedAt(*d, from));
         key(Qt::Key(k));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - to) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Engine()->State().timePos - to) < 0.3,
+                                  qPrintable(QString::number(d->Engine()->State().timePos)), 15000);
         QVERIFY(state(*d).paused);  // seeking leaves a paused movie paused
     }
 
     void keysMuteAndVolume() {
         auto d = player();
         QVERIFY(d);
-        d->Flash()->Engine().SetVolume(50);
+        d->Engine()->SetVolume(50);
         QTRY_COMPARE(state(*d).volume, 50.0);
         QVERIFY(!state(*d).mute);
         key(Qt::Key_M);
         QTRY_VERIFY(state(*d).mute);
-        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QStringLiteral("yes"));
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
         key(Qt::Key_M);
         QTRY_VERIFY(!state(*d).mute);
         key(Qt::Key_Up);
-        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 55.0);
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), 55.0);
         key(Qt::Key_Down);
         key(Qt::Key_Down);
-        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 45.0);
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), 45.0);
         // Never past full volume.
-        d->Flash()->Engine().SetVolume(98);
+        d->Engine()->SetVolume(98);
         key(Qt::Key_Up);
-        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 100.0);
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), 100.0);
         // Esc still does not close the Player.
         key(Qt::Key_Escape);
         QTest::qWait(100);
@@ -175,7 +175,7 @@ private slots:
         QFETCH(double, volume);
         auto d = player();
         QVERIFY(d);
-        d->Flash()->Engine().SetVolume(60);
+        d->Engine()->SetVolume(60);
         QTRY_COMPARE(state(*d).volume, 60.0);
         const QPoint at = d->Flash()->rect().center();
         for (int delta : deltas) {
@@ -183,7 +183,7 @@ private slots:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(d->Flash()->Surface(), &wheel);
         }
-        QTRY_COMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), volume);
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), volume);
     }
 
     void controlsShowOnMoveAndHideWhenIdle() {
@@ -220,7 +220,7 @@ private slots:
         auto d = player();
         QVERIFY(d);
         MovieControls *c = d->Flash()->Controls();
-        MovieEngine *engine = &d->Flash()->Engine();
+        MovieEngine *engine = &*d->Engine();
         const quint64 framesBefore = d->Flash()->FramesDrawn();
         const double timeBefore = state(*d).timePos;
         QTRY_VERIFY_WITH_TIMEOUT(state(*d).timePos > timeBefore + 1, 15000);
@@ -303,8 +303,8 @@ private slots:
         hover(*d);
         QTRY_VERIFY(d->Flash()->Controls()->IsVisible());
         // The movie goes and its reason shows: nothing left to control.
-        d->Flash()->LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->Flash()->Engine().ErrorText().isEmpty(), 15000);
+        d->Engine()->LoadMovie(0, m_dir.filePath(QStringLiteral("missing.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Engine()->ErrorText().isEmpty(), 15000);
         QTRY_VERIFY(!d->Flash()->Controls()->IsVisible());
         hover(*d);
         key(Qt::Key_Space);
@@ -338,15 +338,15 @@ private slots:
         // A click at three quarters of the seek bar goes to three quarters of the movie.
         const QRect seek = c->PartRect(Part::Seek);
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() * 3 / 4, seek.center().y()));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - kClipSeconds * 0.75) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Engine()->State().timePos - kClipSeconds * 0.75) < 0.3,
+                                  qPrintable(QString::number(d->Engine()->State().timePos)), 15000);
         QTRY_COMPARE(c->TimeText(), QStringLiteral("0:09 / 0:12"));
         // Dragged along the bar, it lands where the button is let go.
         QTest::mousePress(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 2, seek.center().y()));
         QTest::mouseMove(d->Flash()->Surface(), QPoint(seek.left() + seek.width() / 4, seek.center().y()));
         QTest::mouseRelease(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(seek.left() + seek.width() / 4, seek.center().y()));
-        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Flash()->Engine().State().timePos - kClipSeconds * 0.25) < 0.3,
-                                  qPrintable(QString::number(d->Flash()->Engine().State().timePos)), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(d->Engine()->State().timePos - kClipSeconds * 0.25) < 0.3,
+                                  qPrintable(QString::number(d->Engine()->State().timePos)), 15000);
         // Play, then pause again.
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, c->PartRect(Part::Play).center());
         QTRY_VERIFY(!state(*d).paused);
@@ -358,7 +358,7 @@ private slots:
         const QRect vol = c->PartRect(Part::Volume);
         QTest::mouseClick(d->Flash()->Surface(), Qt::LeftButton, {}, QPoint(vol.left() + vol.width() / 4, vol.center().y()));
         QTRY_VERIFY(std::abs(state(*d).volume - 25) <= 2);
-        QVERIFY(!state(*d).mute);  // setting a volume turns the sound back on
+        QTRY_VERIFY(!state(*d).mute);  // setting a volume turns the sound back on
     }
 
     void rightClickOpensTheMenu() {
@@ -387,7 +387,7 @@ private slots:
     void speedFromKeysAndMenu() {
         auto d = player();
         QVERIFY(d);
-        MovieEngine &e = d->Flash()->Engine();
+        MovieEngine &e = *d->Engine();
         const auto speed = [&e] { return e.PropertyText("speed").toDouble(); };
         key(Qt::Key_BracketRight);
         QTRY_COMPARE(speed(), 1.25);
@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(marked, QStringLiteral("2"));
         QTRY_COMPARE(speed(), 1.5);
         // The pitch is kept: mpv's tempo filter is on.
-        QCOMPARE(e.PropertyText("audio-pitch-correction"), QStringLiteral("yes"));
+        QTRY_COMPARE(e.PropertyText("audio-pitch-correction"), QStringLiteral("yes"));
         // Out of range: refused, the speed stays.
         QVERIFY(!e.SetSpeed(4));
         QVERIFY(!e.SetSpeed(0));
@@ -467,8 +467,8 @@ private slots:
         QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"VOLUME", {}, 10, ini()), QStringLiteral("95"));
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), 95.0);
-        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QStringLiteral("yes"));
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), 95.0);
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QStringLiteral("yes"));
         QVERIFY(state(*d).mute);
     }
 
@@ -493,8 +493,8 @@ private slots:
         f.close();
         auto d = player();
         QVERIFY(d);
-        QCOMPARE(d->Flash()->Engine().PropertyText("volume").toDouble(), double(volume));
-        QCOMPARE(d->Flash()->Engine().PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
+        QTRY_COMPARE(d->Engine()->PropertyText("volume").toDouble(), double(volume));
+        QTRY_COMPARE(d->Engine()->PropertyText("mute"), QString::fromLatin1(mute ? "yes" : "no"));
         // Reading the file does not write it.
         d.reset();
         QFile g(ini());

@@ -97,16 +97,17 @@ private slots:
     }
 
     void withoutTheLibraryTheControlAloneStaysWhite() {
-        CShockwaveflash1 w;
+        MovieEngine engine;
+        CShockwaveflash1 w(engine);
         w.resize(200, 100);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(w.Engine().Missing());
-        QVERIFY(!w.Engine().HasCore());
-        w.LoadMovie(0, QStringLiteral("/nonexistent/clip.mp4"));
-        QVERIFY(w.Engine().RequestedUrl().isEmpty());
-        QVERIFY(!w.Engine().HasVideo());
-        QVERIFY(w.Engine().ErrorText().isEmpty());
+        QTRY_VERIFY(engine.Missing());
+        QVERIFY(!engine.HasCore());
+        engine.LoadMovie(0, QStringLiteral("/nonexistent/clip.mp4"));
+        QVERIFY(engine.RequestedUrl().isEmpty());
+        QVERIFY(!engine.HasVideo());
+        QVERIFY(engine.ErrorText().isEmpty());
         // Keys, wheel and pointer find no engine: no controls come up, nothing breaks.
         QTest::keyClick(&w, Qt::Key_Space);
         QTest::mouseMove(&w, QPoint(100, 50));

@@ -59,13 +59,13 @@ private slots:
         QVERIFY(d.Flash());
         QCOMPARE(d.GetDlgItem(IDC_MOVIE), d.Flash());
         // The control got the settings from the initial properties.
-        QVERIFY(d.Flash()->Engine().Settings().loop);
-        QVERIFY(!d.Flash()->Engine().Settings().allowFullScreen);
+        QVERIFY(d.Engine()->Settings().loop);
+        QVERIFY(!d.Engine()->Settings().allowFullScreen);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         // Its engine starts once the window is up.
-        QTRY_VERIFY_WITH_TIMEOUT(d.Flash()->Engine().HasCore(), 10000);
-        QCOMPARE(d.Flash()->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.Engine()->HasCore(), 10000);
+        QTRY_COMPARE(d.Engine()->PropertyText("loop-file"), QStringLiteral("inf"));
         fits(d);
     }
 
@@ -177,22 +177,22 @@ private slots:
         QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"),
                                      QStringLiteral("字幕"), QStringLiteral("画質")}));
         QVERIFY(loopTicked);
-        QCOMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("no"));
-        QCOMPARE(flash->Engine().PropertyText("keep-open"), QStringLiteral("yes"));
+        QTRY_COMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("no"));
+        QTRY_COMPARE(flash->Engine().PropertyText("keep-open"), QStringLiteral("yes"));
         // The menu shows what the engine last reported, not what it asks the core.
         QTRY_VERIFY(!state.loop);
         choose(QStringLiteral("一時停止"));
         QVERIFY(!loopTicked);
-        QCOMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("yes"));
+        QTRY_COMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("yes"));
         QTRY_VERIFY(state.paused);
         choose(QStringLiteral("ループ再生"));
         QCOMPARE(texts.value(0), QStringLiteral("再生"));
-        QCOMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
+        QTRY_COMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("inf"));
         QTRY_VERIFY(state.loop);
         choose(QStringLiteral("再生"));
         QCOMPARE(texts.value(0), QStringLiteral("再生"));
         QVERIFY(loopTicked);
-        QCOMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("no"));
+        QTRY_COMPARE(flash->Engine().PropertyText("pause"), QStringLiteral("no"));
         QTRY_VERIFY(!state.paused);
     }
 };

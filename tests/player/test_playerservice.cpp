@@ -72,7 +72,7 @@ private slots:
         QList<int> phases;  // outlives the Player below
         CPlayerDlg d;
         d.Create(nullptr);
-        MovieEngine &e = d.Flash()->Engine();
+        MovieEngine &e = *d.Engine();
         connect(&e, &MovieEngine::phaseChanged, this, [&phases](LoadPhase p) { phases.append(int(p)); });
         QCOMPARE(e.Phase(), LoadPhase::Idle);
         // The engine starts only once the window is shown: both loads wait, the second in
@@ -84,8 +84,8 @@ private slots:
         QCOMPARE(e.RequestedUrl(), MovieUrl(kId));
         d.resize(480, 360);
         d.show();
-        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Playing, 20000);
-        QCOMPARE(phases, (QList<int>{int(LoadPhase::WaitingForCore), int(LoadPhase::Loading), int(LoadPhase::Playing)}));
+        QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Open, 20000);
+        QCOMPARE(phases, (QList<int>{int(LoadPhase::WaitingForCore), int(LoadPhase::Loading), int(LoadPhase::Open)}));
         QTRY_VERIFY(movieRequests(kId) >= 1);
         QVERIFY(showsMovingPicture([&d] { return d.Flash()->grabFramebuffer(); }, 0.8));
         // The load that was replaced while waiting never reached the service.
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(flash->Engine().ErrorText().isEmpty());
         QCOMPARE(flash->Engine().Phase(), LoadPhase::Loading);
         QTRY_VERIFY_WITH_TIMEOUT(flash->Engine().HasVideo(), 15000);
-        QCOMPARE(flash->Engine().Phase(), LoadPhase::Playing);
+        QCOMPARE(flash->Engine().Phase(), LoadPhase::Open);
     }
 };
 

@@ -63,7 +63,7 @@ struct BridgedLoad {
     MovieEngine &engine;
     QElapsedTimer sinceLoad;
 
-    BridgedLoad() : engine(panel.dlg.m_playerDlg.Flash()->Engine()) {}
+    BridgedLoad() : engine(panel.engine()) {}
     void load(const QString &id) {
         sinceLoad.start();
         panel.load(id);
@@ -71,7 +71,7 @@ struct BridgedLoad {
     // Loads id and waits until it plays past the first half second; false when it did not.
     bool loadAndPlay(const QString &id) {
         load(id);
-        return QTest::qWaitFor([this] { return engine.Phase() == LoadPhase::Playing && engine.State().timePos > 0.5; },
+        return QTest::qWaitFor([this] { return engine.Phase() == LoadPhase::Open && engine.State().timePos > 0.5; },
                                30000);
     }
     // The movie draws, is sent to its middle and plays on from there (landing within `within`
@@ -84,7 +84,7 @@ struct BridgedLoad {
         return QTest::qWaitFor([&] { return engine.State().timePos > half && engine.State().timePos < half + within; },
                                20000) &&
                QTest::qWaitFor([&] { return engine.State().timePos > half + 0.5; }, 20000) &&
-               engine.Phase() == LoadPhase::Playing;
+               engine.Phase() == LoadPhase::Open;
     }
     // Pauses and waits until the addresses the Load's resolve got have died: life seconds
     // after the Load, and two more. False when it did not pause.

@@ -145,7 +145,7 @@ private slots:
         m_bridge->useAsOrigins();
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        QSignalSpy started(p.movie(), &CShockwaveflash1::movieStarted);
         p.load(kId);
         QCOMPARE(boxes.take(), QStringList());
         QVERIFY(started.wait(20000) || started.count() > 0);
@@ -238,7 +238,7 @@ private slots:
         bridge->useAsOrigins();
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        QSignalSpy started(p.movie(), &CShockwaveflash1::movieStarted);
         p.load(kId);
         QCOMPARE(boxes.take(), QStringList());
         QVERIFY(started.wait(20000) || started.count() > 0);

@@ -58,7 +58,7 @@ class TestBridgeCaptions : public QObject {
     QTemporaryDir m_media, m_tools;
 
     bool playing(MovieEngine &e) {
-        return QTest::qWaitFor([&e] { return e.Phase() == LoadPhase::Playing && e.State().timePos > 0.3; }, 30000);
+        return QTest::qWaitFor([&e] { return e.Phase() == LoadPhase::Open && e.State().timePos > 0.3; }, 30000);
     }
 
 private slots:
@@ -90,7 +90,7 @@ private slots:
         {
             BridgedLoad l;
             MovieEngine &e = l.engine;
-            CShockwaveflash1 *flash = l.panel.dlg.m_playerDlg.Flash();
+            CShockwaveflash1 *flash = l.panel.movie();
             l.load(kId);
             QVERIFY(playing(e));
             QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("ja の字幕"), 10000);
@@ -121,7 +121,7 @@ private slots:
             // Asked for with the media's request headers.
             QVERIFY2(s.site->requests().filter(QStringLiteral("/ja.vtt")).first().contains(QStringLiteral(" StandIn/1.0 ")),
                      qPrintable(s.siteLog()));
-            QCOMPARE(e.Phase(), LoadPhase::Playing);
+            QCOMPARE(e.Phase(), LoadPhase::Open);
             QCOMPARE(l.boxes.take(), QStringList());
             const QString ini = l.panel.dir.filePath(QStringLiteral("Zembrin.ini"));
             QCOMPARE(GetPrivateProfileString(u"SYSTEM", u"CAPTION", {}, 40, ini), QStringLiteral("on:en:auto"));
@@ -131,7 +131,7 @@ private slots:
         // The next run: the same choice, in a movie that offers it.
         Panel next(kept);
         MessageBoxCatcher boxes;
-        MovieEngine &e = next.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &e = next.engine();
         next.load(kId);
         QVERIFY(playing(e));
         QTRY_COMPARE_WITH_TIMEOUT(subText(e), QStringLiteral("asr-en の字幕"), 10000);
@@ -173,7 +173,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Panel panel("[SYSTEM]\nCAPTION=" + choice.toLatin1() + "\n");
         MessageBoxCatcher boxes;
-        MovieEngine &e = panel.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &e = panel.engine();
         panel.load(kId);
         QVERIFY(playing(e));
         bool listed = false;
@@ -196,7 +196,7 @@ private slots:
             QVERIFY2(body.startsWith("WEBVTT\n\nNOTE ") && !body.contains("-->"), body.constData());
         }
         QCOMPARE(s.site->count(file), asked);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QVERIFY(e.State().timePos > 0.3);
         QCOMPARE(boxes.take(), QStringList());
     }
@@ -248,7 +248,7 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(subText(e), QString());
         QVERIFY(service.requestLines().filter(QStringLiteral("zembrin-caption=1")).size() > 0);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QCOMPARE(l.boxes.take(), QStringList());
     }
 };

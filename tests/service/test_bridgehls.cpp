@@ -52,7 +52,7 @@ class TestBridgeHls : public QObject {
     static void playsOnFromOneFreshResolve(BridgeOnSite &s, MovieEngine &e, int minRefused, const QString &freshPlaylist) {
         QSignalSpy frames(&e, &MovieEngine::frameReady);
         QVERIFY(frames.wait(10000));
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QVERIFY2(s.site->refused() >= minRefused && s.site->refused() <= 2, qPrintable(s.siteLog()));
         QVERIFY2(s.site->count(freshPlaylist) >= 1, qPrintable(s.siteLog()));
         QVERIFY2(s.site->count(QStringLiteral("/m/t3/")) == 0, qPrintable(s.siteLog()));

@@ -115,12 +115,12 @@ private slots:
         if (!kept.isEmpty()) ini += "QUALITY=" + kept.toLatin1() + "\r\n";
         Panel panel(ini);
         MessageBoxCatcher boxes;
-        CShockwaveflash1 *flash = panel.dlg.m_playerDlg.Flash();
+        CShockwaveflash1 *flash = panel.movie();
         MovieEngine &e = flash->Engine();
         QSignalSpy failed(&e, &MovieEngine::movieFailed);
         panel.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
-        QCOMPARE(e.PropertyText("height").toInt(), from);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 2, 30000);
+        QTRY_COMPARE(e.PropertyText("height").toInt(), from);
         QVERIFY2(s.site->count(QStringLiteral("/video%1.mp4 ").arg(from)) > 0, qPrintable(s.siteLog()));
         QCOMPARE(e.VideoHeights(), (QList<int>{1080, 720, 360}));
         if (paused) {
@@ -139,7 +139,7 @@ private slots:
         connect(&e, &MovieEngine::timePosChanged, this, [&](double t) {
             if (t < 0) return;
             if (!handedOver) before = t;
-            else if (after < 0 && e.Phase() == LoadPhase::Playing) after = t;
+            else if (after < 0 && e.Phase() == LoadPhase::Open) after = t;
         });
         const int feeds = s.bridge->countRequests(QStringLiteral("GET /feeds/api/videos/"));
         const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId);
@@ -153,14 +153,14 @@ private slots:
                  qPrintable(s.bridgeLog()));
         QVERIFY2(before > 1 && qAbs(after - before) < 1, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         QCOMPARE(e.State().paused, paused);
-        QCOMPARE(e.PropertyText("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
+        QTRY_COMPARE(e.PropertyText("pause"), paused ? QStringLiteral("yes") : QStringLiteral("no"));
         if (paused) {
             QTest::qWait(1000);
             QVERIFY(qAbs(e.State().timePos - before) < 1);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > after + 1, 20000);
         }
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QCOMPARE(failed.size(), 0);
         QCOMPARE(s.bridge->countRequests(QStringLiteral("GET /feeds/api/videos/")), feeds);
         QCOMPARE(panel.recorded(), 1);
@@ -185,14 +185,14 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Panel panel("[SYSTEM]\r\nQUALITY=360\r\n");
         MessageBoxCatcher boxes;
-        CShockwaveflash1 *flash = panel.dlg.m_playerDlg.Flash();
+        CShockwaveflash1 *flash = panel.movie();
         MovieEngine &e = flash->Engine();
         QSignalSpy failed(&e, &MovieEngine::movieFailed);
         QElapsedTimer sinceLoad;
         sinceLoad.start();
         panel.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
-        QCOMPARE(e.PropertyText("height").toInt(), 360);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 2, 30000);
+        QTRY_COMPARE(e.PropertyText("height").toInt(), 360);
         e.SetPaused(true);
         QTRY_VERIFY_WITH_TIMEOUT(e.State().paused, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sinceLoad.elapsed() > (kLife + 2) * 1000, 60000);
@@ -200,7 +200,7 @@ private slots:
         const int loadResolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId).size();
 
         chooseQuality(flash, QStringLiteral("720p"));
-        if (!QTest::qWaitFor([&] { return e.PropertyText("height").toInt() == 720 && e.Phase() == LoadPhase::Playing; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return e.PropertyText("height").toInt() == 720 && e.Phase() == LoadPhase::Open; }, 30000)) {
             qWarning().noquote() << s.bridgeLog() << "\n" << s.siteLog();
             QFAIL("the 720p picture never played");
         }
@@ -234,10 +234,10 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Panel panel("[SYSTEM]\r\nQUALITY=720\r\n");
         MessageBoxCatcher boxes;
-        MovieEngine &e = panel.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &e = panel.engine();
         for (const QString &id : {kId, kOther}) {
             panel.load(id);
-            QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.PropertyText("path").contains(id) &&
+            QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.PropertyText("path").contains(id) &&
                                          e.PropertyText("height").toInt() == 720,
                                      30000);
         }
@@ -345,9 +345,9 @@ private slots:
         if (QTest::currentTestFailed()) return;
         Panel panel("[SYSTEM]\r\nQUALITY=360\r\nCAPTION=on:ja:made\r\n");
         MessageBoxCatcher boxes;
-        MovieEngine &e = panel.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &e = panel.engine();
         panel.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.3, 30000);
         QCOMPARE(e.PropertyText("height").toInt(), 360);
         QTRY_COMPARE_WITH_TIMEOUT(e.PropertyText("sub-text"), QStringLiteral("ja の字幕"), 10000);
         QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral("zembrin-height=360&zembrin-caption=0")).isEmpty(),

@@ -77,7 +77,7 @@ private slots:
         MovieEngine &e = l.engine;
         l.load(kId);
         QCOMPARE(l.boxes.take(), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         for (const QString &file : files) QVERIFY2(s.site->count(file) > 0, qPrintable(file));
         QCOMPARE(e.SoundUrl().isEmpty(), shape != QLatin1String("split"));
         QVERIFY(hasAudioTrack(e));
@@ -102,7 +102,7 @@ private slots:
         l.seekAndPlay(0.8);
         const double target = e.State().duration * 0.8;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 1, 30000);
-        QCOMPARE(e.Phase(), LoadPhase::Playing);
+        QCOMPARE(e.Phase(), LoadPhase::Open);
         QVERIFY(hasAudioTrack(e));
         QVERIFY2(s.site->refused() > 0, qPrintable(s.siteLog()));
         QVERIFY2(s.site->refused() <= kMaxFailures, qPrintable(s.siteLog()));
@@ -147,7 +147,7 @@ private slots:
         l.load(kId);
         // The Player counts the wait down, then plays.
         QTRY_VERIFY_WITH_TIMEOUT(e.NoticeText().startsWith(QStringLiteral("再生まであと ")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QCOMPARE(e.NoticeText(), QString());
         QCOMPARE(l.panel.recorded(), 1);
         QVERIFY2(s.site->count(QStringLiteral("/video.mp4 ")) > 0, qPrintable(s.siteLog()));
@@ -245,7 +245,7 @@ private slots:
         BridgedLoad l;
         MovieEngine &e = l.engine;
         l.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 2, 30000);
         e.SeekToFraction(0.8);
         const double target = e.State().duration * 0.8;
         QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > target + 2, 30000);
@@ -280,7 +280,7 @@ private slots:
             e.SeekToFraction(fraction);
             e.SetPaused(false);
             const double target = e.State().duration * fraction;
-            QTRY_VERIFY2_WITH_TIMEOUT(e.State().timePos > target + 1 && e.Phase() == LoadPhase::Playing,
+            QTRY_VERIFY2_WITH_TIMEOUT(e.State().timePos > target + 1 && e.Phase() == LoadPhase::Open,
                                       qPrintable(QStringLiteral("at %1 of %2, phase %3 %4: ").arg(e.State().timePos).arg(target).arg(int(e.Phase())).arg(e.ErrorText()) +
                                                  s.bridgeLog() + s.siteLog()),
                                       30000);
@@ -301,7 +301,7 @@ private slots:
         MovieEngine &e = l.engine;
         l.load(kId);
         // Some 2 MB of picture at 400 kB/s: well past the first address's three seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 8, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 8, 60000);
         const QStringList video = s.site->requests().filter(QStringLiteral("/video.mp4 "));
         const QRegularExpression goingOn(QStringLiteral("^GET /m/t[2-9]\\d*/video\\.mp4 206 .* bytes=[1-9]\\d*-"));
         QVERIFY2(!video.filter(goingOn).isEmpty(), qPrintable(video.join('\n')));
@@ -320,7 +320,7 @@ private slots:
         MovieEngine &e = l.engine;
         l.load(kId);
         // Some 3 MB of picture: five cuts of the picture alone, more with the sound's.
-        QTRY_VERIFY2_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 12,
+        QTRY_VERIFY2_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 12,
                                   qPrintable(s.bridge->requestLines().filter(QStringLiteral("RETRY")).join('\n')), 60000);
         const QStringList retries = s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId);
         QVERIFY2(retries.size() > kMaxFailures, qPrintable(retries.join('\n')));
@@ -358,7 +358,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         auto p = std::make_unique<Panel>();  // the Player loops by default
         MessageBoxCatcher boxes;
-        MovieEngine &e = p->dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &e = p->engine();
         p->load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 60000);
         QVERIFY(!e.ErrorText().isEmpty());

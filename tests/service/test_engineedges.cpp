@@ -13,7 +13,7 @@ const QString kTitle = QStringLiteral("縁の動画");
 const QString kShape = QStringLiteral("heights:360,480");
 
 // The one place that reaches the Player's engine from the panel.
-MovieEngine &engineOf(Panel &panel) { return panel.dlg.m_playerDlg.Flash()->Engine(); }
+MovieEngine &engineOf(Panel &panel) { return panel.engine(); }
 
 bool countingDown(const MovieEngine &e) { return e.NoticeText().startsWith(QStringLiteral("再生まであと")); }
 }  // namespace
@@ -48,7 +48,7 @@ private slots:
         MovieEngine &e = engineOf(panel);
         panel.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(countingDown(e), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 30000);
         QVERIFY2(s.site->count(QStringLiteral("/video360.mp4 ")) > 0 && s.site->count(QStringLiteral("/video480.mp4 ")) == 0,
                  qPrintable(s.siteLog()));
         QCOMPARE(boxes.take(), QStringList());
@@ -66,7 +66,7 @@ private slots:
         panel.load(kId);
         QTRY_VERIFY_WITH_TIMEOUT(countingDown(e), 20000);
         e.LoadMovie(0, m_media.filePath(QStringLiteral("local.mp4")));
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 0.2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.2, 30000);
         // Past the old start time, and then some.
         bool counted = false;
         QElapsedTimer watching;
@@ -91,22 +91,22 @@ private slots:
         MessageBoxCatcher boxes;
         MovieEngine &e = engineOf(panel);
         panel.load(kId);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos > 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 5, 30000);
         const double stood = e.State().timePos;
         // The second choice comes once the first is given to the core, before it has opened.
         bool second = false;
         const auto connection = QObject::connect(&e, &MovieEngine::phaseChanged, &e, [&e, &second](LoadPhase phase) {
             if (phase != LoadPhase::Loading || second) return;
             second = true;
-            QMetaObject::invokeMethod(&e, [&e] { e.SetHeightCap(480); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&e, [&e] { e.SetQuality(480); }, Qt::QueuedConnection);
         });
-        e.SetHeightCap(360);
-        QTRY_VERIFY_WITH_TIMEOUT(second && e.HeightCap() == 480, 10000);
+        e.SetQuality(360);
+        QTRY_VERIFY_WITH_TIMEOUT(second && e.Quality() == 480, 10000);
         QObject::disconnect(connection);
-        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Playing && e.State().timePos >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos >= 0, 30000);
         QTest::qWait(300);
         QVERIFY2(e.State().timePos >= stood - 0.5, qPrintable(QStringLiteral("%1 < %2").arg(e.State().timePos).arg(stood)));
-        QCOMPARE(e.HeightCap(), 480);
+        QCOMPARE(e.Quality(), 480);
         QCOMPARE(boxes.take(), QStringList());
     }
 };

@@ -224,10 +224,10 @@ private slots:
         const SearchOutcome s = SearchVideos(QStringLiteral("play one"), StopFlag());
         QCOMPARE(s.result, 0);
         Panel p;
-        MovieEngine &engine = p.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &engine = p.engine();
         p.dlg.LoadFound(s.found.at(2).id, s.found.at(2).title);
         QCOMPARE(engine.RequestedUrl(), MovieUrl(foundId(2)));
-        QTRY_VERIFY_WITH_TIMEOUT(engine.Phase() == LoadPhase::Playing, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.Phase() == LoadPhase::Open, 30000);
         QCOMPARE(p.recorded(), 1);
         QCOMPARE(p.dlg.History().at(0).Title, QStringLiteral("play one 2"));
         // The title came with the result: the feed route was not asked.

@@ -9,8 +9,20 @@
 
 #include "platform/AppContext.h"
 #include "res/Resource.h"
+#include "player/Shockwaveflash1.h"
 #include "support/TestFiles.h"
 #include "video/ControlDlg.h"
+
+// The tests' one way into the control panel's parts, which the panel keeps to itself.
+struct PanelParts {
+    static CPlayerDlg &player(CControlDlg &d) { return d.m_playerDlg; }
+    static MovieEngine &engine(CControlDlg &d) { return *d.m_playerDlg.Engine(); }
+    static CShockwaveflash1 *movie(CControlDlg &d) { return d.m_playerDlg.Flash(); }
+    static CHistoryDlg &history(CControlDlg &d) { return d.m_historyDlg; }
+    static PreparedLoad &prepared(CControlDlg &d) { return d.m_prepared; }
+    static QString &input(CControlDlg &d) { return d.m_strInput; }
+    static QString currentId(const CControlDlg &d) { return d.m_strCurrentId; }
+};
 
 struct Panel {
     QTemporaryDir dir;
@@ -35,7 +47,15 @@ struct Panel {
         box()->setText(text);
         QTest::mouseClick(dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
     }
-    QTreeWidget *rows() { return dlg.m_historyDlg.m_listCtrl; }
-    int recorded() const { return dlg.m_historyDlg.m_items.size(); }
+    // The panel's parts, through PanelParts.
+    CPlayerDlg &player() { return PanelParts::player(dlg); }
+    MovieEngine &engine() { return PanelParts::engine(dlg); }
+    CShockwaveflash1 *movie() { return PanelParts::movie(dlg); }
+    CHistoryDlg &history() { return PanelParts::history(dlg); }
+    PreparedLoad &prepared() { return PanelParts::prepared(dlg); }
+    QString &input() { return PanelParts::input(dlg); }
+    QString currentId() const { return PanelParts::currentId(dlg); }
+    QTreeWidget *rows() { return history().m_listCtrl; }
+    int recorded() { return history().m_items.size(); }
     QString historyFile() const { return dir.filePath(QStringLiteral("History.ini")); }
 };

@@ -73,9 +73,9 @@ private slots:
         QCOMPARE(boxes.take(), QStringList{message});
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Zembrin")});
         QCOMPARE(p.box()->text(), input);
-        QCOMPARE(p.dlg.m_strCurrentId, QStringLiteral("StoredId001"));
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
+        QCOMPARE(p.currentId(), QStringLiteral("StoredId001"));
+        QCOMPARE(p.history().m_items.size(), 0);
+        QCOMPARE(p.engine().RequestedUrl(), QString());
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore,
                  message == kFetchMessage ? 1 : 0);
     }
@@ -83,17 +83,17 @@ private slots:
     void loadFromUrlPlaysRecordsAndShowsTheBareId() {
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        QSignalSpy started(p.movie(), &CShockwaveflash1::movieStarted);
         p.load(QStringLiteral("see http://host/watch?v=") + kId + QStringLiteral("&feature=related"));
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.box()->text(), kId);
-        QCOMPARE(p.dlg.m_strCurrentId, kId);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.currentId(), kId);
+        QCOMPARE(p.engine().RequestedUrl(), MovieUrl(kId));
         QVERIFY(started.wait(10000) || started.count() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_service->countRequests(QStringLiteral("GET /v/") + kId +
                                                                QStringLiteral("?version=3&rel=0&autoplay=1&loop=1")) > 0,
                                  10000);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.history().m_items.size(), 1);
         // Both files hold the Load at once, not only at the end.
         QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260,
                                          p.dir.filePath(QStringLiteral("Zembrin.ini"))),
@@ -110,14 +110,14 @@ private slots:
         Panel p;
         p.load(kId);
         p.load(QStringLiteral("NoTitle0001"));  // a title-less entry is played and recorded
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QString());
+        QCOMPARE(p.history().m_items.size(), 2);
+        QCOMPARE(p.history().m_items.at(0).Title, QString());
         const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         p.load(kId);
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore, 1);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
+        QCOMPARE(p.engine().RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.history().m_items.size(), 2);
+        QCOMPARE(p.history().m_items.at(0).VideoID, QStringLiteral("NoTitle0001"));
     }
 
     void enterInTheBoxDoesNotLoad() {
@@ -128,7 +128,7 @@ private slots:
         QTest::keyClick(p.box(), Qt::Key_Return);
         QTest::qWait(100);
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")), feedBefore);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
+        QCOMPARE(p.history().m_items.size(), 0);
     }
 
     void enterPressesTheFocusedButton_data() {
@@ -157,9 +157,9 @@ private slots:
         const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
         QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")) - feedBefore, loads ? 1 : 0);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), loads ? 1 : 0);
-        QCOMPARE(p.dlg.m_strCurrentId, loads ? kId : QString());
-        QCOMPARE(p.dlg.m_historyDlg.isVisible(), showsHistory);
+        QCOMPARE(p.history().m_items.size(), loads ? 1 : 0);
+        QCOMPARE(p.currentId(), loads ? kId : QString());
+        QCOMPARE(p.history().isVisible(), showsHistory);
     }
 
     void aFailedSaveIsToldOnce() {
@@ -172,13 +172,13 @@ private slots:
                                             QStringLiteral("Zembrin.iniを保存できません。")}));
         QCOMPARE(boxes.titles(), (QStringList{QStringLiteral("Zembrin"), QStringLiteral("Zembrin")}));
         // The run goes on: the Load played and is listed.
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.engine().RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.history().m_items.size(), 1);
         // Later failures of the same files say nothing more, neither during the run nor at its end.
         p.load(QStringLiteral("NoTitle0001"));
-        p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(1));
-        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
-        QCOMPARE(p.dlg.m_strCurrentId, kId);
+        p.history().m_listCtrl->setCurrentItem(p.rows()->topLevelItem(1));
+        QTest::mouseClick(p.history().Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
+        QCOMPARE(p.currentId(), kId);
         p.dlg.DestroyWindow();
         QTest::qWait(100);
         QCOMPARE(boxes.take(), QStringList());
@@ -209,21 +209,21 @@ private slots:
     void aBoxDisablesItsOwnerOnly() {
         Panel p;
         p.load(kId);
-        CPlayerDlg &player = p.dlg.m_playerDlg;
-        const PlaybackState &state = player.Flash()->Engine().State();
+        CPlayerDlg &player = p.player();
+        const PlaybackState &state = player.Engine()->State();
         QTRY_VERIFY_WITH_TIMEOUT(!state.paused && state.timePos > 0.1, 20000);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
-        p.dlg.m_historyDlg.AddHistoryItem(HistoryItem{QStringLiteral("OtherOne001"), QStringLiteral("t")});
+        p.history().AddHistoryItem(HistoryItem{QStringLiteral("OtherOne001"), QStringLiteral("t")});
         QTreeWidget *list = p.rows();
         QCOMPARE(list->topLevelItemCount(), 2);
         list->setCurrentItem(list->topLevelItem(0));
         for (QWidget *w : {static_cast<QWidget *>(&p.host), static_cast<QWidget *>(&player),
-                           static_cast<QWidget *>(&p.dlg.m_historyDlg)})
+                           static_cast<QWidget *>(&p.history())})
             QVERIFY(QTest::qWaitForWindowExposed(w));
 
         const QString host = QString::number(p.host.winId());
         const QString playerWid = QString::number(player.winId());
-        const QString history = QString::number(p.dlg.m_historyDlg.winId());
+        const QString history = QString::number(p.history().winId());
         const QString unknown = QStringLiteral("ZZZZZZZZZZZ");
         QString boxText, boxTextAfter;
         bool paused = false;
@@ -243,7 +243,7 @@ private slots:
             xdo({QStringLiteral("key"), QStringLiteral("a")});
             // The history window: a click selects the second row.
             QTreeWidgetItem *second = list->topLevelItem(1);
-            clickAt(history, list->viewport()->mapTo(&p.dlg.m_historyDlg, list->visualItemRect(second).center()));
+            clickAt(history, list->viewport()->mapTo(&p.history(), list->visualItemRect(second).center()));
             // The Player: Space pauses. X events come in order, so once it has paused the
             // owner's key has been handled too.
             xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), playerWid});
@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, command);
         Panel p;
         const QString older = QStringLiteral("OlderOne001"), newer = QStringLiteral("NewerOne001");
-        CHistoryDlg &history = p.dlg.m_historyDlg;
+        CHistoryDlg &history = p.history();
         history.AddHistoryItem(HistoryItem{older, QStringLiteral("古い")});
         history.AddHistoryItem(HistoryItem{newer, QStringLiteral("新しい")});
         p.dlg.OnHistory();
@@ -308,11 +308,11 @@ private slots:
                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, olderAt);
             } else {
                 // What a hand-over or the desktop's OpenUri does with the panel.
-                p.dlg.m_strInput = kId;
+                p.input() = kId;
                 p.dlg.UpdateData(false);
                 p.dlg.OnLoad();
             }
-            currentMeanwhile = p.dlg.m_strCurrentId;
+            currentMeanwhile = p.currentId();
             box->button(QMessageBox::Ok)->click();
         });
         poll.start();
@@ -328,7 +328,7 @@ private slots:
             QCOMPARE(p.box()->text(), kId);
         } else {
             QCOMPARE(currentMeanwhile, older);
-            QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(older));
+            QCOMPARE(p.engine().RequestedUrl(), MovieUrl(older));
             QCOMPARE(ids, (QStringList{newer, older}));
         }
     }
@@ -360,9 +360,9 @@ private slots:
         poll.start();
         p.load(id);
         QVERIFY(typedDuringLookup);
-        QCOMPARE(p.dlg.m_strCurrentId, id);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), movie);
+        QCOMPARE(p.currentId(), id);
+        QCOMPARE(p.history().m_items.size(), 1);
+        QCOMPARE(p.engine().RequestedUrl(), movie);
         QCOMPARE(p.box()->text(), typed);
     }
 
@@ -392,34 +392,34 @@ private slots:
     void playFromHistoryNeedsNoLookup() {
         Panel p("[SYSTEM]\r\nVIDEOID=OldOne00001\r\n");
         HistoryItem item{kId, QStringLiteral("t")};
-        p.dlg.m_historyDlg.AddHistoryItem(item);
+        p.history().AddHistoryItem(item);
         p.box()->setText(QStringLiteral("typed but not loaded"));
         const int feedBefore = m_service->settledCount(QStringLiteral("GET /feeds/"));
-        p.dlg.m_historyDlg.m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
-        QTest::mouseClick(p.dlg.m_historyDlg.Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
+        p.history().m_listCtrl->setCurrentItem(p.rows()->topLevelItem(0));
+        QTest::mouseClick(p.history().Item<QPushButton>(IDC_PLAY), Qt::LeftButton);
+        QCOMPARE(p.engine().RequestedUrl(), MovieUrl(kId));
         QCOMPARE(p.box()->text(), kId);
-        QCOMPARE(p.dlg.m_strCurrentId, kId);
+        QCOMPARE(p.currentId(), kId);
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")), feedBefore);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
+        QCOMPARE(p.history().m_items.size(), 1);
     }
 
     void historyButtonShowsTheWindowAgain() {
         Panel p;
-        QVERIFY(!p.dlg.m_historyDlg.isVisible());
-        QVERIFY(p.dlg.m_playerDlg.isVisible());
+        QVERIFY(!p.history().isVisible());
+        QVERIFY(p.player().isVisible());
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
-        QVERIFY(p.dlg.m_historyDlg.isVisible());
-        p.dlg.m_historyDlg.close();
-        QVERIFY(!p.dlg.m_historyDlg.isVisible());
+        QVERIFY(p.history().isVisible());
+        p.history().close();
+        QVERIFY(!p.history().isVisible());
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
-        QVERIFY(p.dlg.m_historyDlg.isVisible());
+        QVERIFY(p.history().isVisible());
         // Shown but behind another window: the button brings it to the front with the focus.
-        QVERIFY(QTest::qWaitForWindowExposed(&p.dlg.m_historyDlg));
-        p.dlg.m_playerDlg.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &p.dlg.m_playerDlg);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.history()));
+        p.player().activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &p.player());
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_HISTORY), Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), &p.dlg.m_historyDlg);
+        QTRY_COMPARE(QApplication::activeWindow(), &p.history());
     }
 
     void startShowsTheStoredIdAndTeardownSavesWhatWasPlayed() {
@@ -429,7 +429,7 @@ private slots:
             dirPath = p.dir.path();
             p.dir.setAutoRemove(false);
             QCOMPARE(p.box()->text(), QStringLiteral("StoredId001"));
-            QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());  // nothing plays at start
+            QCOMPARE(p.engine().RequestedUrl(), QString());  // nothing plays at start
             p.load(kId);
             p.box()->setText(QStringLiteral("typed, never loaded"));
         }
@@ -452,7 +452,7 @@ private slots:
             dirPath = p.dir.path();
             p.dir.setAutoRemove(false);
             const QString ini = p.dir.filePath(QStringLiteral("Zembrin.ini"));
-            MovieEngine &engine = p.dlg.m_playerDlg.Flash()->Engine();
+            MovieEngine &engine = p.engine();
             QTRY_COMPARE(engine.State().volume, 40.0);
             QVERIFY(engine.State().mute);
 

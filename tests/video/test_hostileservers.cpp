@@ -120,18 +120,18 @@ private slots:
             QVERIFY2(closeToEnd < 8000, qPrintable(QStringLiteral("the lookup ended %1 ms after the close").arg(closeToEnd)));
         }
         if (!silentFeed) QVERIFY(hostile.waitForRequests(1, 10000));
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 0);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), QString());
+        QCOMPARE(p.history().m_items.size(), 0);
+        QCOMPARE(p.engine().RequestedUrl(), QString());
         QCOMPARE(p.box()->text(), kId);
-        QCOMPARE(p.dlg.m_strCurrentId, kStored);
+        QCOMPARE(p.currentId(), kStored);
 
         // Still usable: the next Load against a sound feed plays and records.
         m_good->useAsOrigins();
         p.load(kId);
         QCOMPARE(boxes.take(), QStringList());
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), MovieUrl(kId));
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 1);
-        QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, kTitle);
+        QCOMPARE(p.engine().RequestedUrl(), MovieUrl(kId));
+        QCOMPARE(p.history().m_items.size(), 1);
+        QCOMPARE(p.history().m_items.at(0).Title, kTitle);
     }
 
     // The program's own limits, which every other test here shortens: a feed that never answers
@@ -179,8 +179,8 @@ private slots:
 
         QCOMPARE(diagnosedError(out), error);
         QCOMPARE(boxes.take(), error < 0 ? QStringList() : QStringList{kFetchMessage});
-        QCOMPARE(p.dlg.m_historyDlg.m_items.size(), error < 0 ? 1 : 0);
-        if (error < 0) QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, QStringLiteral("Eight"));
+        QCOMPARE(p.history().m_items.size(), error < 0 ? 1 : 0);
+        if (error < 0) QCOMPARE(p.history().m_items.at(0).Title, QStringLiteral("Eight"));
         // Not a shorter time-out than the program's own.
         if (silentFeed) QVERIFY2(took >= 29000, qPrintable(QStringLiteral("timed out after %1 ms").arg(took)));
     }
@@ -213,12 +213,12 @@ private slots:
             p.load(kId);
             p.load(id);
             QCOMPARE(boxes.take(), QStringList());
-            QCOMPARE(p.dlg.m_historyDlg.m_items.size(), 2);
-            QCOMPARE(p.dlg.m_historyDlg.m_items.at(0).Title, shown);
-            QTreeWidget *rows = p.dlg.m_historyDlg.m_listCtrl;
+            QCOMPARE(p.history().m_items.size(), 2);
+            QCOMPARE(p.history().m_items.at(0).Title, shown);
+            QTreeWidget *rows = p.history().m_listCtrl;
             QCOMPARE(rows->topLevelItemCount(), 2);
             QCOMPARE(rows->topLevelItem(0)->text(1), shown);
-            p.dlg.m_historyDlg.show();  // the list view paints the row
+            p.history().show();  // the list view paints the row
             QTest::qWait(50);
             p.close();
         }

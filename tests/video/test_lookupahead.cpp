@@ -16,7 +16,7 @@
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
-#include "video/LookupAhead.h"
+#include "video/PreparedLoad.h"
 #include "video/TitleLookup.h"
 
 namespace {
@@ -57,8 +57,8 @@ private slots:
         QFETCH(bool, paste);
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
-        QSignalSpy started(p.dlg.m_playerDlg.Flash(), &CShockwaveflash1::movieStarted);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
+        QSignalSpy started(p.movie(), &CShockwaveflash1::movieStarted);
         const int before = m_service->settledCount(kFeeds);
         // Counted before the input: a paste asks at once.
         const int heads = m_service->countRequests(movieHead(kId));
@@ -91,7 +91,7 @@ private slots:
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
-        QTest::qWait(3 * LookupAhead::kQuietMs + 1000);  // past the typing's pause
+        QTest::qWait(3 * PreparedLoad::kQuietMs + 1000);  // past the typing's pause
         QCOMPARE(m_service->settledCount(kFeeds), before + 1);
     }
 
@@ -99,11 +99,11 @@ private slots:
     void staleAnswerIsAskedAgain() {
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
         QVERIFY(ended.wait(30000));
-        p.dlg.m_lookupAhead.SetKeepMs(0);
+        p.prepared().SetKeepMs(0);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
@@ -114,8 +114,8 @@ private slots:
     // way; a pause of a few tenths of a second is the end of it: one lookup then.
     void lookupWaitsForAPauseInTheTyping() {
         Panel p;
-        QSignalSpy starting(&p.dlg.m_lookupAhead, &LookupAhead::lookupStarting);
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy starting(&p.prepared(), &PreparedLoad::lookupStarting);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         const QString feed = QStringLiteral("GET /feeds/api/videos/") + kId;
         const int before = m_service->settledCount(feed);
         QTest::keyClicks(p.box(), kId, Qt::NoModifier, 50);
@@ -131,7 +131,7 @@ private slots:
     void answerIsGoodForAMinute() {
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
         QVERIFY(ended.wait(30000));
@@ -164,7 +164,7 @@ private slots:
             ~Restore() { GetLookupOptions() = saved; }
         } restore{saved};
         Panel p;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         QTest::keyClicks(p.box(), kId);
         QTRY_VERIFY_WITH_TIMEOUT(connectedTo(slow.port()), 30000);
         QCOMPARE(ended.count(), 0);
@@ -172,7 +172,7 @@ private slots:
         // The entry would take minutes to drip: ending now means it was dropped.
         QVERIFY(ended.wait(60000));
         QString text;
-        QVERIFY(!p.dlg.m_lookupAhead.Take(kId, &text));
+        QVERIFY(!p.prepared().Take(kId, &text));
         QTRY_VERIFY_WITH_TIMEOUT(!connectedTo(slow.port()), 30000);
     }
 
@@ -180,7 +180,7 @@ private slots:
     void failureShowsOnlyAtLoad() {
         Panel p;
         MessageBoxCatcher boxes;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), QStringLiteral("NotInFeed01"));
         QVERIFY(ended.wait(30000));
@@ -196,10 +196,10 @@ private slots:
     void switchTurnsItOff() {
         Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
         MessageBoxCatcher boxes;
-        QSignalSpy ended(&p.dlg.m_lookupAhead, &LookupAhead::lookupEnded);
+        QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         const int before = m_service->settledCount(kFeeds);
         QTest::keyClicks(p.box(), kId);
-        QTest::qWait(3 * LookupAhead::kQuietMs + 1000);  // what the absence of a lookup needs
+        QTest::qWait(3 * PreparedLoad::kQuietMs + 1000);  // what the absence of a lookup needs
         QCOMPARE(m_service->settledCount(kFeeds), before);
         QCOMPARE(ended.count(), 0);
         QTest::mouseClick(p.dlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(boxes.take(), QStringList{kFetchMessage});
         QCOMPARE(p.recorded(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->countRequests(movieHead(id)), heads + 1, 30000);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().Phase(), LoadPhase::Idle);
+        QCOMPARE(p.engine().Phase(), LoadPhase::Idle);
     }
 };
 

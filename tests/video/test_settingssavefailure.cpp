@@ -35,7 +35,7 @@ private slots:
         Panel p(QByteArray(), parent.filePath(QStringLiteral("gone")));
         MessageBoxCatcher boxes;
         const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
-        MovieEngine &engine = p.dlg.m_playerDlg.Flash()->Engine();
+        MovieEngine &engine = p.engine();
 
         engine.SetSound(SoundLevel{60, false});
         QStringList told;
@@ -65,7 +65,7 @@ private slots:
         service.useAsOrigins();
         const QString olderMovie = MovieUrl(older);
         Panel p(QByteArray(), parent.filePath(QStringLiteral("gone")));
-        CHistoryDlg &history = p.dlg.m_historyDlg;
+        CHistoryDlg &history = p.history();
         history.m_items.Add(HistoryItem{older, QStringLiteral("古い")});  // listed, not saved
         history.RefreshHistoryList();
         p.dlg.OnHistory();
@@ -92,9 +92,9 @@ private slots:
         poll.start();
         p.load(id);
         QCOMPARE(firstBox, QStringLiteral("History.iniを保存できません。"));
-        QCOMPARE(p.dlg.m_strCurrentId, older);
+        QCOMPARE(p.currentId(), older);
         QCOMPARE(p.box()->text(), older);
-        QCOMPARE(p.dlg.m_playerDlg.Flash()->Engine().RequestedUrl(), olderMovie);
+        QCOMPARE(p.engine().RequestedUrl(), olderMovie);
     }
 };
 

@@ -1,24 +1,32 @@
 #pragma once
-// The title lookup made before Load: once the VideoID box holds an ID and has stayed unchanged
-// for a moment (at once after a paste), its lookup runs in the background, one at a time, so a
-// Load of that ID finds the answer ready. A change of the box abandons it; a failure is kept
-// for nobody (Load asks again and shows what it finds); an answer is good for kAheadKeepMs.
-// Everything here happens on the UI thread but the request itself (Background.h).
+// The Load prepared before Load: once the VideoID box holds an ID and has stayed unchanged for a
+// moment (at once after a paste), its title lookup runs in the background, one at a time, and
+// the movie's first question (its HEAD) is asked beside it, once, so a Load of that ID finds
+// both ready. A change of the box abandons them; a failed lookup is kept for nobody (Load asks
+// again and shows what it finds); both answers are good for kAheadKeepMs.
+// Everything here happens on the UI thread but the requests themselves (Background.h).
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
-#include "res/AheadOfLoad.h"
+#include "player/MovieAnswer.h"
 
-class LookupAhead : public QObject {
+// What is asked ahead of Load is good for this long; an older answer is asked again.
+constexpr qint64 kAheadKeepMs = 60000;
+
+class PreparedLoad : public QObject {
     Q_OBJECT
 public:
     static constexpr int kQuietMs = 300;  // the box unchanged this long: the user stopped typing
 
-    explicit LookupAhead(QObject *parent = nullptr);
-    ~LookupAhead() override;  // abandons a running lookup and waits for it to end
+    explicit PreparedLoad(QObject *parent = nullptr);
+    ~PreparedLoad() override;  // abandons a running lookup and waits for it to end
+
+    // How the movie of an ID is asked about (the Player's); none: only the title is prepared.
+    void SetMovieAsker(std::function<MovieQuestion(const QString &id)> ask) { m_askMovie = std::move(ask); }
 
     // Off: nothing is looked up before Load (the ID stays here until Load).
     void SetEnabled(bool on);
@@ -36,6 +44,9 @@ public:
     // time ago, waiting with the windows alive for one still under way (ended early by a change
     // of the box or LongCommand::Abandon). False: Load asks the feed itself.
     bool Take(const QString &id, QString *text);
+    // For a Load of id: the movie's question asked with its lookup, while fresh; else none
+    // (Load asks it then).
+    MovieQuestion TakeMovie(const QString &id);
 
     // How old an answer may be for Take; tests shorten it.
     void SetKeepMs(qint64 ms) { m_keepMs = ms; }
@@ -44,7 +55,7 @@ public:
     void Shutdown();
 
 signals:
-    // A background lookup of id begins (the movie of that ID is likely to be loaded next).
+    // A background lookup of id begins, and its movie's question (that ID is likely next).
     void lookupStarting(const QString &id);
     // A background lookup has ended (done or abandoned), for whoever waits on it.
     void lookupEnded();
@@ -63,4 +74,5 @@ private:
     QString m_waitingId;  // to look up when the running one has ended
     QTimer m_quiet;
     std::shared_ptr<Lookup> m_current;  // the newest lookup, running or ended
+    std::function<MovieQuestion(const QString &)> m_askMovie;
 };

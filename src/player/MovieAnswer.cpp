@@ -1,4 +1,4 @@
-#include "player/SeparateSound.h"
+#include "player/MovieAnswer.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -7,12 +7,10 @@
 #include "platform/Http.h"
 #include "wire/Wire.h"
 
-namespace {
-bool webScheme(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
+bool IsWebUrl(const QString &url) {
+    const QString scheme = QUrl(url).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
-}  // namespace
 
 QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
     // A path on the movie's server, nothing that names a server of its own ("//host/...").
@@ -20,7 +18,7 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
     for (const char c : reported)
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return {};
     const QUrl movie(movieUrl);
-    if (!movie.isValid() || !webScheme(movie)) return {};
+    if (!movie.isValid() || !IsWebUrl(movieUrl)) return {};
     // A path-absolute reference keeps the movie's scheme, host and port.
     return QString::fromLatin1(movie.resolved(QUrl::fromEncoded(reported, QUrl::StrictMode)).toEncoded());
 }
@@ -28,7 +26,7 @@ QString SeparateSoundUrl(const QString &movieUrl, const QByteArray &reported) {
 QList<CaptionTrack> CaptionTracks(const QString &movieUrl, const QByteArray &reported) {
     QList<CaptionTrack> tracks;
     const QUrl movie(movieUrl);
-    if (!movie.isValid() || !webScheme(movie)) return tracks;
+    if (!movie.isValid() || !IsWebUrl(movieUrl)) return tracks;
     const auto entries = wire::DecodeCaptions(reported.toStdString());
     for (int n = 0; n < int(entries.size()); ++n) {
         if (!entries[size_t(n)]) continue;
@@ -56,7 +54,7 @@ QList<int> MovieHeights(const QByteArray &reported) {
 }
 
 MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop) {
-    if (!webScheme(QUrl(movieUrl))) return {};
+    if (!IsWebUrl(movieUrl)) return {};
     HttpOptions options;
     options.headOnly = true;
     options.captureHeaders = {wire::kAudioHeader, wire::kWaitHeader, wire::kCaptionsHeader, wire::kHeightsHeader};
@@ -78,6 +76,6 @@ MovieQuestion MovieQuestion::Ask(const QString &url) {
     return q;
 }
 
-bool MovieQuestion::FreshFor(const QString &movieUrl, qint64 withinMs) const {
-    return !url.isEmpty() && url == movieUrl && QDateTime::currentMSecsSinceEpoch() - askedAt < withinMs;
+bool MovieQuestion::Fresh(qint64 withinMs) const {
+    return !url.isEmpty() && QDateTime::currentMSecsSinceEpoch() - askedAt < withinMs;
 }

@@ -1,7 +1,8 @@
-#include "video/LookupAhead.h"
+#include "video/PreparedLoad.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <utility>
 
 #include "platform/Background.h"
 #include "video/TitleLookup.h"
@@ -15,23 +16,24 @@ struct Found {
 };
 }  // namespace
 
-struct LookupAhead::Lookup {
+struct PreparedLoad::Lookup {
     QString id;
     StopFlag stop;
     QFuture<Found> job;
+    MovieQuestion movie;  // asked with it; the first Load of id takes it
 };
 
-LookupAhead::LookupAhead(QObject *parent) : QObject(parent) {
+PreparedLoad::PreparedLoad(QObject *parent) : QObject(parent) {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMs);
     connect(&m_quiet, &QTimer::timeout, this, [this] { start(ExtractVideoId(m_text)); });
 }
 
-LookupAhead::~LookupAhead() { Shutdown(); }
+PreparedLoad::~PreparedLoad() { Shutdown(); }
 
-bool LookupAhead::running() const { return m_current && !m_current->job.isFinished(); }
+bool PreparedLoad::running() const { return m_current && !m_current->job.isFinished(); }
 
-void LookupAhead::SetEnabled(bool on) {
+void PreparedLoad::SetEnabled(bool on) {
     m_enabled = on;
     if (!on) {
         m_quiet.stop();
@@ -39,12 +41,15 @@ void LookupAhead::SetEnabled(bool on) {
     }
 }
 
-void LookupAhead::abandonCurrent() {
+void PreparedLoad::abandonCurrent() {
     m_waitingId.clear();
-    if (m_current) m_current->stop.Stop();
+    if (m_current) {
+        m_current->stop.Stop();
+        m_current->movie.Abandon();
+    }
 }
 
-void LookupAhead::TextEdited(const QString &text) {
+void PreparedLoad::TextEdited(const QString &text) {
     const bool pasted = text.size() - m_text.size() > 1;
     m_text = text;
     m_quiet.stop();
@@ -57,7 +62,7 @@ void LookupAhead::TextEdited(const QString &text) {
     else m_quiet.start();
 }
 
-void LookupAhead::start(const QString &id) {
+void PreparedLoad::start(const QString &id) {
     if (!m_enabled || m_shutdown || id.isEmpty()) return;
     if (running()) {  // one at a time: this one follows when the running one ends
         m_waitingId = id;
@@ -66,6 +71,8 @@ void LookupAhead::start(const QString &id) {
     auto lookup = std::make_shared<Lookup>();
     lookup->id = id;
     m_current = lookup;
+    // The movie's question beside the lookup, not after it.
+    if (m_askMovie) lookup->movie = m_askMovie(id);
     emit lookupStarting(id);
     lookup->job = Background::Run([id, stop = lookup->stop] {
         Found found;
@@ -76,20 +83,23 @@ void LookupAhead::start(const QString &id) {
     Background::WhenDone(this, lookup->job, [this](const Found &) { lookupDone(); });
 }
 
-void LookupAhead::lookupDone() {
+void PreparedLoad::lookupDone() {
     emit lookupEnded();
     const QString next = m_waitingId;
     m_waitingId.clear();
     if (!next.isEmpty() && next == ExtractVideoId(m_text)) start(next);
 }
 
-void LookupAhead::LoadStarting(const QString &id) {
+void PreparedLoad::LoadStarting(const QString &id) {
     m_quiet.stop();
     m_waitingId.clear();
-    if (m_current && m_current->id != id) m_current->stop.Stop();
+    if (m_current && m_current->id != id) {
+        m_current->stop.Stop();
+        m_current->movie.Abandon();
+    }
 }
 
-bool LookupAhead::Take(const QString &id, QString *text) {
+bool PreparedLoad::Take(const QString &id, QString *text) {
     const std::shared_ptr<Lookup> lookup = m_current;
     if (!lookup || lookup->id != id || lookup->stop.Stopped()) return false;
     // Under way: its answer comes sooner than a request of Load's own.
@@ -100,7 +110,17 @@ bool LookupAhead::Take(const QString &id, QString *text) {
     return true;
 }
 
-void LookupAhead::Shutdown() {
+MovieQuestion PreparedLoad::TakeMovie(const QString &id) {
+    if (!m_current || m_current->id != id || m_current->stop.Stopped()) return {};
+    MovieQuestion movie = std::exchange(m_current->movie, {});
+    if (!movie.Fresh(m_keepMs)) {
+        movie.Abandon();
+        return {};
+    }
+    return movie;
+}
+
+void PreparedLoad::Shutdown() {
     m_shutdown = true;
     m_quiet.stop();
     abandonCurrent();

@@ -1,8 +1,8 @@
 #pragma once
-// A movie whose sound comes as a stream of its own: the movie's server names the sound's address
-// in a Zembrin-Audio header of a HEAD of the movie; the same HEAD tells how long the movie is
-// held back before it may start (Zembrin-Wait). The engine merges the two itself, and only
-// from an address on the movie's own server: nothing else from the network steers the load.
+// The answer to a HEAD of the movie, asked before it opens: its captions (Zembrin-Captions), its
+// picture heights (Zembrin-Heights), how long it is held back (Zembrin-Wait), and its sound when
+// that comes as a stream of its own (Zembrin-Audio; the engine merges the two itself). Only
+// addresses on the movie's own server are followed: nothing else from the network steers the load.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,6 +12,9 @@
 #include "platform/Background.h"
 #include "player/Captions.h"
 #include "wire/Wire.h"
+
+// http or https: a movie from a server, asked about before it opens, capped, captioned.
+bool IsWebUrl(const QString &url);
 
 // The sound's address for movieUrl from the header's value (a path on the same server), or an
 // empty string when there is none or it is not one the engine follows: another scheme, host or
@@ -39,7 +42,7 @@ struct MovieAnswer {
 // itself then shows why).
 MovieAnswer AskAboutMovie(const QString &movieUrl, const StopFlag &stop);
 
-// The question in the background: asked once, taken by a load while fresh, dropped when abandoned.
+// The question in the background: asked once, ahead of Load or by it, dropped when abandoned.
 struct MovieQuestion {
     QString url;
     QFuture<MovieAnswer> answer;
@@ -49,8 +52,8 @@ struct MovieQuestion {
     static MovieQuestion Ask(const QString &url);
     // Drops the question under way: its HEAD ends at once.
     void Abandon() const { stop.Stop(); }
-    // Asked for url less than withinMs ago.
-    bool FreshFor(const QString &movieUrl, qint64 withinMs) const;
+    // Asked less than withinMs ago.
+    bool Fresh(qint64 withinMs) const;
 };
 
 // The wait a Zembrin-Wait header names, in ms: a whole number from 0 to kMaxWaitMs; 0 for

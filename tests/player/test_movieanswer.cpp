@@ -2,9 +2,9 @@
 // server, over http or https.
 #include <QTest>
 
-#include "player/SeparateSound.h"
+#include "player/MovieAnswer.h"
 
-class TestSeparateSound : public QObject {
+class TestMovieAnswer : public QObject {
     Q_OBJECT
 private slots:
     void address_data() {
@@ -57,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeparateSound)
-#include "test_separatesound.moc"
+QTEST_GUILESS_MAIN(TestMovieAnswer)
+#include "test_movieanswer.moc"
