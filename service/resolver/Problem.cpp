@@ -121,20 +121,6 @@ std::string withDetail(const std::string &kind, const std::string &lower) {
     return kind;
 }
 
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        for (char &c : line)
-            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-        if (line.find_first_not_of(' ') != std::string::npos) out.push_back(line);
-        start = end + 1;
-    }
-    return out;
-}
 
 // A header value stays printable ASCII whatever the names hold.
 std::string escaped(const std::string &text) {
@@ -172,6 +158,21 @@ std::string countriesAfter(const std::vector<std::string> &lines, size_t errorAt
 }
 }  // namespace
 
+std::vector<std::string> Problem::PrintedLines(const std::string &text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        for (char &c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        if (line.find_first_not_of(' ') != std::string::npos) out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string Problem::OfErrorLine(const std::string &line) {
     const std::string lower = lowered(line);
     const Mark *m = markOf(lower);
@@ -179,7 +180,7 @@ std::string Problem::OfErrorLine(const std::string &line) {
 }
 
 std::string Problem::OfErrorOutput(const std::string &err) {
-    const std::vector<std::string> lines = linesOf(err);
+    const std::vector<std::string> lines = PrintedLines(err);
     if (lines.empty()) return {};
     size_t errorAt = lines.size() - 1;
     for (size_t i = lines.size(); i-- > 0;)

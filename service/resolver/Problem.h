@@ -2,6 +2,7 @@
 // Why the resolver could not give a video, in the few classes the program explains to the user
 // (it keeps the Japanese texts; the bridge names the class in a Zembrin-Problem header).
 #include <string>
+#include <vector>
 
 namespace Problem {
 // The class of the resolver's error line ("ERROR: [youtube] ID: Private video. ..."), one per
@@ -16,6 +17,9 @@ std::string OfErrorLine(const std::string &line);
 // printable ASCII), and "resolver" where a bare refusal or an unknown failure comes from a
 // resolver that says it is too old or has no JavaScript runtime.
 std::string OfErrorOutput(const std::string &err);
+// The lines of what the resolver printed that hold more than blanks, control characters made
+// blanks (so no line can break a header or a log line).
+std::vector<std::string> PrintedLines(const std::string &text);
 // "upcoming <unix time>", or "upcoming" when the time is not known (0).
 std::string Upcoming(long long startsAt);
 }  // namespace Problem

@@ -4,18 +4,9 @@
 
 std::string LastErrorLine(const std::string &err) {
     std::string last, lastError;
-    size_t start = 0;
-    while (start < err.size()) {
-        size_t end = err.find('\n', start);
-        if (end == std::string::npos) end = err.size();
-        std::string line = err.substr(start, end - start);
-        for (char &c : line)
-            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-        if (line.find_first_not_of(' ') != std::string::npos) {
-            last = line;
-            if (line.rfind("ERROR:", 0) == 0) lastError = line;
-        }
-        start = end + 1;
+    for (const std::string &line : Problem::PrintedLines(err)) {
+        last = line;
+        if (line.rfind("ERROR:", 0) == 0) lastError = line;
     }
     std::string line = lastError.empty() ? last : lastError;
     if (const size_t plea = line.find("; please report this issue"); plea != std::string::npos) line.resize(plea);
