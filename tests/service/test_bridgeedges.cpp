@@ -210,11 +210,13 @@ private slots:
     // when the host's clock opens it late, the fresh address is asked again, not given up.
     void aFreshAddressWaitsForItsStart_data() {
         QTest::addColumn<QString>("habits");
-        QTest::newRow("on time") << QStringLiteral("wait=2");
-        QTest::newRow("host's clock 1.5 s late") << QStringLiteral("wait=2,late=1.5");
+        QTest::addColumn<int>("refused");  // -1: some, as the late clock has it
+        QTest::newRow("on time") << QStringLiteral("wait=2") << 1;  // the expired address alone
+        QTest::newRow("host's clock 1.5 s late") << QStringLiteral("wait=2,late=1.5") << -1;
     }
     void aFreshAddressWaitsForItsStart() {
         QFETCH(QString, habits);
+        QFETCH(int, refused);
         BridgeOnSite s;
         s.start(m_media, m_tools, kTitle, 2, QStringLiteral("ok"), QStringLiteral("single"), habits);
         if (QTest::currentTestFailed()) return;
@@ -229,6 +231,7 @@ private slots:
         QCOMPARE(int(again.body.size()), 500);
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("gave up")).isEmpty(), qPrintable(s.bridgeLog()));
         QVERIFY2(s.bridge->countRequests(QStringLiteral("RESOLVE ")) == 2, qPrintable(s.bridgeLog()));
+        if (refused >= 0) QVERIFY2(s.site->refused() == refused, qPrintable(s.siteLog()));
     }
 
     // What counts as bytes flowing between failures: a request that gave 256 KiB does, so cuts
