@@ -10,8 +10,8 @@
 namespace {
 
 Relay::Source sourceOf(const Resolved &r, bool audio) {
-    return audio ? Relay::Source{r.audioUrl, r.audioHeaders, r.generation, r.audioPiece}
-                 : Relay::Source{r.mediaUrl, r.headers, r.generation, r.piece};
+    return audio ? Relay::Source{r.audioUrl, r.audioHeaders, r.generation, r.audioPiece, r.availableAt}
+                 : Relay::Source{r.mediaUrl, r.headers, r.generation, r.piece, r.availableAt};
 }
 
 long long msUntil(long long unixTime) {
@@ -126,7 +126,7 @@ void Bridge::Caption(const std::string &id, std::optional<size_t> n, const httpl
 
 std::optional<Relay::Source> Bridge::reopen(const std::string &id, int cap, const std::string &signIn, bool audio,
                                             const Relay::Source &failed, const Relay::Failure &failure) {
-    const auto r = m_health.Recover(id, cap, audio ? "audio" : "video", failed.generation, failure,
+    const auto r = m_health.Recover(id, cap, audio ? "audio" : "video", failed.generation, failed.opensAt, failure,
                                     audio ? +[](const Resolved &r) { return !r.audioUrl.empty(); }
                                           : +[](const Resolved &) { return true; },
                                     signIn);

@@ -61,7 +61,7 @@ std::optional<HlsTokens::Entry> HlsRoute::reopen(const std::string &id, const Hl
     unsigned generation = failed.generation;
     while (true) {
         // A live stream's playlist is the same whatever the cap.
-        const auto r = m_health.Recover(id, 0, "hls", generation, failure, [](const Resolved &r) { return r.hls; });
+        const auto r = m_health.Recover(id, 0, "hls", generation, 0, failure, [](const Resolved &r) { return r.hls; });
         if (!r) return std::nullopt;
         generation = r->generation;
         Miss miss = Miss::Bad;

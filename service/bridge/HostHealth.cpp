@@ -74,11 +74,21 @@ Resolved HostHealth::Latest(const std::string &id) {
     return it == m_health.end() ? Resolved{} : it->second.latest;
 }
 
+bool HostHealth::AtStartEdge(long long opensAt, const Relay::Failure &failure, long long unixNowMs) {
+    const long long edgeMs = std::chrono::duration_cast<std::chrono::milliseconds>(kStartEdge).count();
+    return opensAt > 0 && failure.status == 403 && !failure.gotBytes && unixNowMs < opensAt * 1000 + edgeMs;
+}
+
 std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, const char *what,
-                                            unsigned failedGeneration, const Relay::Failure &failure,
-                                            bool (*usable)(const Resolved &), const std::string &signIn) {
+                                            unsigned failedGeneration, long long failedOpensAt,
+                                            const Relay::Failure &failure, bool (*usable)(const Resolved &),
+                                            const std::string &signIn) {
     std::string line = "RETRY " + PercentEncode(id) + " " + what + " " + std::to_string(failure.status) +
                        " at=" + std::to_string(failure.at);
+    const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    const bool edge = AtStartEdge(failedOpensAt, failure, nowMs);
     bool giveUp;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -90,7 +100,7 @@ std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, cons
         // A fresh URL that is refused outright will not do better the next time; one that has
         // given bytes since has merely expired in its turn.
         const bool refusedOutright = failedGeneration == h.fresh && h.flowed != failedGeneration && !failure.gotBytes;
-        giveUp = !failure.retryable || h.failures >= kMaxFailures || refusedOutright;
+        giveUp = !failure.retryable || h.failures >= kMaxFailures || (refusedOutright && !edge);
     }
     if (giveUp) {
         LogLine(line + " gave up");
@@ -98,9 +108,11 @@ std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, cons
         m_health[id].gaveUp = true;
         return std::nullopt;
     }
-    LogLine(line);
+    LogLine(edge ? line + " same address" : line);
     // The kept answer no longer holds: resolve afresh (once, for every stream of the ID together).
-    m_cache.Forget(id, failedGeneration);
+    // At the start time's edge it still does: the kept resolve, unless another stream has
+    // already had a fresh one.
+    if (!edge) m_cache.Forget(id, failedGeneration);
     const Resolved r = m_cache.Lookup(id, cap, signIn);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

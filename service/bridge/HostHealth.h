@@ -2,7 +2,9 @@
 // How the media hosts have done for each ID since its Load began, and what to do after a failed
 // request: the one retry policy of the relay, the live stream's addresses and the caption fetch.
 // At most one request a second after a failure, kMaxFailures in a row; a failure that a fresh
-// resolve may get over resolves afresh (once for every stream of the ID together).
+// resolve may get over resolves afresh (once for every stream of the ID together). A refusal
+// just after an address's start time is the host's clock running behind the one the resolver
+// reported: the same address is asked again, under the same pace and count, before a fresh resolve.
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -21,6 +23,8 @@ public:
     // between them.
     static constexpr int kMaxFailures = 5;
     static constexpr std::chrono::seconds kFailurePause{1};
+    // How long after an address's start time a refusal is still taken for the host's clock.
+    static constexpr std::chrono::seconds kStartEdge{4};
 
     HostHealth(const Stop &stop, ResolveCache &cache);
 
@@ -32,13 +36,18 @@ public:
     bool Pace(const std::string &id);
     // Bytes came from an address of resolve `generation`: the failures before them are over.
     void Flowed(const std::string &id, unsigned generation);
-    // After a failed request for an address of resolve failedGeneration: counts and logs it
-    // (what names the stream in the RETRY line), resolves afresh under cap when that may help
-    // and waits out the pause. The fresh resolve, or none when usable says it will not do.
-    // signIn: the browser the fresh resolve reads, as the failed request asked.
+    // After a failed request for an address of resolve failedGeneration, held back until Unix
+    // time failedOpensAt (0: not held back): counts and logs it (what names the stream in the
+    // RETRY line), resolves afresh under cap when that may help and waits out the pause. The
+    // resolve to go on from (the same one when refused at its start time's edge), or none when
+    // usable says it will not do. signIn: the browser a fresh resolve reads, as the failed
+    // request asked.
     std::optional<Resolved> Recover(const std::string &id, int cap, const char *what, unsigned failedGeneration,
-                                    const Relay::Failure &failure, bool (*usable)(const Resolved &),
-                                    const std::string &signIn = {});
+                                    long long failedOpensAt, const Relay::Failure &failure,
+                                    bool (*usable)(const Resolved &), const std::string &signIn = {});
+    // Whether a failure of an address held back until opensAt (Unix time, 0: not held back) is
+    // a refusal at its start time's edge, at unixNowMs.
+    static bool AtStartEdge(long long opensAt, const Relay::Failure &failure, long long unixNowMs);
     // The fresh resolve made after the ID's last failure (not hls when none).
     Resolved Latest(const std::string &id);
     // Waits until r's streams may be asked for (their start time); false when the service stops.

@@ -27,6 +27,9 @@ public:
         // The most one request may ask of the host (a closed Range), 0 for no limit: a host
         // that throttles longer requests is asked piece by piece.
         size_t piece = 0;
+        // The Unix time the host opens it, its start time (0: not held back): a refusal just
+        // after it may be the host's clock, not a dead address.
+        long long opensAt = 0;
     };
     // What went wrong with the host's answer: its status (0 when it was cut short or the host
     // could not be reached), the byte reached, whether this request got any body, and whether a

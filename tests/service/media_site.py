@@ -10,7 +10,10 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   or "busy" (429, too many requests, to every media request);
                                   HABITS, the live service's, comma-separated: "wait=S" (an address
                                   is refused with 403 until S seconds after it was issued, its
-                                  pre-roll), "piece=N" (a request for more than N bytes crawls
+                                  pre-roll), "late=L" (the site's own clock: an address held
+                                  back opens L seconds after the start the resolver reports, and
+                                  lives LIFE from then),
+                                  "piece=N" (a request for more than N bytes crawls
                                   at 64 KiB/s), "rate=B" (every answer sent at B bytes a second),
                                   "cut=N" (every answer cut off after N bytes), "issues" (a
                                   line "ISSUE <id> <token> <start> <reported start>" for each
@@ -83,11 +86,13 @@ def serve(folder, life, mode, habits=""):
     started = time.monotonic()
     terms = dict(h.split("=", 1) for h in habits.split(",") if "=" in h)
     wait = float(terms.get("wait", 0))
+    late = float(terms.get("late", 0)) if wait > 0 else 0
     piece = int(terms.get("piece", 0))
     rate = float(terms.get("rate", 0))
     cut = int(terms.get("cut", 0))
     issues = "issues" in habits.split(",")
     tokens = {}
+    held_until = {}  # by token, with "late": when the site's clock opens it (monotonic)
     lock = threading.Lock()
     counter = [0]
 
@@ -107,12 +112,15 @@ def serve(folder, life, mode, habits=""):
         def expired(self, token):
             with lock:
                 issued = tokens.get(token)
-            return issued is None or (life > 0 and time.monotonic() > issued + wait + life)
+                opens = held_until.get(token, 0)
+            # An address lives LIFE seconds once it opens.
+            return issued is None or (life > 0 and time.monotonic() > max(issued + wait, opens) + life)
 
         def held(self, token):
             with lock:
                 issued = tokens.get(token)
-            return issued is not None and time.monotonic() < issued + wait
+                opens = held_until.get(token, 0)
+            return issued is not None and time.monotonic() < max(issued + wait, opens)
 
         def refuse(self, status):
             self.note(status)
@@ -171,6 +179,9 @@ def serve(folder, life, mode, habits=""):
                     token = "t%d" % counter[0]
                     tokens[token] = time.monotonic()
                 start = "%.3f" % (time.time() + wait) if wait > 0 else "0"
+                if late:
+                    with lock:
+                        held_until[token] = tokens[token] + (reported(float(start)) - time.time()) + late
                 if issues:
                     asker = self.path.partition("?for=")[2] or "-"
                     with lock:

@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include "bridge/HostHealth.h"
 #include "service/BridgeOnSite.h"
 #include "support/TestFiles.h"
 
@@ -158,6 +159,39 @@ private slots:
         QVERIFY2(retries.size() == 1 && retries.first().contains(QStringLiteral("gave up")), qPrintable(retries.join('\n')));
     }
 
+    // Which refusals are taken for the host's clock at a held-back start (the same address
+    // asked again) rather than a dead address: a plain 403 with no bytes, within the edge.
+    void startTimeEdge_data() {
+        QTest::addColumn<long long>("opensAt");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("gotBytes");
+        QTest::addColumn<long long>("afterMs");
+        QTest::addColumn<bool>("edge");
+        const long long at = 1800000000;
+        const long long edgeMs = std::chrono::milliseconds(HostHealth::kStartEdge).count();
+        QTest::newRow("refused at the start") << at << 403 << false << 0LL << true;
+        QTest::newRow("refused 1.5 s after") << at << 403 << false << 1500LL << true;
+        QTest::newRow("refused before it") << at << 403 << false << -800LL << true;
+        QTest::newRow("refused past the edge") << at << 403 << false << edgeMs << false;
+        QTest::newRow("not held back") << 0LL << 403 << false << 0LL << false;
+        QTest::newRow("gave bytes first") << at << 403 << true << 0LL << false;
+        QTest::newRow("throttled") << at << 429 << false << 0LL << false;
+        QTest::newRow("cut off") << at << 0 << false << 0LL << false;
+        QTest::newRow("gone") << at << 410 << false << 0LL << false;
+    }
+    void startTimeEdge() {
+        QFETCH(long long, opensAt);
+        QFETCH(int, status);
+        QFETCH(bool, gotBytes);
+        QFETCH(long long, afterMs);
+        QFETCH(bool, edge);
+        Relay::Failure failure;
+        failure.status = status;
+        failure.gotBytes = gotBytes;
+        failure.retryable = true;
+        QCOMPARE(HostHealth::AtStartEdge(opensAt, failure, opensAt * 1000 + afterMs), edge);
+    }
+
     // Five failed requests end that Load, not the ID: the next Load's HEAD starts it afresh.
     void failuresEndWithTheLoad() {
         BridgeOnSite s;
@@ -172,21 +206,32 @@ private slots:
     }
 
     // An address that expired is resolved afresh, and the fresh one has a start time of its own:
-    // the bridge waits for it rather than asking early and taking the refusal for a dead address.
+    // the bridge waits for it rather than asking early and taking the refusal for a dead address;
+    // when the host's clock opens it late, the fresh address is asked again, not given up.
+    void aFreshAddressWaitsForItsStart_data() {
+        QTest::addColumn<QString>("habits");
+        QTest::addColumn<int>("refused");  // -1: some, as the late clock has it
+        QTest::newRow("on time") << QStringLiteral("wait=2") << 1;  // the expired address alone
+        QTest::newRow("host's clock 1.5 s late") << QStringLiteral("wait=2,late=1.5") << -1;
+    }
     void aFreshAddressWaitsForItsStart() {
+        QFETCH(QString, habits);
+        QFETCH(int, refused);
         BridgeOnSite s;
-        s.start(m_media, m_tools, kTitle, 2, QStringLiteral("ok"), QStringLiteral("single"), QStringLiteral("wait=2"));
+        s.start(m_media, m_tools, kTitle, 2, QStringLiteral("ok"), QStringLiteral("single"), habits);
         if (QTest::currentTestFailed()) return;
-        QElapsedTimer since;
-        since.start();
         const Answer first = ask(s.bridge->port(), moviePath(), "bytes=0-499");
         QCOMPARE(first.status, 206);
-        // The first address lives 2 s past its 2 s pre-roll.
-        QVERIFY(QTest::qWaitFor([&since] { return since.elapsed() > 5500; }, 10000));
+        // The first address lives 2 s once open; its start time's edge is past as well.
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(QTest::qWaitFor([&since] { return since.elapsed() > 4500; }, 10000));
         const Answer again = ask(s.bridge->port(), moviePath(), "bytes=500-999");
         QVERIFY2(again.status == 206, qPrintable(s.siteLog() + '\n' + s.bridgeLog()));
         QCOMPARE(int(again.body.size()), 500);
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("gave up")).isEmpty(), qPrintable(s.bridgeLog()));
+        QVERIFY2(s.bridge->countRequests(QStringLiteral("RESOLVE ")) == 2, qPrintable(s.bridgeLog()));
+        if (refused >= 0) QVERIFY2(s.site->refused() == refused, qPrintable(s.siteLog()));
     }
 
     // What counts as bytes flowing between failures: a request that gave 256 KiB does, so cuts

@@ -164,6 +164,41 @@ private slots:
         QCOMPARE(l.boxes.take(), QStringList());
     }
 
+    // The host's own clock opens the address 1.5 s after the start the resolver reported: the
+    // first requests are refused, the bridge asks the same addresses again rather than resolve
+    // afresh (a fresh resolve brings a pre-roll of its own), and the movie plays from one resolve.
+    void playsThroughAHostClockRunningLate() {
+        BridgeOnSite s;
+        start(s, 0, QStringLiteral("ok"), QStringLiteral("split"), QStringLiteral("wait=2,late=1.5,issues"));
+        if (QTest::currentTestFailed()) return;
+        BridgedLoad l;
+        const QString logs = QStringLiteral("%1\n%2");
+        QVERIFY2(l.loadAndPlay(kId), qPrintable(logs.arg(s.siteLog(), s.bridgeLog())));
+        QVERIFY2(s.site->refused() > 0, qPrintable(s.siteLog()));  // the clock was late indeed
+        QVERIFY2(s.site->count(QStringLiteral("ISSUE ")) == 1, qPrintable(logs.arg(s.siteLog(), s.bridgeLog())));
+        QVERIFY2(s.bridge->countRequests(QStringLiteral("RESOLVE ")) == 1, qPrintable(s.bridgeLog()));
+        QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("gave up")).isEmpty(), qPrintable(s.bridgeLog()));
+        QVERIFY2(!s.bridge->requestLines().filter(QStringLiteral(" same address")).isEmpty(), qPrintable(s.bridgeLog()));
+        QCOMPARE(l.boxes.take(), QStringList());
+    }
+
+    // A host that never opens a held-back address: asking it again is bounded by the failures
+    // allowed, and the Load ends.
+    void aHostThatNeverOpensIsGivenUp() {
+        BridgeOnSite s;
+        start(s, 0, QStringLiteral("refuse"), QStringLiteral("split"), QStringLiteral("wait=2"));
+        if (QTest::currentTestFailed()) return;
+        BridgedLoad l;
+        MovieEngine &e = l.engine;
+        l.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Failed, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.bridge->requestLines().filter(QStringLiteral("gave up")).isEmpty(), 10000);
+        const int refused = s.site->refused();
+        QTest::qWait(3000);  // nothing more is asked of the host
+        QVERIFY2(refused <= kMaxFailures && s.site->refused() == refused, qPrintable(s.siteLog()));
+        l.boxes.take();
+    }
+
     // Why the resolver could not give the video, in its own words: the box says what it always
     // said, and the Player shows the reason in Japanese; a resolver that cannot read the service
     // has its set-up offered.
