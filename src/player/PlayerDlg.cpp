@@ -15,7 +15,7 @@
 #include "platform/AppContext.h"
 #include "res/Endpoints.h"
 #include "res/ProgramIcon.h"
-#include "res/SignInBrowser.h"
+#include "res/SignInRequests.h"
 #include "res/Templates.h"
 #include "wire/Wire.h"
 

@@ -2,21 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 
 #include "res/SettingsFile.h"
-#include "wire/Wire.h"
+#include "res/SignInRequests.h"
 
-namespace {
-// What requests carry: lookups and searches run on worker threads, so they never read the file.
-QMutex g_lock;
-QString g_inUse;
-
-void use(const QString &name) {
-    QMutexLocker lock(&g_lock);
-    g_inUse = name;
-}
-}  // namespace
 
 const QList<SignInBrowserName> &SignInBrowsers() {
     static const QList<SignInBrowserName> browsers{
@@ -82,7 +71,7 @@ QStringList FoundSignInBrowsers() {
 QString SignInBrowser() {
     QString name = SettingsFile::Program().GetString(SettingsKeys::SignIn).trimmed().toLower();
     if (!IsSignInBrowser(name)) name.clear();
-    use(name);
+    UseSignInBrowser(name);
     return name;
 }
 
@@ -90,16 +79,6 @@ bool SetSignInBrowser(const QString &name) {
     const QString kept = IsSignInBrowser(name) ? name : QString();
     SettingsFile &settings = SettingsFile::Program();
     settings.Set(SettingsKeys::SignIn, kept);
-    use(kept);
+    UseSignInBrowser(kept);
     return settings.Save();
-}
-
-QString WithSignIn(const QString &url) {
-    QString name;
-    {
-        QMutexLocker lock(&g_lock);
-        name = g_inUse;
-    }
-    if (name.isEmpty()) return url;
-    return QString::fromStdString(wire::WithParam(url.toStdString(), wire::kSignInParam, name.toStdString()));
 }

@@ -21,11 +21,8 @@ QStringList FoundSignInBrowsers(const QString &home, const QString &configHome);
 QStringList FoundSignInBrowsers();
 
 // The browser kept in Zembrin.ini (SIGNIN), empty for none; a name yt-dlp does not know is none.
-// Read on the UI thread; what it read is what requests carry from then on (WithSignIn).
+// Read on the UI thread; what it read is what requests carry from then on (SignInRequests).
 QString SignInBrowser();
 // Keeps it in Zembrin.ini and saves; an empty or unknown name is none. Requests carry it at once.
 bool SetSignInBrowser(const QString &name);
 
-// url, a request to the service, with the browser last read or set (the wire's sign-in
-// parameter); url itself with none. Safe from any thread.
-QString WithSignIn(const QString &url);

@@ -5,7 +5,7 @@
 #include "platform/AppContext.h"
 #include "platform/CodePage.h"
 #include "platform/Http.h"
-#include "res/SignInBrowser.h"
+#include "res/SignInRequests.h"
 #include "res/Endpoints.h"
 #include "video/TitleEncoding.h"
 #include "wire/Wire.h"

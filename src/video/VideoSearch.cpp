@@ -10,7 +10,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/Http.h"
-#include "res/SignInBrowser.h"
+#include "res/SignInRequests.h"
 #include "res/Endpoints.h"
 #include "video/LoadProblem.h"
 #include "video/TitleEncoding.h"
