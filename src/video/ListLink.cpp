@@ -2,24 +2,15 @@
 
 #include "video/VideoId.h"
 #include "video/VideoSearch.h"
+#include "wire/Wire.h"
 
 namespace {
-constexpr qsizetype kMinListId = 2;
-constexpr qsizetype kMaxListId = 64;
-
-bool listCharacter(QChar c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-           c == u'_';
-}
-
 bool endsValue(QChar c) { return c == u'&' || c == u'#' || c.isSpace(); }
 }  // namespace
 
 bool ValidListId(const QString &id) {
-    if (id.size() < kMinListId || id.size() > kMaxListId) return false;
-    for (const QChar c : id)
-        if (!listCharacter(c)) return false;
-    return true;
+    // Any unit outside ASCII becomes bytes the rule refuses.
+    return wire::ValidListId(id.toUtf8().toStdString());
 }
 
 QString ExtractListId(const QString &input) {
