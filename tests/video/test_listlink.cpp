@@ -32,6 +32,7 @@ private slots:
         QTest::newRow("empty list") << "https://x/playlist?list=" << R << "" << "";
         QTest::newRow("playlist= is not list=") << "https://x/watch?playlist=PLab" << R << "" << "";
         QTest::newRow("list= without a link is words") << "list=PLab" << S << "" << "";
+        QTest::newRow("?list= without a link is words") << "see ?list=PLab" << S << "" << "";
         QTest::newRow("bare ID") << "AbCdEfGhIjK" << L << "AbCdEfGhIjK" << "";
         QTest::newRow("watch link") << w << L << "AbCdEfGhIjK" << "";
         QTest::newRow("words") << QStringLiteral("猫 動画") << S << "" << "";
