@@ -2,10 +2,13 @@
 // service's catalog, its entries played as Loads, the window by keys, and Queue.ini.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -184,6 +187,33 @@ private slots:
         QCOMPARE(m.queue().Queue().size(), 0);
         QCOMPARE(m.rows()->topLevelItemCount(), 0);
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", -1, m.queueFile()), 0);
+    }
+
+    // A page that fails is asked again, at most once a second and five times in a row; then
+    // the window says why.
+    void aFailingPageIsAskedAgainFiveTimes() {
+        QTcpServer refusing;
+        QVERIFY(refusing.listen(QHostAddress::LocalHost));
+        QList<qint64> asked;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&refusing, &QTcpServer::newConnection, &refusing, [&] {
+            while (QTcpSocket *s = refusing.nextPendingConnection()) {
+                asked << clock.elapsed();
+                s->abort();
+                s->deleteLater();
+            }
+        });
+        const QByteArray origin = qgetenv("ZEMBRIN_FEED_ORIGIN");
+        qputenv("ZEMBRIN_FEED_ORIGIN", QByteArray("http://127.0.0.1:") + QByteArray::number(refusing.serverPort()));
+        Main m;
+        m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLqueue"));
+        QVERIFY(m.read());
+        qputenv("ZEMBRIN_FEED_ORIGIN", origin);
+        QCOMPARE(asked.size(), 5);
+        for (int i = 1; i < asked.size(); ++i) QVERIFY2(asked[i] - asked[i - 1] >= 900, qPrintable(QString::number(asked[i] - asked[i - 1])));
+        QCOMPARE(m.queue().StatusText(), QStringLiteral("再生リストのサービスに接続できません。"));
+        QCOMPARE(m.engine().RequestedUrl(), QString());
     }
 
     // What the window says when a list gives nothing to play; nothing is loaded.
