@@ -166,6 +166,7 @@ private slots:
         m.rows()->setCurrentItem(m.rows()->topLevelItem(0));
         QTest::keyClick(m.rows(), Qt::Key_Delete);  // the private one
         QCOMPARE(m.queue().Queue().size(), 3);
+        QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 3);
         QTest::keyClick(m.rows(), Qt::Key_Down);
         QTest::keyClick(m.rows(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(m.column(1), (QStringList{QStringLiteral("一曲目"), QStringLiteral("三曲目"), QStringLiteral("二曲目 & 次")}));
