@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the demo catalog for the local video service (default: demo/ at the repository root):
 # three 4-second 320x180 clips, each with its own pattern and tone, their Japanese titles, and a
-# Japanese caption for the first.
+# Japanese caption for the first, and a list of the three (PLzembrinDemo).
 # Clips that are already there are kept.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +18,7 @@ clips=(
 for clip in "${clips[@]}"; do
   IFS='|' read -r id source tone title <<<"$clip"
   printf '%s\n' "$title" >"$dir/$id.title"
+  printf '4\n' >"$dir/$id.length"
   [ -s "$dir/$id.mp4" ] && continue
   ffmpeg -nostdin -hide_banner -loglevel error -y \
     -f lavfi -i "$source" -f lavfi -i "sine=frequency=$tone:sample_rate=44100" -t 4 \
@@ -36,4 +37,6 @@ WEBVTT
 00:00:02.000 --> 00:00:04.000
 正弦波の音が鳴っています
 VTT
+# The demo's list, played through in the queue window (再生リスト).
+printf '%s\n' demoTestSrc demoSmpteBr demoMandelb >"$dir/PLzembrinDemo.list"
 echo "demo catalog: $dir"

@@ -17,6 +17,29 @@ inline constexpr char kMovieRoute[] = "/v/";
 inline constexpr char kSearchRoute[] = "/search";
 inline constexpr char kSearchWords[] = "q";  // the words, percent-encoded
 inline constexpr char kThumbRoute[] = "/thumb/";
+// A list's entries, a page at a time: /list/<LISTID>?zembrin-start=1&zembrin-count=100. Start
+// counts from 1; a page holds at most kMaxListPage entries. The answer:
+//   {"total": n, "entries": [{"id", "title", "duration", "reason"}]}
+// total 0 is an empty list; duration is whole seconds or -1; reason is empty for an entry that
+// plays, else one of kListReasons.
+inline constexpr char kListRoute[] = "/list/";
+inline constexpr char kListStartParam[] = "zembrin-start";
+inline constexpr char kListCountParam[] = "zembrin-count";
+inline constexpr int kMaxListPage = 100;
+inline constexpr const char *kListReasons[] = {"private", "deleted", "unavailable"};
+// A list ID: 2 to 64 letters, digits, '-' and '_' (checked before anything is asked of it).
+inline bool ValidListId(std::string_view id) {
+    if (id.size() < 2 || id.size() > 64) return false;
+    for (const char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+inline bool ValidListReason(std::string_view r) {
+    for (const std::string_view known : kListReasons)
+        if (r == known) return true;
+    return false;
+}
 
 // Headers of the answers. Header names match without regard to case.
 inline constexpr char kProblemHeader[] = "Zembrin-Problem";    // a failure's class (the program's texts)

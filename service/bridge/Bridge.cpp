@@ -57,6 +57,10 @@ void Bridge::Search(const std::string &words, const httplib::Request &req, httpl
 
 void Bridge::Thumbnail(const std::string &id, httplib::Response &res) { m_thumbnails.Serve(id, res); }
 
+void Bridge::List(const std::string &, const ListPage &, const httplib::Request &, httplib::Response &res) {
+    AnswerFailure({501, "lists are not read through the bridge yet", ""}, res);
+}
+
 std::optional<std::string> Bridge::signIn(const httplib::Request &req) {
     if (!req.has_param(wire::kSignInParam)) return std::string();
     std::string name = req.get_param_value(wire::kSignInParam);

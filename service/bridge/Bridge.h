@@ -44,6 +44,9 @@ public:
                  httplib::Response &res) override;
     void Search(const std::string &words, const httplib::Request &req, httplib::Response &res) override;
     void Thumbnail(const std::string &id, httplib::Response &res) override;
+    // Not read through the resolver yet: 501.
+    void List(const std::string &listId, const ListPage &page, const httplib::Request &req,
+              httplib::Response &res) override;
 
 private:
     // The viewer's cap a movie request asks for: 0 for none or one at or above the bridge's

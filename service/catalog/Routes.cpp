@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "catalog/CatalogList.h"
 #include "catalog/CatalogSearch.h"
 #include "catalog/TestModes.h"
 #include "common/Captions.h"
@@ -103,6 +104,20 @@ public:
         if (!picture) return unknown(res);
         std::ifstream in(*picture, std::ios::binary);
         res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "image/jpeg");
+    }
+
+    // From the list file, a page at a time.
+    void List(const std::string &listId, const ListPage &page, const httplib::Request &,
+              httplib::Response &res) override {
+        const auto entries = ReadCatalogList(m_catalog, m_options.catalogDir, listId);
+        if (!entries) {
+            res.status = 404;
+            return res.set_content("unknown list\n", "text/plain");
+        }
+        std::vector<ListEntry> shown;
+        for (std::size_t i = std::size_t(page.start - 1); i < entries->size() && shown.size() < std::size_t(page.count); ++i)
+            shown.push_back((*entries)[i]);
+        res.set_content(ListAnswer::Json((long long)entries->size(), shown), "application/json");
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "common/Routes.h"
 
+#include "common/FailureAnswer.h"
 #include "common/SearchAnswer.h"
 #include "wire/Wire.h"
 
@@ -21,5 +22,12 @@ void AddRoutes(httplib::Server &server, Answers &answers) {
     });
     server.Get(wire::kThumbRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
         answers.Thumbnail(req.matches[1], res);
+    });
+    // The list ID and the page are checked here, before either mode asks anything of them.
+    server.Get(wire::kListRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
+        const std::string listId = req.matches[1];
+        const auto page = ListAnswer::ReadPage(req);
+        if (!wire::ValidListId(listId) || !page) return AnswerFailure({400, "bad list request", ""}, res);
+        answers.List(listId, *page, req, res);
     });
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/ListAnswer.h"
+
 class Answers {
 public:
     virtual ~Answers() = default;
@@ -22,6 +24,9 @@ public:
     // The search by words (cleaned, maybe empty) and a result's picture.
     virtual void Search(const std::string &words, const httplib::Request &req, httplib::Response &res) = 0;
     virtual void Thumbnail(const std::string &id, httplib::Response &res) = 0;
+    // A page of a list's entries; the list ID is a valid one (wire::ValidListId).
+    virtual void List(const std::string &listId, const ListPage &page, const httplib::Request &req,
+                      httplib::Response &res) = 0;
 };
 
 void AddRoutes(httplib::Server &server, Answers &answers);

@@ -31,6 +31,7 @@ bool CZembrinDlg::OnInitDialog() {
     m_pSysMenu->addAction(QStringLiteral("最小化(&N)"))->setData(SC_MINIMIZE);
     m_pSysMenu->addAction(QStringLiteral("閉じる(&C)"))->setData(SC_CLOSE);
     m_pSysMenu->addAction(SearchMenuText())->setData(IDM_SEARCH);
+    m_pSysMenu->addAction(QueueMenuText())->setData(IDM_QUEUE);
     m_pSysMenu->addAction(ResolverMenuText())->setData(IDM_RESOLVER);
     const QString about = AboutMenuText();
     if (!about.isEmpty()) {
@@ -55,6 +56,12 @@ bool CZembrinDlg::OnInitDialog() {
     connect(&m_controlDlg, &CControlDlg::searchRequested, &m_searchDlg, [this](const QString &words) {
         m_searchDlg.Open(words);
     });
+    // The queue window plays through the panel too, and takes the lists the box names.
+    m_queueDlg.m_pControl = &m_controlDlg;
+    m_queueDlg.Create(this);
+    m_queueDlg.LoadQueue();
+    connect(&m_controlDlg, &CControlDlg::listRequested, &m_queueDlg,
+            [this](const QString &listId, const QString &videoId) { m_queueDlg.OpenList(listId, videoId); });
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};
@@ -69,6 +76,7 @@ bool CZembrinDlg::OnInitDialog() {
 
 bool CZembrinDlg::DestroyWindow() {
     m_searchDlg.DestroyWindow();
+    m_queueDlg.DestroyWindow();
     m_controlDlg.DestroyWindow();
     return DialogWindow::DestroyWindow();
 }
@@ -88,6 +96,9 @@ void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
     }
     case IDM_SEARCH:
         m_searchDlg.Open();
+        break;
+    case IDM_QUEUE:
+        m_queueDlg.Open();
         break;
     case IDM_RESOLVER:
         emit resolverWindowRequested();

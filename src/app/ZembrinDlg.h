@@ -7,6 +7,7 @@
 #include "app/Glass.h"
 #include "platform/DialogWindow.h"
 #include "video/ControlDlg.h"
+#include "video/QueueDlg.h"
 #include "video/SearchDlg.h"
 
 class QMenu;
@@ -15,6 +16,7 @@ class QMenu;
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_SEARCH = 0x0020;
 constexpr unsigned IDM_RESOLVER = 0x0030;
+constexpr unsigned IDM_QUEUE = 0x0040;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
@@ -48,6 +50,7 @@ public:
 
     CControlDlg m_controlDlg;
     CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
+    CQueueDlg m_queueDlg;    // the same; its queue read from Queue.ini at start
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;

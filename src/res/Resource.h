@@ -9,6 +9,7 @@ constexpr int IDD_CONTROL = 129;
 constexpr int IDD_PLAYER = 130;
 constexpr int IDD_HISTORY = 132;
 constexpr int IDD_SEARCH = 133;
+constexpr int IDD_QUEUE = 134;
 
 // Icon and strings.
 constexpr int IDR_MAINFRAME = 128;
@@ -35,3 +36,12 @@ constexpr int IDC_SEARCH = 1012;
 constexpr int IDC_RESULTLIST = 1013;
 constexpr int IDC_PLAYFOUND = 1014;
 constexpr int IDC_SEARCHSTATUS = 1015;
+
+// The queue window.
+constexpr int IDC_QUEUELIST = 1016;
+constexpr int IDC_QUEUEPLAY = 1017;
+constexpr int IDC_QUEUEDELETE = 1018;
+constexpr int IDC_QUEUEUP = 1019;
+constexpr int IDC_QUEUEDOWN = 1020;
+constexpr int IDC_QUEUECLEAR = 1021;
+constexpr int IDC_QUEUESTATUS = 1022;

@@ -86,7 +86,26 @@ const DialogTemplate &SearchTemplate() {
     return t;
 }
 
+const DialogTemplate &QueueTemplate() {
+    static const DialogTemplate t{
+        IDD_QUEUE, QStringLiteral("再生リスト"), QRect(0, 0, 316, 198), QStringLiteral("MS Shell Dlg"), 8,
+        ws::Popup | ws::Caption | ws::SysMenu | ws::ModalFrame | ws::SetFont | ws::FixedSys, 0,
+        {
+            {IDC_QUEUELIST, K::ListView, QString(), QRect(6, 6, 246, 168), ws::Child | ws::Visible | ws::TabStop | ws::Border},
+            {IDC_QUEUEPLAY, K::PushButton, QStringLiteral("再生"), QRect(258, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_QUEUEDELETE, K::PushButton, QStringLiteral("削除"), QRect(258, 24, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_QUEUEUP, K::PushButton, QStringLiteral("上へ"), QRect(258, 48, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_QUEUEDOWN, K::PushButton, QStringLiteral("下へ"), QRect(258, 66, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_QUEUECLEAR, K::PushButton, QStringLiteral("クリア"), QRect(258, 90, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_QUEUESTATUS, K::Label, QString(), QRect(6, 181, 246, 10), ws::Child | ws::Visible},
+            {IDCANCEL, K::PushButton, QStringLiteral("閉じる"), QRect(258, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+        }};
+    return t;
+}
+
 QString SearchMenuText() { return QStringLiteral("検索(&S)…"); }
+
+QString QueueMenuText() { return QStringLiteral("再生リスト(&L)…"); }
 
 QString ResolverMenuText() { return QStringLiteral("yt-dlp の設定(&Y)…"); }
 

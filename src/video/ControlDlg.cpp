@@ -8,6 +8,7 @@
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
 #include "res/Templates.h"
+#include "video/ListLink.h"
 #include "video/LoadProblem.h"
 #include "video/ResumeKeeper.h"
 #include "video/TitleLookup.h"
@@ -89,17 +90,24 @@ void CControlDlg::OnLoad() {
     if (LongCommand::Running()) return;
     UpdateData(true);
     const QString typed = m_strInput;
-    const QString id = ExtractVideoId(typed);
-    if (id.isEmpty()) {
+    const BoxReading reading = ReadBox(typed);
+    switch (reading.action) {
+    case BoxAction::Queue:
+        // The list is read while its own video (if it names one) loads as any Load does.
+        emit listRequested(reading.listId, reading.videoId);
+        if (!reading.videoId.isEmpty()) loadId(reading.videoId, typed, QString());
+        return;
+    case BoxAction::Load:
+        loadId(reading.videoId, typed, QString());
+        return;
+    case BoxAction::Search:
         // Words rather than a mistyped ID: they are for the search window.
-        if (IsSearchWords(typed)) {
-            emit searchRequested(typed);
-            return;
-        }
+        emit searchRequested(typed);
+        return;
+    case BoxAction::Refused:
         AfxMessageBox(QStringLiteral("VideoID / URLの形式に誤りがあります。"), window());
         return;
     }
-    loadId(id, typed, QString());
 }
 
 void CControlDlg::LoadFound(const QString &id, const QString &title) {

@@ -53,6 +53,9 @@ signals:
     void signInMayHelp();
     // Load found words in the box, not an ID (IsSearchWords): the search window takes them.
     void searchRequested(const QString &words);
+    // Load found a list link (ReadBox): the queue window reads it; videoId, when not empty,
+    // is loaded by this Load itself.
+    void listRequested(const QString &listId, const QString &videoId);
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs

@@ -1,0 +1,81 @@
+#include "video/ListPages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "platform/Http.h"
+#include "res/Endpoints.h"
+#include "res/SignInBrowser.h"
+#include "video/TitleLookup.h"
+#include "wire/Wire.h"
+
+namespace {
+constexpr qint64 kMaxAnswerBytes = 1 << 20;
+}
+
+ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop) {
+    ListPageOutcome outcome;
+    if (stop.Stopped() || !wire::ValidListId(listId.toUtf8().toStdString()) || start < 1) return outcome;
+    const LookupOptions &lookup = GetLookupOptions();
+    HttpOptions options;
+    options.connectTimeoutMs = lookup.connectTimeoutMs;
+    options.timeoutMs = lookup.timeoutMs;
+    options.maxBodyBytes = kMaxAnswerBytes;
+    options.abortRequested = [stop] { return stop.Stopped(); };
+    const QString path = QString::fromLatin1(wire::kListRoute) + listId;
+    const std::string url = wire::WithParam(wire::WithParam((FeedOrigin() + path).toStdString(), wire::kListStartParam,
+                                                            std::to_string(start)),
+                                            wire::kListCountParam, std::to_string(wire::kMaxListPage));
+    QByteArray body;
+    const HttpResult r = HttpGet(WithSignIn(QString::fromStdString(url)).toUtf8(), options, [&body](const char *d, std::size_t n) {
+        body.append(d, qsizetype(n));
+        return true;
+    });
+    if (r.failed) return outcome;
+    outcome.status = r.status;
+    if (r.status != 200) {
+        outcome.result = 1;
+        return outcome;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject() || !doc.object().value(QLatin1String("entries")).isArray()) {
+        outcome.result = 4;
+        return outcome;
+    }
+    outcome.result = 0;
+    const double total = doc.object().value(QLatin1String("total")).toDouble(0);
+    outcome.total = total > 0 && total < 1e9 ? (long long)total : 0;
+    for (const QJsonValue &v : doc.object().value(QLatin1String("entries")).toArray()) {
+        if (outcome.answered >= wire::kMaxListPage) break;
+        ++outcome.answered;
+        const QJsonObject o = v.toObject();
+        QueueEntry e;
+        e.id = o.value(QLatin1String("id")).toString();
+        if (!PlayQueue::PlayableId(e.id)) continue;
+        e.title = o.value(QLatin1String("title")).toString().left(260);
+        const double d = o.value(QLatin1String("duration")).toDouble(-1);
+        e.duration = d >= 0 && d < 1e9 ? int(d) : -1;
+        const QString reason = o.value(QLatin1String("reason")).toString();
+        e.reason = reason.isEmpty() || wire::ValidListReason(reason.toStdString()) ? reason
+                                                                                   : QStringLiteral("unavailable");
+        outcome.entries.append(e);
+    }
+    return outcome;
+}
+
+QString ListReasonText(const QString &reason) {
+    if (reason == QLatin1String("private")) return QStringLiteral("非公開");
+    if (reason == QLatin1String("deleted")) return QStringLiteral("削除済み");
+    if (reason.isEmpty()) return QString();
+    return QStringLiteral("再生できません");
+}
+
+QString ListFailureText(const ListPageOutcome &outcome) {
+    if (outcome.result == 3) return QStringLiteral("再生リストのサービスに接続できません。");
+    if (outcome.result == 4) return QStringLiteral("再生リストを読み取れません。");
+    if (outcome.status == 404) return QStringLiteral("再生リストが見つかりません。");
+    if (outcome.status == 501) return QStringLiteral("このサービスでは再生リストを読めません。");
+    return QStringLiteral("再生リストを読み込めませんでした。");
+}

@@ -1,0 +1,271 @@
+#include "video/QueueDlg.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/AppContext.h"
+#include "res/ProgramFiles.h"
+#include "res/ProgramTexts.h"
+#include "res/Resource.h"
+#include "res/Templates.h"
+#include "video/ControlDlg.h"
+#include "video/VideoSearch.h"
+
+namespace {
+enum Column { NumberColumn, TitleColumn, LengthColumn };
+}
+
+CQueueDlg::CQueueDlg() : ModelessWindow(QueueTemplate()) {}
+
+bool CQueueDlg::OnInitDialog() {
+    ModelessWindow::OnInitDialog();
+    m_listCtrl = Item<QTreeWidget>(IDC_QUEUELIST);
+    m_status = Item<QLabel>(IDC_QUEUESTATUS);
+    m_listCtrl->setAccessibleName(QStringLiteral("再生リストの動画"));
+    m_listCtrl->setColumnCount(3);
+    m_listCtrl->setHeaderLabels({QStringLiteral("番号"), QStringLiteral("タイトル"), QStringLiteral("長さ")});
+    m_listCtrl->header()->setSectionsMovable(false);
+    m_listCtrl->header()->setStretchLastSection(false);
+    m_listCtrl->header()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    m_listCtrl->setColumnWidth(NumberColumn, 56);
+    m_listCtrl->setColumnWidth(LengthColumn, 50);
+    m_listCtrl->setAllColumnsShowFocus(true);
+    m_listCtrl->setRootIsDecorated(false);
+    m_listCtrl->viewport()->installEventFilter(this);
+    m_listCtrl->installEventFilter(this);
+
+    connect(Item<QPushButton>(IDC_QUEUEPLAY), &QPushButton::clicked, this, &CQueueDlg::OnPlay);
+    connect(Item<QPushButton>(IDC_QUEUEDELETE), &QPushButton::clicked, this, &CQueueDlg::OnDelete);
+    connect(Item<QPushButton>(IDC_QUEUEUP), &QPushButton::clicked, this, &CQueueDlg::OnUp);
+    connect(Item<QPushButton>(IDC_QUEUEDOWN), &QPushButton::clicked, this, &CQueueDlg::OnDown);
+    connect(Item<QPushButton>(IDC_QUEUECLEAR), &QPushButton::clicked, this, &CQueueDlg::OnClear);
+    connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CQueueDlg::OnClose);
+
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryGapMs);
+    connect(m_retry, &QTimer::timeout, this, &CQueueDlg::readPage);
+    showRows(-1);
+    return true;
+}
+
+void CQueueDlg::LoadQueue() {
+    m_queue.Load(AppFilePath(QueueFileName()));
+    if (m_listCtrl) showRows(-1);
+}
+
+void CQueueDlg::Open() {
+    BringToFront();
+    m_listCtrl->setFocus();
+}
+
+void CQueueDlg::save() { m_queue.Save(AppFilePathForSave(QueueFileName())); }
+
+QString CQueueDlg::StatusText() const { return m_statusText; }
+
+void CQueueDlg::setStatus(const QString &text) {
+    m_statusText = text;
+    m_status->setText(text);
+    m_status->setAccessibleName(text);
+}
+
+void CQueueDlg::stopReading() {
+    m_stop.Stop();
+    m_stop = StopFlag();
+    ++m_generation;
+    if (m_retry) m_retry->stop();
+    m_reading = false;
+}
+
+void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
+    stopReading();
+    m_queue.Start(listId);
+    m_waitingFor = playing;
+    m_playFirst = playing.isEmpty();
+    m_nextStart = 1;
+    m_failures = 0;
+    m_reading = true;
+    save();
+    showRows(-1);
+    setStatus(QStringLiteral("再生リストを読み込み中…"));
+    BringToFront();
+    readPage();
+}
+
+void CQueueDlg::readPage() {
+    const unsigned generation = m_generation;
+    const StopFlag stop = m_stop;
+    const QString listId = m_queue.ListId();
+    const int start = m_nextStart;
+    Background::WhenDone(this, Background::Run([listId, start, stop] { return FetchListPage(listId, start, stop); }),
+                         [this, generation](const ListPageOutcome &outcome) {
+                             if (generation == m_generation) pageRead(outcome);
+                         });
+}
+
+void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
+    if (outcome.result != 0) {
+        // The service said no for good (no such list, not served here): no use asking again.
+        const bool lasting = outcome.result == 1 && outcome.status >= 400 && outcome.status < 500 && outcome.status != 429;
+        if (!lasting && outcome.status != 501 && ++m_failures < kPageTries) return m_retry->start();
+        m_reading = false;
+        setStatus(ListFailureText(outcome) + (m_queue.size() ? QStringLiteral("（%1件まで）").arg(m_queue.size()) : QString()));
+        emit rowsShown();
+        return;
+    }
+    m_failures = 0;
+    const int before = m_queue.size();
+    m_queue.Append(outcome.entries);
+    // Where this page ends in the list, whatever was left out of it.
+    m_nextStart += outcome.answered;
+    if (!m_waitingFor.isEmpty()) {
+        const int at = m_queue.IndexOf(m_waitingFor);
+        if (at >= 0) {
+            m_queue.SetCurrent(at);
+            m_waitingFor.clear();
+        }
+    }
+    const bool more = outcome.answered > 0 && m_nextStart <= outcome.total && !m_queue.Cut();
+    save();
+    showRows(selectedRow() >= 0 ? selectedRow() : (m_queue.size() > 0 && before == 0 ? 0 : -1));
+    if (m_playFirst) {
+        const int first = m_queue.Next();
+        if (first >= 0) {
+            m_playFirst = false;
+            play(first);
+        }
+    }
+    if (more) {
+        setStatus(QStringLiteral("再生リストを読み込み中…（%1件）").arg(m_queue.size()));
+        readPage();
+    } else {
+        m_reading = false;
+        if (m_queue.size() == 0) setStatus(QStringLiteral("この再生リストには再生できる動画がありません。"));
+        else if (m_queue.Cut())
+            setStatus(QStringLiteral("%1件（最初の%1件までを読み込みました）").arg(PlayQueue::kMaxEntries));
+        else setStatus(QStringLiteral("%1件").arg(m_queue.size()));
+    }
+    emit rowsShown();
+}
+
+void CQueueDlg::showRows(int select) {
+    m_listCtrl->clear();
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < m_queue.size(); ++i) {
+        const QueueEntry &e = m_queue.Entries()[i];
+        const bool current = i == m_queue.Current();
+        const QString number = (current ? QStringLiteral("▶ ") : QString()) + QString::number(i + 1);
+        const QString title = e.Playable() ? (e.title.isEmpty() ? e.id : e.title)
+                                           : QStringLiteral("（%1）%2").arg(ListReasonText(e.reason), e.title.isEmpty() ? e.id : e.title);
+        auto *row = new QTreeWidgetItem({number, title, DurationText(e.duration)});
+        row->setToolTip(TitleColumn, title);
+        // Greyed, yet still to be chosen, moved and removed.
+        if (!e.Playable())
+            for (int c = 0; c < 3; ++c) row->setForeground(c, m_listCtrl->palette().brush(QPalette::Disabled, QPalette::Text));
+        QStringList spoken{QString::number(i + 1), title};
+        if (e.duration >= 0) spoken << DurationText(e.duration);
+        if (current) spoken << QStringLiteral("再生中");
+        row->setData(NumberColumn, Qt::AccessibleTextRole, spoken.join(QStringLiteral("、")));
+        rows.append(row);
+    }
+    m_listCtrl->addTopLevelItems(rows);
+    if (select >= 0 && select < rows.size()) m_listCtrl->setCurrentItem(rows[select]);
+    if (!m_reading && m_listCtrl && m_statusText.isEmpty())
+        setStatus(m_queue.size() ? QStringLiteral("%1件").arg(m_queue.size()) : QStringLiteral("再生リストは空です。"));
+}
+
+int CQueueDlg::selectedRow() const {
+    QTreeWidgetItem *item = m_listCtrl->currentItem();
+    return item && item->isSelected() ? m_listCtrl->indexOfTopLevelItem(item) : -1;
+}
+
+void CQueueDlg::play(int i) {
+    if (i < 0 || i >= m_queue.size() || !m_pControl) return;
+    const QueueEntry e = m_queue.Entries()[i];
+    m_queue.SetCurrent(i);
+    m_waitingFor.clear();
+    save();
+    showRows(i);
+    m_pControl->LoadFound(e.id, e.title);
+}
+
+void CQueueDlg::OnPlay() {
+    const int row = selectedRow();
+    if (row < 0) {
+        AfxMessageBox(QStringLiteral("再生したVideoを選択してください."), this);
+        return;
+    }
+    if (!m_queue.Entries()[row].Playable()) {
+        setStatus(QStringLiteral("この動画は再生できません（%1）。").arg(ListReasonText(m_queue.Entries()[row].reason)));
+        return;
+    }
+    play(row);
+}
+
+void CQueueDlg::OnDelete() {
+    const int row = selectedRow();
+    if (row < 0) return;
+    m_queue.Remove(row);
+    save();
+    m_statusText.clear();
+    showRows(qMin(row, m_queue.size() - 1));
+}
+
+void CQueueDlg::OnUp() {
+    const int row = selectedRow();
+    if (!m_queue.MoveUp(row)) return;
+    save();
+    showRows(row - 1);
+}
+
+void CQueueDlg::OnDown() {
+    const int row = selectedRow();
+    if (!m_queue.MoveDown(row)) return;
+    save();
+    showRows(row + 1);
+}
+
+void CQueueDlg::OnClear() {
+    stopReading();
+    m_queue.Clear();
+    m_playFirst = false;
+    m_waitingFor.clear();
+    save();
+    m_statusText.clear();
+    showRows(-1);
+}
+
+void CQueueDlg::OnOK() {
+    if (focusWidget() == m_listCtrl) OnPlay();
+}
+
+bool CQueueDlg::eventFilter(QObject *watched, QEvent *e) {
+    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
+        return true;
+    }
+    // The list's own keys: Delete removes, Ctrl+Up / Ctrl+Down move the entry.
+    if (m_listCtrl && watched == m_listCtrl && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+            OnDelete();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && k->modifiers() == Qt::ControlModifier) {
+            k->key() == Qt::Key_Up ? OnUp() : OnDown();
+            return true;
+        }
+    }
+    return ModelessWindow::eventFilter(watched, e);
+}
+
+bool CQueueDlg::DestroyWindow() {
+    stopReading();
+    return ModelessWindow::DestroyWindow();
+}

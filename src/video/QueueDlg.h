@@ -1,0 +1,80 @@
+#pragma once
+// The queue window (再生リスト): a list's entries with their number, title and length, the one
+// playing marked, an entry that cannot play with its reason; 再生, 削除, 上へ / 下へ, クリア.
+// Owned by the main window; closing it only hides it (ModelessWindow). The list is read a page
+// at a time in the background and fills the window as pages come; the queue is kept in
+// Queue.ini as it changes.
+#include "platform/Background.h"
+#include "platform/ModelessWindow.h"
+#include "video/ListPages.h"
+#include "video/PlayQueue.h"
+
+class CControlDlg;
+class QLabel;
+class QTimer;
+class QTreeWidget;
+
+class CQueueDlg : public ModelessWindow {
+    Q_OBJECT
+public:
+    static constexpr int kPageTries = 5;        // a failing page, asked again at most this often in a row
+    static constexpr int kRetryGapMs = 1000;    // and at most once a second
+
+    CQueueDlg();
+
+    CControlDlg *m_pControl = nullptr;  // plays through its LoadFound; set before Create
+    QTreeWidget *m_listCtrl = nullptr;  // IDC_QUEUELIST, once created
+
+    // Reads Queue.ini (none: an empty queue); once, before the window is first shown.
+    void LoadQueue();
+    // A list's Load: the queue becomes the list, read from its first page. playing, when not
+    // empty, is the video the Load plays now (marked once its entry comes); else the list's
+    // first playable entry plays as soon as it is read. Shows the window.
+    void OpenList(const QString &listId, const QString &playing);
+    // Shows the window in front with the focus.
+    void Open();
+
+    const PlayQueue &Queue() const { return m_queue; }
+    bool Reading() const { return m_reading; }
+    QString StatusText() const;
+
+    bool DestroyWindow() override;
+
+signals:
+    // A page came (or the reading ended) and the rows show it.
+    void rowsShown();
+
+public slots:
+    void OnPlay();    // the selected entry, through the control panel
+    void OnDelete();
+    void OnUp();
+    void OnDown();
+    void OnClear();
+    void OnOK() override;  // Enter off the buttons: plays the selected entry
+
+protected:
+    bool OnInitDialog() override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void stopReading();
+    void readPage();
+    void pageRead(const ListPageOutcome &outcome);
+    void play(int i);
+    void showRows(int select);
+    int selectedRow() const;
+    void setStatus(const QString &text);
+    void save();
+
+    PlayQueue m_queue;
+    QLabel *m_status = nullptr;
+    QTimer *m_retry = nullptr;
+    StopFlag m_stop;
+    unsigned m_generation = 0;
+    int m_nextStart = 1;   // the next page's first entry, from 1
+    int m_failures = 0;    // in a row
+    bool m_reading = false;
+    bool m_playFirst = false;  // no video of the Load: the first playable entry plays when read
+    QString m_waitingFor;      // the Load's video, marked when its entry comes
+    QString m_statusText;
+};
