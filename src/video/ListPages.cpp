@@ -7,7 +7,7 @@
 
 #include "platform/Http.h"
 #include "res/Endpoints.h"
-#include "res/SignInBrowser.h"
+#include "res/SignInRequests.h"
 #include "video/TitleLookup.h"
 #include "wire/Wire.h"
 
