@@ -160,11 +160,22 @@ private slots:
         QVERIFY2(program.start(), qPrintable(program.why()));
         // The Player title is shared with nothing else this test starts; its place settles
         // once the program has placed it.
+        // Each look asks the X server afresh: the same window at the same place twice in a row
+        // is a place that has settled, not a moment of the window manager's.
         QString player;
-        QTRY_VERIFY_WITH_TIMEOUT(!(player = windowIds(QStringLiteral("Player"), false).value(0)).isEmpty() &&
-                                     geometryOf(player).size() == QSize(360, 250),
-                                 30000);
-        const QRect shown = geometryOf(player);
+        QRect shown;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const QString id = windowIds(QStringLiteral("Player"), false).value(0);
+                const QRect at = id.isEmpty() ? QRect() : geometryOf(id);
+                const bool same = !id.isEmpty() && id == player && at == shown && at.size() == QSize(360, 250);
+                player = id;
+                shown = at;
+                return same;
+            },
+            30000);
+        QVERIFY2(settled, qPrintable(QStringLiteral("Player %1 at %2,%3 %4x%5").arg(player).arg(shown.x()).arg(shown.y())
+                                         .arg(shown.width()).arg(shown.height())));
         if (restored) QCOMPARE(shown.topLeft(), QPoint(x, 330));
         else QVERIFY2(shown.x() < 1280, qPrintable(QString::number(shown.x())));
 
