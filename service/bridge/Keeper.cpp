@@ -64,11 +64,13 @@ Keeper::State Keeper::Keep(const std::string &id, int cap, int caption) {
 Keeper::State Keeper::Progress(const std::string &id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_states.find(id);
-    if (it != m_states.end() && it->second.state != "none") return it->second;
-    const auto kept = m_store.Find(id);
-    if (!kept) return State{};
-    if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged};
-    return State{"kept", 100, {}};
+    if (it != m_states.end() && (it->second.state == "waiting" || it->second.state == "keeping")) return it->second;
+    // The files say whether it is kept, whatever this service did before.
+    if (const auto kept = m_store.Find(id)) {
+        if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged};
+        return State{"kept", 100, {}};
+    }
+    return it == m_states.end() || it->second.state == "kept" ? State{} : it->second;
 }
 
 void Keeper::work() {
