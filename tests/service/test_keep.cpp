@@ -141,6 +141,7 @@ private slots:
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" keep-")).size() > 0,
                  qPrintable(s.bridgeLog()));
         QVERIFY2(s.site->refused() <= 2 * kMaxFailures, qPrintable(s.siteLog()));
+        QVERIFY2(log.filter(QStringLiteral("/m/t1/")).filter(QStringLiteral(" 403 ")).isEmpty(), qPrintable(s.siteLog()));
         QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
 
         // The host and the resolver gone: nothing but the store answers.
@@ -195,6 +196,23 @@ private slots:
         // The second service's first picture request began no earlier than the bytes on disk.
         const auto after = rangesOf(s.site->requests().mid(asked), QStringLiteral("/video.mp4 "));
         QVERIFY2(!after.isEmpty() && after.first().first >= had, qPrintable(s.siteLog()));
+    }
+
+    // Two keeps at once, the rest in order; the same ID asked twice is one keep.
+    void atMostTwoAtOnce() {
+        QTemporaryDir store;
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("split"),
+                QStringLiteral("piece=%1,rate=100000").arg(kPiece), {QStringLiteral("--store"), store.path()});
+        if (QTest::currentTestFailed()) return;
+        const QStringList ids{QStringLiteral("KeptClip-0A"), QStringLiteral("KeptClip-0B"), QStringLiteral("KeptClip-0C")};
+        for (const QString &id : QStringList{ids[0], ids[0], ids[1], ids[2]})
+            QCOMPARE(ask(*s.bridge, "POST", QStringLiteral("/keep/") + id).status, 200);
+        const auto state = [&](int i) { return ask(*s.bridge, "GET", QStringLiteral("/keep/") + ids[i]).keep; };
+        QTRY_VERIFY_WITH_TIMEOUT(state(0).startsWith(QLatin1String("keeping")) && state(1).startsWith(QLatin1String("keeping")), 20000);
+        QCOMPARE(state(2), QStringLiteral("waiting 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(state(2).startsWith(QLatin1String("keeping")) || state(2) == QLatin1String("kept 100"), 60000);
+        QVERIFY2(state(0) == QLatin1String("kept 100") || state(1) == QLatin1String("kept 100"), qPrintable(state(0)));
     }
 
     // A disk that fills: the keep stops with its reason, the partial stays for later, the other
@@ -265,7 +283,9 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("state");
         QTest::newRow("live stream") << QStringLiteral("hls") << kId << 200 << QStringLiteral("refused 0 a live stream cannot be kept");
-        QTest::newRow("not an ID") << QStringLiteral("single") << QStringLiteral("..%2F..%2Fetc") << 400 << QString();
+        QTest::newRow("a path") << QStringLiteral("single") << QStringLiteral("..%2F..%2Fetc") << 400 << QString();
+        QTest::newRow("too long") << QStringLiteral("single") << QStringLiteral("KeptClip-012") << 400 << QString();
+        QTest::newRow("a dot") << QStringLiteral("single") << QStringLiteral("KeptClip.01") << 400 << QString();
         QTest::newRow("resolve fails") << QStringLiteral("error:ERROR: [youtube] x: Private video") << kId << 200
                                        << QStringLiteral("failed 0 ");
     }
