@@ -99,7 +99,8 @@ void Keeper::set(const std::string &id, const std::string &state, const std::str
 
 void Keeper::setPercent(const std::string &id, long long have, long long total) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const long long all = m_allBytes[id] > 0 ? m_allBytes[id] : total;
+    // The streams already whole and this one; a later stream's length is not known yet.
+    const long long all = total > 0 ? m_doneBytes[id] + total : 0;
     if (all <= 0) return;
     m_states[id].percent = int(std::min<long long>(99, (m_doneBytes[id] + have) * 100 / all));
 }
@@ -117,7 +118,6 @@ void Keeper::keep(const Job &job) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_doneBytes[job.id] = 0;
-        m_allBytes[job.id] = 0;
     }
     std::string why;
     for (const bool audio : {false, true}) {
@@ -231,7 +231,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
         if (full) {
             // Only whole writes stand: a part of a write that did not go in is cut off again.
             (void)::ftruncate(fd, have);
-            return errno == ENOSPC || why == kFullText ? Got::Full : Got::Failed;
+            return why == kFullText ? Got::Full : Got::Failed;
         }
         if (m_stop.Requested()) return Got::Stopped;
         const bool ok = result && (status == 200 || status == 206) && !misplaced;

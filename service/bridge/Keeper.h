@@ -63,7 +63,6 @@ private:
     std::deque<Job> m_waiting;
     std::map<std::string, State> m_states;
     std::map<std::string, long long> m_doneBytes;  // of streams already whole, for the percent
-    std::map<std::string, long long> m_allBytes;
     bool m_ending = false;
     std::vector<std::thread> m_workers;
 };
