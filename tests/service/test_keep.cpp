@@ -248,11 +248,18 @@ private slots:
     // and a new keep fetches it again.
     void damagedKeptFileIsRefused_data() {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("truncated") << QStringLiteral("truncated");
-        QTest::newRow("not a movie") << QStringLiteral("overwritten");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("truncated") << QStringLiteral("truncated") << 410 << QStringLiteral("damaged 0 the kept picture is ");
+        QTest::newRow("not a movie") << QStringLiteral("overwritten") << 410
+                                     << QStringLiteral("damaged 0 the kept picture is not a movie file");
+        // The files are what counts: without its picture the video is not kept, and plays from the host.
+        QTest::newRow("removed") << QStringLiteral("removed") << 200 << QStringLiteral("none 0");
     }
     void damagedKeptFileIsRefused() {
         QFETCH(QString, damage);
+        QFETCH(int, status);
+        QFETCH(QString, state);
         QTemporaryDir store;
         BridgeOnSite s;
         s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("single"), {},
@@ -264,13 +271,13 @@ private slots:
         QByteArray bytes = readAll(file);
         if (damage == QLatin1String("truncated")) bytes.chop(bytes.size() / 2);
         else bytes.replace(0, 16, QByteArray(16, '\0'));
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(damage == QLatin1String("removed") ? QFile::remove(file) : writeFile(file, bytes));
         for (const char *method : {"HEAD", "GET"}) {
             const Answer a = ask(*s.bridge, method, QStringLiteral("/v/") + kId);
-            QCOMPARE(a.status, 410);
+            QCOMPARE(a.status, status);
         }
-        const QString state = ask(*s.bridge, "GET", QStringLiteral("/keep/") + kId).keep;
-        QVERIFY2(state.startsWith(QLatin1String("damaged 0 the kept picture is")), qPrintable(state));
+        const QString now = ask(*s.bridge, "GET", QStringLiteral("/keep/") + kId).keep;
+        QVERIFY2(now.startsWith(state), qPrintable(now));
         QVERIFY(ask(*s.bridge, "POST", QStringLiteral("/keep/") + kId).status == 200);
         QCOMPARE(keepEnds(*s.bridge, kId), QStringLiteral("kept 100"));
         QCOMPARE(readAll(file), readAll(m_media.filePath(QStringLiteral("both.mp4"))));
