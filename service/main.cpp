@@ -79,7 +79,8 @@ int main(int argc, char **argv) {
         WarmResolver::Limits warm;
         warm.uses = options->warmUses;
         warm.workers = options->warmWorkers;
-        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, options->maxHeight, stop, warm);
+        bridge = std::make_unique<Bridge>(resolver, options->watchUrl, resolverOptions, options->maxHeight, stop, warm,
+                                          options->storeDir);
         bridge->AddRoutes(server);
         server.new_task_queue = [] { return new httplib::ThreadPool(Bridge::kThreads); };
     } else {

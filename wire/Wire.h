@@ -197,4 +197,9 @@ inline long long DecodeWaitMs(std::string_view header, long long maxMs) {
     return ms > 0 && ms <= maxMs ? ms : 0;
 }
 
+// Keeping a video: POST starts it (under the movie's cap), GET names its state; both answer the
+// state in the header, "<state> <percent>[ <reason>]".
+inline constexpr char kKeepRoute[] = "/keep/";
+inline constexpr char kKeepHeader[] = "Zembrin-Keep";
+
 }  // namespace wire

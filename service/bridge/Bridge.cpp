@@ -7,6 +7,9 @@
 #include "common/SearchAnswer.h"
 #include "wire/Wire.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 Relay::Source sourceOf(const Resolved &r, bool audio) {
@@ -24,7 +27,7 @@ const FailureAnswer kBadSignIn{400, std::string(wire::kSignInParam) + " names no
 }  // namespace
 
 Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions,
-               int maxHeight, const Stop &stop, WarmResolver::Limits warmLimits)
+               int maxHeight, const Stop &stop, WarmResolver::Limits warmLimits, std::string storeFolder)
     : m_stop(stop),
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_search(resolverPath, resolverOptions, stop, &m_warm),
@@ -33,11 +36,105 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
               [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),
       m_relay(stop),
       m_health(stop, m_cache),
-      m_hls(stop, m_relay, m_health) {}
+      m_hls(stop, m_relay, m_health) {
+    if (storeFolder.empty()) return;
+    m_store = std::make_unique<Store>(std::move(storeFolder));
+    m_keeper = std::make_unique<Keeper>(*m_store, m_cache, m_health, stop);
+}
 
-void Bridge::AddRoutes(httplib::Server &server) { ::AddRoutes(server, *this); }
+Bridge::~Bridge() { m_keeper.reset(); }
+
+void Bridge::AddRoutes(httplib::Server &server) {
+    ::AddRoutes(server, *this);
+    const std::string route = std::string(wire::kKeepRoute) + "(.+)";
+    server.Post(route, [this](const httplib::Request &req, httplib::Response &res) { keepRoute(req.matches[1], true, req, res); });
+    server.Get(route, [this](const httplib::Request &req, httplib::Response &res) { keepRoute(req.matches[1], false, req, res); });
+}
+
+void Bridge::keepRoute(const std::string &id, bool start, const httplib::Request &req, httplib::Response &res) {
+    if (!m_keeper) return AnswerFailure(FailureAnswer{404, "this service keeps no videos (no --store)", {}}, res);
+    if (!Store::ValidId(id)) return AnswerFailure(FailureAnswer{400, "a video ID is 11 letters, digits, - or _", {}}, res);
+    Keeper::State state;
+    if (start) {
+        const std::optional<int> cap = viewerCap(req);
+        if (!cap) return AnswerFailure(kBadCap, res);
+        const std::optional<size_t> caption = req.has_param(wire::kCaptionParam)
+                                                  ? wire::ReadCaptionIndex(req.get_param_value(wire::kCaptionParam))
+                                                  : std::optional<size_t>(size_t(-1));
+        if (!caption) return AnswerFailure(FailureAnswer{400, "no such caption of this movie", {}}, res);
+        state = m_keeper->Keep(id, *cap, *caption == size_t(-1) ? -1 : int(*caption));
+    } else {
+        state = m_keeper->Progress(id);
+    }
+    res.set_header(wire::kKeepHeader, state.Header());
+    res.set_content(state.Header() + "\n", "text/plain; charset=utf-8");
+}
+
+bool Bridge::keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (!m_store) return false;
+    const std::optional<KeptVideo> v = m_store->Find(id);
+    if (!v) return false;
+    if (const std::string why = m_store->CheckForPlay(id); !why.empty()) {
+        AnswerFailure(FailureAnswer{410, why, {}}, res);
+        return true;
+    }
+    if (v->audioBytes >= 0) {
+        const std::string target = req.target.empty() ? req.path : req.target;
+        res.set_header(wire::kAudioHeader, wire::WithParam(target, wire::kStreamParam, wire::kAudioStream));
+    }
+    std::vector<CaptionEntry> entries;
+    for (const KeptCaption &c : v->captions) entries.push_back({c.lang, c.kind});
+    OfferCaptions(entries, res);
+    res.status = 200;
+    return true;
+}
+
+bool Bridge::keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (!m_store) return false;
+    const std::optional<KeptVideo> v = m_store->Find(id);
+    if (!v) return false;
+    if (const std::string why = m_store->CheckForPlay(id); !why.empty()) {
+        AnswerFailure(FailureAnswer{410, why, {}}, res);
+        return true;
+    }
+    const bool audio = req.has_param(wire::kStreamParam) && req.get_param_value(wire::kStreamParam) == wire::kAudioStream;
+    if (audio && v->audioBytes < 0) {
+        AnswerFailure(FailureAnswer{404, "this movie's sound is not a stream of its own", {}}, res);
+        return true;
+    }
+    auto file = std::make_shared<std::ifstream>(m_store->StreamPath(id, audio), std::ios::binary);
+    const size_t size = size_t(audio ? v->audioBytes : v->videoBytes);
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_content_provider(size, audio ? "audio/mp4" : "video/mp4",
+                             [file](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 char buffer[64 * 1024];
+                                 file->clear();
+                                 file->seekg(std::streamoff(offset));
+                                 file->read(buffer, std::streamsize(std::min(length, sizeof buffer)));
+                                 const std::streamsize got = file->gcount();
+                                 return got > 0 && sink.write(buffer, size_t(got));
+                             });
+    return true;
+}
+
+bool Bridge::keptCaption(const std::string &id, std::optional<size_t> n, httplib::Response &res) {
+    if (!m_store) return false;
+    const std::optional<KeptVideo> v = m_store->Find(id);
+    if (!v) return false;
+    if (!n || *n >= v->captions.size()) {
+        AnswerNoCaption("no such caption of this movie", res);
+        return true;
+    }
+    std::ifstream in(m_store->CaptionPath(id, *n), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    AnswerCaption(text.str(), res);
+    return true;
+}
 
 void Bridge::Feed(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (m_store)
+        if (const auto v = m_store->Find(id)) return res.set_content(FeedEntry(id, v->title), kFeedType);
     const std::optional<std::string> session = signIn(req);
     if (!session) return AnswerFailure(kBadSignIn, res);
     const Resolved r = m_cache.LookupAny(id, *session);
@@ -83,6 +180,7 @@ void Bridge::answerHeights(const Resolved &r, httplib::Response &res) const {
 }
 
 void Bridge::MovieHead(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    if (keptHead(id, req, res)) return;
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerFailure(kBadCap, res);
     const std::optional<std::string> session = signIn(req);
@@ -107,6 +205,7 @@ void Bridge::MovieHead(const std::string &id, const httplib::Request &req, httpl
 
 void Bridge::Caption(const std::string &id, std::optional<size_t> n, const httplib::Request &req,
                      httplib::Response &res) {
+    if (keptCaption(id, n, res)) return;
     // The caption's address is the movie's with the track added: the same cap, the same resolve.
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerNoCaption(kBadCap.reason, res);
@@ -149,6 +248,7 @@ void Bridge::Movie(const std::string &id, const httplib::Request &req, httplib::
         if (!entry) return AnswerFailure(FailureAnswer{404, "no such address of this movie", {}}, res);
         return serveHls(id, std::move(*entry), req, res);
     }
+    if (keptMovie(id, req, res)) return;
     const bool audio = req.has_param(wire::kStreamParam) && req.get_param_value(wire::kStreamParam) == wire::kAudioStream;
     const std::optional<int> cap = viewerCap(req);
     if (!cap) return AnswerFailure(kBadCap, res);

@@ -6,13 +6,16 @@
 // apart from the routes; so does the relay. Nothing passes between routes but the kept resolve.
 #include <httplib.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "bridge/HlsRoute.h"
 #include "bridge/HostHealth.h"
+#include "bridge/Keeper.h"
 #include "bridge/Relay.h"
 #include "bridge/ResolveCache.h"
+#include "bridge/Store.h"
 #include "bridge/Thumbnails.h"
 #include "common/Routes.h"
 #include "common/Stop.h"
@@ -24,7 +27,8 @@ public:
     // resolverOptions go to every resolve (its cache, its JavaScript runtime); maxHeight caps
     // the picture's lines.
     Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::string> resolverOptions, int maxHeight,
-           const Stop &stop, WarmResolver::Limits warmLimits = {});
+           const Stop &stop, WarmResolver::Limits warmLimits = {}, std::string storeFolder = {});
+    ~Bridge();
 
     void AddRoutes(httplib::Server &server);
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for
@@ -61,6 +65,11 @@ private:
     std::optional<Relay::Source> reopen(const std::string &id, int cap, const std::string &signIn, bool audio,
                                         const Relay::Source &failed, const Relay::Failure &failure);
     // A live stream's playlist or segment; failures answered here.
+    // The routes of a kept video, answered from the store alone; false when id is not kept.
+    bool keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    bool keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
+    bool keptCaption(const std::string &id, std::optional<size_t> n, httplib::Response &res);
+    void keepRoute(const std::string &id, bool start, const httplib::Request &req, httplib::Response &res);
     void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                   httplib::Response &res);
 
@@ -73,4 +82,6 @@ private:
     Relay m_relay;
     HostHealth m_health;
     HlsRoute m_hls;  // after what it uses
+    std::unique_ptr<Store> m_store;    // none without --store
+    std::unique_ptr<Keeper> m_keeper;  // goes first: its workers use the rest
 };

@@ -8,6 +8,7 @@
 
 const char kUsage[] = R"(usage: zembrin-service --port N --catalog DIR [--mode MODE]
        zembrin-service --port N --bridge [--watch-url TEMPLATE] [--resolver PROGRAM] [--max-height LINES]
+                       [--store DIR]
                        [--warm-uses N] [--warm-workers N]
        zembrin-service --check-resolver [--resolver PROGRAM]
        zembrin-service --help
@@ -166,6 +167,10 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
             o.warmWorkers = std::atoi(value.c_str());
             if (o.warmWorkers < 1 || o.warmWorkers > 4) return fail("--warm-workers takes a count from 1 to 4");
             bridgeOnly = true;
+        } else if (arg == "--store") {
+            if (value.empty()) return fail("--store takes a folder");
+            o.storeDir = value;
+            bridgeOnly = true;
         } else if (arg == "--max-height") {
             char *end = nullptr;
             const long lines = std::strtol(value.c_str(), &end, 10);
@@ -186,7 +191,7 @@ std::optional<Options> ParseOptions(int argc, char **argv) {
     if (o.bridge == !o.catalogDir.empty())
         return fail("give either --catalog DIR or --bridge");
     if (o.bridge && modeGiven) return fail("--mode is for catalog mode");
-    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver, --max-height, --warm-uses and --warm-workers are for bridge mode");
+    if (!o.bridge && bridgeOnly) return fail("--watch-url, --resolver, --max-height, --store, --warm-uses and --warm-workers are for bridge mode");
     if (o.bridge && o.watchUrl.find("{id}") == std::string::npos)
         return fail("the watch URL needs {id} where the ID goes");
     if (o.bridge && o.watchUrl.rfind("http://", 0) != 0 && o.watchUrl.rfind("https://", 0) != 0)

@@ -26,6 +26,7 @@ struct Options {
     int warmUses = 200;  // resolves before a warm resolver is replaced
     int warmWorkers = 4;  // warm resolvers at most
     int maxHeight = 1080;  // the picture's lines at most
+    std::string storeDir;  // where kept videos go; empty: none are kept
 };
 
 // The options, or nothing after printing why to stderr.

@@ -34,20 +34,21 @@ constexpr int kMaxFailures = 5;
 struct BridgeOnSite {
     std::unique_ptr<MediaSite> site;
     std::unique_ptr<LocalService> bridge;
+    QString resolver;  // the stand-in's path
 
     // The site on media (addresses good for life seconds, 0: for ever; mode and habits as
-    // media_site.py takes them), its stand-in resolver written into tools printing shape under
+    // media_site.py takes them; extra: more options of the bridge), its stand-in resolver written into tools printing shape under
     // title, and the bridge on both. A failure is the test's: the caller returns when
     // QTest::currentTestFailed().
     void start(const QTemporaryDir &media, const QTemporaryDir &tools, const QString &title, int life,
-               const QString &mode, const QString &shape, const QString &habits = {}) {
+               const QString &mode, const QString &shape, const QString &habits = {}, const QStringList &extra = {}) {
         site = std::make_unique<MediaSite>(media.path(), life, mode, habits);
         QVERIFY(site->port);
         const QString name = shape + mode + QString::number(life) + habits;
-        const QString resolver = MediaSite::writeResolver(tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
+        resolver = MediaSite::writeResolver(tools.filePath(QStringLiteral("resolver%1").arg(qHash(name))),
                                                           site->origin(), shape, title);
         bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
+            LocalService::Bridge{site->origin() + QStringLiteral("/watch?v={id}"), resolver, extra});
         QVERIFY2(bridge->isRunning(), qPrintable(bridge->errorString()));
         bridge->useAsOrigins();
     }

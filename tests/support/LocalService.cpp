@@ -67,6 +67,11 @@ LocalService::~LocalService() {
     }
 }
 
+void LocalService::kill() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 bool LocalService::isRunning() const { return m_port != 0 && m_process.state() == QProcess::Running; }
 QString LocalService::errorString() const { return m_error; }
 quint16 LocalService::port() const { return m_port; }

@@ -36,6 +36,8 @@ public:
     LocalService &operator=(const LocalService &) = delete;
 
     bool isRunning() const;
+    // Ends the service at once (SIGKILL), as a crash or a machine switched off would.
+    void kill();
     QString errorString() const;   // why it is not running
     quint16 port() const;          // 0 when not running
     QString origin() const;        // "http://127.0.0.1:PORT"

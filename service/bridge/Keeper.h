@@ -1,0 +1,68 @@
+#pragma once
+// Keeps videos in the store: the picture and the sound fetched from the media host under the
+// bridge's habits (the start time waited out, closed pieces, a fresh resolve when an address
+// expires, HostHealth's pace and failure budget), each into a partial file that is moved into
+// place only when it has the length the host stated and opens as a movie. A keep goes on from
+// the bytes a partial file holds. At most kWorkers run at once; the rest wait in order, and the
+// same ID asked again while it waits or runs is the same keep.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/HostHealth.h"
+#include "bridge/ResolveCache.h"
+#include "bridge/Store.h"
+#include "common/Stop.h"
+
+class Keeper {
+public:
+    static constexpr int kWorkers = 2;
+
+    struct State {
+        std::string state = "none";  // none, waiting, keeping, kept, full, failed, refused, damaged
+        int percent = 0;
+        std::string reason;          // why it stopped, when it did
+        std::string Header() const;  // "<state> <percent>[ <reason>]"
+    };
+
+    Keeper(Store &store, ResolveCache &cache, HostHealth &health, const Stop &stop);
+    ~Keeper();
+    Keeper(const Keeper &) = delete;
+    Keeper &operator=(const Keeper &) = delete;
+
+    // Starts keeping id under cap with caption track `caption` of the resolve besides the ones
+    // made by people (-1: none); what it does now.
+    State Keep(const std::string &id, int cap, int caption);
+    State Progress(const std::string &id);
+
+private:
+    struct Job {
+        std::string id;
+        int cap = 0;
+        int caption = -1;
+    };
+    enum class Got { Whole, Full, Failed, Stopped };
+
+    void work();
+    void keep(const Job &job);
+    // Fetches one stream of r into its partial file and moves it into place; why not in why.
+    Got fetch(const Job &job, Resolved &r, bool audio, long long &bytes, std::string &why);
+    void set(const std::string &id, const std::string &state, const std::string &reason = {});
+    void setPercent(const std::string &id, long long have, long long total);
+
+    Store &m_store;
+    ResolveCache &m_cache;
+    HostHealth &m_health;
+    const Stop &m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_waiting;
+    std::map<std::string, State> m_states;
+    std::map<std::string, long long> m_doneBytes;  // of streams already whole, for the percent
+    bool m_ending = false;
+    std::vector<std::thread> m_workers;
+};

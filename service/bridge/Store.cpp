@@ -1,0 +1,141 @@
+#include "bridge/Store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+constexpr char kMagic[] = "zembrin-kept 1";
+
+std::string oneLine(std::string s) {
+    for (char &c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+}  // namespace
+
+Store::Store(std::string folder) : m_folder(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder, ec);
+}
+
+bool Store::ValidId(const std::string &id) {
+    if (id.size() != 11) return false;
+    for (const char c : id)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    return true;
+}
+
+std::string Store::metaPath(const std::string &id) const { return m_folder + "/" + id + ".meta"; }
+std::string Store::StreamPath(const std::string &id, bool audio) const {
+    return m_folder + "/" + id + (audio ? ".audio" : ".video");
+}
+std::string Store::CaptionPath(const std::string &id, size_t n) const {
+    return m_folder + "/" + id + "." + std::to_string(n) + ".vtt";
+}
+
+long long Store::FileSize(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+bool Store::ContainerOpens(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    if (!in.read(head, sizeof head)) return false;
+    const bool mp4 = std::memcmp(head + 4, "ftyp", 4) == 0;
+    const bool webm = std::memcmp(head, "\x1A\x45\xDF\xA3", 4) == 0;
+    return mp4 || webm;
+}
+
+std::optional<KeptVideo> Store::Find(const std::string &id) const {
+    if (!ValidId(id)) return std::nullopt;
+    std::ifstream in(metaPath(id), std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != kMagic) return std::nullopt;
+    KeptVideo v;
+    v.videoBytes = -1;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "title") v.title = value;
+        else if (key == "video") v.videoBytes = std::atoll(value.c_str());
+        else if (key == "audio") v.audioBytes = std::atoll(value.c_str());
+        else if (key == "height") v.height = std::atoi(value.c_str());
+        else if (key == "damaged") v.damaged = value;
+        else if (key == "caption") {
+            std::istringstream words(value);
+            KeptCaption c;
+            if (words >> c.lang >> c.kind) v.captions.push_back(c);
+        }
+    }
+    // Never trusted beyond the files: a stream that is not there means not kept.
+    if (v.videoBytes <= 0 || FileSize(StreamPath(id, false)) < 0) return std::nullopt;
+    if (v.audioBytes >= 0 && FileSize(StreamPath(id, true)) < 0) return std::nullopt;
+    for (size_t n = v.captions.size(); n-- > 0;)
+        if (FileSize(CaptionPath(id, n)) < 0) v.captions.resize(n);
+    return v;
+}
+
+std::string Store::CheckForPlay(const std::string &id) {
+    std::optional<KeptVideo> v = Find(id);
+    if (!v) return "not kept";
+    if (!v->damaged.empty()) return v->damaged;
+    std::string why;
+    for (const bool audio : {false, true}) {
+        const long long want = audio ? v->audioBytes : v->videoBytes;
+        if (want < 0) continue;
+        const std::string path = StreamPath(id, audio);
+        const char *what = audio ? "sound" : "picture";
+        if (FileSize(path) != want)
+            why = std::string("the kept ") + what + " is " + std::to_string(FileSize(path)) + " bytes, not " +
+                  std::to_string(want);
+        else if (!ContainerOpens(path))
+            why = std::string("the kept ") + what + " is not a movie file";
+        if (!why.empty()) break;
+    }
+    if (!why.empty()) {
+        v->damaged = why;
+        Write(id, *v);
+    }
+    return why;
+}
+
+bool Store::Write(const std::string &id, const KeptVideo &v) const {
+    if (!ValidId(id)) return false;
+    std::ostringstream out;
+    out << kMagic << "\n" << "title " << oneLine(v.title) << "\n" << "video " << v.videoBytes << "\n";
+    if (v.audioBytes >= 0) out << "audio " << v.audioBytes << "\n";
+    out << "height " << v.height << "\n";
+    for (const KeptCaption &c : v.captions) out << "caption " << oneLine(c.lang) << " " << oneLine(c.kind) << "\n";
+    if (!v.damaged.empty()) out << "damaged " << oneLine(v.damaged) << "\n";
+    const std::string path = metaPath(id), temp = path + ".new";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << out.str();
+        f.flush();
+        if (!f) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+void Store::Unmark(const std::string &id) const {
+    if (ValidId(id)) std::remove(metaPath(id).c_str());
+}
+
+void Store::Forget(const std::string &id) const {
+    if (!ValidId(id)) return;
+    Unmark(id);
+    for (const bool audio : {false, true}) {
+        std::remove(StreamPath(id, audio).c_str());
+        std::remove(PartialPath(id, audio).c_str());
+    }
+    for (size_t n = 0; FileSize(CaptionPath(id, n)) >= 0; ++n) std::remove(CaptionPath(id, n).c_str());
+}

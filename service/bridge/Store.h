@@ -1,0 +1,55 @@
+#pragma once
+// The kept videos: one folder, every name in it made from the ID alone. What is kept is known
+// from the files each time it is asked (a folder copied or edited by hand reads as it is): a
+// video is kept when its metadata file names it and the streams it names are there, whole.
+// A stream is written to a partial file and moved into place only when complete and checked.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct KeptCaption {
+    std::string lang, kind;
+};
+
+struct KeptVideo {
+    std::string title;             // one line of UTF-8
+    long long videoBytes = 0;      // the picture, or the movie when the sound is not apart
+    long long audioBytes = -1;     // -1: the sound is not a stream of its own
+    int height = 0;                // the cap it was kept under, 0 for the bridge's own
+    std::vector<KeptCaption> captions;  // file n of each
+    std::string damaged;           // why it was refused at play; empty when it plays
+};
+
+class Store {
+public:
+    explicit Store(std::string folder);
+
+    // 11 characters of A-Za-z0-9-_: the only IDs that name files here.
+    static bool ValidId(const std::string &id);
+    // The kept video of id as its files stand; none when it is not (wholly) kept.
+    std::optional<KeptVideo> Find(const std::string &id) const;
+    // Checks the kept streams' lengths and containers; on a fault marks the video damaged and
+    // answers why. Empty when it plays.
+    std::string CheckForPlay(const std::string &id);
+    // Writes the metadata file (by rename): the video is kept from now.
+    bool Write(const std::string &id, const KeptVideo &v) const;
+    // Drops the metadata (the streams' partial files stay): the next keep fetches afresh what
+    // is missing.
+    void Unmark(const std::string &id) const;
+    // Drops every file of id: a damaged video is fetched again whole.
+    void Forget(const std::string &id) const;
+
+    // Where each file of id lies.
+    std::string StreamPath(const std::string &id, bool audio) const;
+    std::string PartialPath(const std::string &id, bool audio) const { return StreamPath(id, audio) + ".part"; }
+    std::string CaptionPath(const std::string &id, size_t n) const;
+    const std::string &Folder() const { return m_folder; }
+
+    // True when the file's first bytes are an MP4 (ftyp) or WebM (EBML) header.
+    static bool ContainerOpens(const std::string &path);
+    static long long FileSize(const std::string &path);
+
+private:
+    std::string metaPath(const std::string &id) const;
+    const std::string m_folder;
+};
