@@ -26,19 +26,20 @@ def load_to_first_frame(build, env, ids, rounds):
 TYPE_AHEAD_MS = 1000  # the ID typed this long before Load
 
 
-def load_through_bridge(build, env, site, ids, rounds):
+def load_through_bridge(build, env, bridge_mode, ids, rounds):
     """Load to first frame with the program behind the bridge against mpv with its yt-dlp hook,
     both on the same local watch site; every Load pays one resolve (a fresh bridge each round,
     so nothing is kept from the last), through the bridge's warm resolver. Two ways: Load
     pressed as the ID lands in the box (the warm resolver alone), and the ID typed a second
-    before Load (the title lookup made before Load, the bridge keeping that resolve)."""
+    before Load (the title lookup made before Load, the bridge keeping that resolve).
+    bridge_mode: the service's options, its --watch-url the local site's watch page."""
+    watch = bridge_mode[bridge_mode.index("--watch-url") + 1]
     harness = os.path.join(build, "bench", "load_harness")
-    watch = f"{site.origin}/watch?v={{id}}"
     ours = {0: [], TYPE_AHEAD_MS: []}
     floor_t = []
     for _ in range(rounds):
         for ahead in ours:
-            bridge = Service(os.path.join(build, "zembrin-service"), ["--bridge", "--watch-url", watch])
+            bridge = Service(os.path.join(build, "zembrin-service"), bridge_mode)
             try:
                 wait_warm(bridge)
                 benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)

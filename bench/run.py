@@ -49,8 +49,10 @@ def main():
                 "history": lambda: rows_history.history_benchmarks(build, quick),
                 "startup": lambda: rows_startup.startup(build, program, env, 5 if quick else 15),
                 "load": lambda: rows_load.load_to_first_frame(build, env, ids[:4] if quick else ids, 1 if quick else 10),
-                "bridge": lambda: rows_load.load_through_bridge(build, env, service, ids[:4] if quick else ids,
-                                                      1 if quick else 2),
+                # The bridge reads the catalog's own watch page on 127.0.0.1, never the live service's.
+                "bridge": lambda: rows_load.load_through_bridge(
+                    build, env, ["--bridge", "--watch-url", f"{service.origin}/watch?v={{id}}"],
+                    ids[:4] if quick else ids, 1 if quick else 2),
                 "slow": lambda: rows_load.slow_line(build, env, service, ids[:4] if quick else ids, 1 if quick else 2),
                 "memory": lambda: rows_play.memory(program, env, service, ids[0], 1 if quick else 3, 5),
                 "long": lambda: rows_play.long_stream_rows(build, env, tmp, ids[0], quick),

@@ -156,6 +156,12 @@ private slots:
         QVERIFY(LocalService::writeTitle(catalog.path(), kId, kTitle));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("launcher config")));
+        // Should the launcher set up or update Zembrin's own resolver, it does so here, from no
+        // index at all: nothing leaves the machine.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_scratch.filePath(QStringLiteral("launcher data")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_scratch.filePath(QStringLiteral("launcher state")));
+        env.insert(QStringLiteral("PIP_NO_INDEX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("PIP_FIND_LINKS"), m_scratch.filePath(QStringLiteral("no wheels")));
         env.insert(QStringLiteral("ZEMBRIN_NO_AUDIO"), QStringLiteral("1"));
         env.remove(QStringLiteral("ZEMBRIN_CLOSE_AT_START"));
         env.remove(QStringLiteral("ZEMBRIN_FEED_ORIGIN"));
