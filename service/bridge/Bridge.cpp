@@ -70,14 +70,21 @@ void Bridge::keepRoute(const std::string &id, bool start, const httplib::Request
     res.set_content(state.Header() + "\n", "text/plain; charset=utf-8");
 }
 
-bool Bridge::keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+bool Bridge::findKept(const std::string &id, httplib::Response &res, std::optional<KeptVideo> &v) {
     if (!m_store) return false;
-    const std::optional<KeptVideo> v = m_store->Find(id);
+    v = m_store->Find(id);
     if (!v) return false;
     if (const std::string why = m_store->CheckForPlay(id); !why.empty()) {
         AnswerFailure(FailureAnswer{410, why, {}}, res);
-        return true;
+        v.reset();
     }
+    return true;
+}
+
+bool Bridge::keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res) {
+    std::optional<KeptVideo> v;
+    if (!findKept(id, res, v)) return false;
+    if (!v) return true;
     if (v->audioBytes >= 0) {
         const std::string target = req.target.empty() ? req.path : req.target;
         res.set_header(wire::kAudioHeader, wire::WithParam(target, wire::kStreamParam, wire::kAudioStream));
@@ -90,13 +97,9 @@ bool Bridge::keptHead(const std::string &id, const httplib::Request &req, httpli
 }
 
 bool Bridge::keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
-    if (!m_store) return false;
-    const std::optional<KeptVideo> v = m_store->Find(id);
-    if (!v) return false;
-    if (const std::string why = m_store->CheckForPlay(id); !why.empty()) {
-        AnswerFailure(FailureAnswer{410, why, {}}, res);
-        return true;
-    }
+    std::optional<KeptVideo> v;
+    if (!findKept(id, res, v)) return false;
+    if (!v) return true;
     const bool audio = req.has_param(wire::kStreamParam) && req.get_param_value(wire::kStreamParam) == wire::kAudioStream;
     if (audio && v->audioBytes < 0) {
         AnswerFailure(FailureAnswer{404, "this movie's sound is not a stream of its own", {}}, res);

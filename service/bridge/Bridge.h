@@ -66,6 +66,9 @@ private:
                                         const Relay::Source &failed, const Relay::Failure &failure);
     // A live stream's playlist or segment; failures answered here.
     // The routes of a kept video, answered from the store alone; false when id is not kept.
+    // Whether the store answers id: false when nothing of it is kept; true with v the kept video,
+    // or with v empty when its files are damaged (answered 410 with why, here).
+    bool findKept(const std::string &id, httplib::Response &res, std::optional<KeptVideo> &v);
     bool keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res);
     bool keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     bool keptCaption(const std::string &id, std::optional<size_t> n, httplib::Response &res);
