@@ -201,5 +201,8 @@ inline long long DecodeWaitMs(std::string_view header, long long maxMs) {
 // state in the header, "<state> <percent>[ <reason>]".
 inline constexpr char kKeepRoute[] = "/keep/";
 inline constexpr char kKeepHeader[] = "Zembrin-Keep";
+// DELETE on the keep route frees a kept video's files. The kept videos, one JSON array of what
+// the store holds (ID, title, length, size, date, quality, state), and the store's space.
+inline constexpr char kKeptRoute[] = "/kept";
 
 }  // namespace wire

@@ -57,6 +57,7 @@ bool CQueueDlg::OnInitDialog() {
 void CQueueDlg::LoadQueue() {
     m_queue.Load(AppFilePath(QueueFileName()));
     if (m_listCtrl) showRows(-1);
+    emit entriesChanged();
 }
 
 void CQueueDlg::Open() {
@@ -93,6 +94,7 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     save();
     showRows(-1);
     setStatus(QStringLiteral("再生リストを読み込み中…"));
+    emit entriesChanged();
     BringToFront();
     readPage();
 }
@@ -120,7 +122,7 @@ void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
     }
     m_failures = 0;
     const int before = m_queue.size();
-    m_queue.Append(outcome.entries);
+    const bool added = m_queue.Append(outcome.entries) > 0;
     // Where this page ends in the list, whatever was left out of it.
     m_nextStart += outcome.answered;
     if (!m_waitingFor.isEmpty()) {
@@ -128,8 +130,10 @@ void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
         if (at >= 0) {
             m_queue.SetCurrent(at);
             m_waitingFor.clear();
+            emit currentChanged();
         }
     }
+    if (added) emit entriesChanged();
     const bool more = outcome.answered > 0 && m_nextStart <= outcome.total && !m_queue.Cut();
     save();
     showRows(selectedRow() >= 0 ? selectedRow() : (m_queue.size() > 0 && before == 0 ? 0 : -1));
@@ -191,8 +195,19 @@ void CQueueDlg::play(int i) {
     m_waitingFor.clear();
     save();
     showRows(i);
+    emit currentChanged();
     m_pControl->LoadFound(e.id, e.title);
 }
+
+bool CQueueDlg::PlayAt(int i) {
+    if (i < 0 || i >= m_queue.size() || !m_queue.Entries()[i].Playable() || !m_pControl) return false;
+    play(i);
+    return true;
+}
+
+bool CQueueDlg::PlayNext() { return PlayAt(m_queue.Next()); }
+
+bool CQueueDlg::PlayPrevious() { return PlayAt(m_queue.Previous()); }
 
 void CQueueDlg::OnPlay() {
     const int row = selectedRow();
@@ -214,6 +229,7 @@ void CQueueDlg::OnDelete() {
     save();
     m_statusText.clear();
     showRows(qMin(row, m_queue.size() - 1));
+    emit entriesChanged();
 }
 
 void CQueueDlg::OnUp() {
@@ -221,6 +237,7 @@ void CQueueDlg::OnUp() {
     if (!m_queue.MoveUp(row)) return;
     save();
     showRows(row - 1);
+    emit entriesChanged();
 }
 
 void CQueueDlg::OnDown() {
@@ -228,6 +245,7 @@ void CQueueDlg::OnDown() {
     if (!m_queue.MoveDown(row)) return;
     save();
     showRows(row + 1);
+    emit entriesChanged();
 }
 
 void CQueueDlg::OnClear() {
@@ -238,6 +256,7 @@ void CQueueDlg::OnClear() {
     save();
     m_statusText.clear();
     showRows(-1);
+    emit entriesChanged();
 }
 
 void CQueueDlg::OnOK() {

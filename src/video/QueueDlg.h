@@ -35,6 +35,13 @@ public:
     void Open();
 
     const PlayQueue &Queue() const { return m_queue; }
+    // Plays entry i as a Load of its ID (the list's title kept, no lookup); false when i cannot
+    // play. PlayNext / PlayPrevious: the nearest playable entry after / before the current one.
+    bool PlayAt(int i);
+    bool PlayNext();
+    bool PlayPrevious();
+    bool HasNext() const { return m_queue.Next() >= 0; }
+    bool HasPrevious() const { return m_queue.Previous() >= 0; }
     bool Reading() const { return m_reading; }
     QString StatusText() const;
 
@@ -43,6 +50,10 @@ public:
 signals:
     // A page came (or the reading ended) and the rows show it.
     void rowsShown();
+    // The entries changed (a page came, an entry was removed or moved, the queue was cleared or
+    // replaced), or the current entry changed.
+    void entriesChanged();
+    void currentChanged();
 
 public slots:
     void OnPlay();    // the selected entry, through the control panel
