@@ -19,9 +19,10 @@ inline constexpr char kSearchWords[] = "q";  // the words, percent-encoded
 inline constexpr char kThumbRoute[] = "/thumb/";
 // A list's entries, a page at a time: /list/<LISTID>?zembrin-start=1&zembrin-count=100. Start
 // counts from 1; a page holds at most kMaxListPage entries. The answer:
-//   {"total": n, "entries": [{"id", "title", "duration", "reason"}]}
+//   {"total": n, "entries": [{"id", "title", "duration", "reason"}], "read": n}
 // total 0 is an empty list; duration is whole seconds or -1; reason is empty for an entry that
-// plays, else one of kListReasons.
+// plays, else one of kListReasons; read counts the list's entries the page covered, those left
+// out of it too (the next page starts there).
 inline constexpr char kListRoute[] = "/list/";
 inline constexpr char kListStartParam[] = "zembrin-start";
 inline constexpr char kListCountParam[] = "zembrin-count";

@@ -31,6 +31,7 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
     : m_stop(stop),
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_search(resolverPath, resolverOptions, stop, &m_warm),
+      m_lists(resolverPath, watchUrl, resolverOptions, stop, &m_warm),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
       m_cache([this](const std::string &id, int cap, const std::string &signIn) { return m_resolver.Resolve(id, cap, signIn); },
               [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),
@@ -157,8 +158,12 @@ void Bridge::Search(const std::string &words, const httplib::Request &req, httpl
 
 void Bridge::Thumbnail(const std::string &id, httplib::Response &res) { m_thumbnails.Serve(id, res); }
 
-void Bridge::List(const std::string &, const ListPage &, const httplib::Request &, httplib::Response &res) {
-    AnswerFailure({501, "lists are not read through the bridge yet", ""}, res);
+void Bridge::List(const std::string &listId, const ListPage &page, const httplib::Request &req, httplib::Response &res) {
+    const std::optional<std::string> session = signIn(req);
+    if (!session) return AnswerFailure(kBadSignIn, res);
+    const ListRead r = m_lists.Read(listId, page, *session);
+    if (r.status != 200) return AnswerFailure(FailureAnswer{r.status, r.reason, r.problem}, res);
+    res.set_content(ListAnswer::Json(r.total, r.entries, r.read), "application/json");
 }
 
 std::optional<std::string> Bridge::signIn(const httplib::Request &req) {

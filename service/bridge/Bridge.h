@@ -19,6 +19,7 @@
 #include "bridge/Thumbnails.h"
 #include "common/Routes.h"
 #include "common/Stop.h"
+#include "resolver/FlatList.h"
 #include "resolver/Resolver.h"
 #include "resolver/Search.h"
 
@@ -48,7 +49,7 @@ public:
                  httplib::Response &res) override;
     void Search(const std::string &words, const httplib::Request &req, httplib::Response &res) override;
     void Thumbnail(const std::string &id, httplib::Response &res) override;
-    // Not read through the resolver yet: 501.
+    // A page through the resolver's flat read (FlatList), kept a while like a search.
     void List(const std::string &listId, const ListPage &page, const httplib::Request &req,
               httplib::Response &res) override;
 
@@ -79,6 +80,7 @@ private:
     const Stop &m_stop;
     WarmResolver m_warm;
     ::Search m_search;
+    FlatList m_lists;
     Thumbnails m_thumbnails;
     Resolver m_resolver;
     ResolveCache m_cache;

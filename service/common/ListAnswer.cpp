@@ -21,10 +21,11 @@ std::optional<ListPage> ListAnswer::ReadPage(const httplib::Request &req) {
     return page;
 }
 
-std::string ListAnswer::Json(long long total, const std::vector<ListEntry> &entries) {
+std::string ListAnswer::Json(long long total, const std::vector<ListEntry> &entries, int read) {
     nlohmann::json list = nlohmann::json::array();
     for (const ListEntry &e : entries)
         list.push_back({{"id", e.id}, {"title", e.title}, {"duration", e.duration}, {"reason", e.reason}});
-    return nlohmann::json{{"total", total}, {"entries", list}}.dump(-1, ' ', false,
+    const long long covered = read < 0 ? (long long)entries.size() : read;
+    return nlohmann::json{{"total", total}, {"entries", list}, {"read", covered}}.dump(-1, ' ', false,
                                                                     nlohmann::json::error_handler_t::replace);
 }

@@ -22,6 +22,7 @@ namespace ListAnswer {
 // The page asked for: start and count default to 1 and kMaxListPage; a count above it is cut to
 // it; none when either is not a whole number of at least 1.
 std::optional<ListPage> ReadPage(const httplib::Request &req);
-// The answer's JSON body: the list's total and the page's entries.
-std::string Json(long long total, const std::vector<ListEntry> &entries);
+// The answer's JSON body: the list's total, the page's entries, and how many entries of the list
+// the page covered (read; -1: as many as it holds), where the next page starts.
+std::string Json(long long total, const std::vector<ListEntry> &entries, int read = -1);
 }  // namespace ListAnswer

@@ -3,12 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrl>
 
-#include "platform/Http.h"
-#include "res/Endpoints.h"
-#include "res/SignInRequests.h"
-#include "video/TitleLookup.h"
+#include "video/LoadProblem.h"
+#include "video/ServiceGet.h"
 #include "wire/Wire.h"
 
 namespace {
@@ -18,25 +15,16 @@ constexpr qint64 kMaxAnswerBytes = 1 << 20;
 ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop) {
     ListPageOutcome outcome;
     if (stop.Stopped() || !wire::ValidListId(listId.toUtf8().toStdString()) || start < 1) return outcome;
-    const LookupOptions &lookup = GetLookupOptions();
-    HttpOptions options;
-    options.connectTimeoutMs = lookup.connectTimeoutMs;
-    options.timeoutMs = lookup.timeoutMs;
-    options.maxBodyBytes = kMaxAnswerBytes;
-    options.abortRequested = [stop] { return stop.Stopped(); };
     const QString path = QString::fromLatin1(wire::kListRoute) + listId;
-    const std::string url = wire::WithParam(wire::WithParam((FeedOrigin() + path).toStdString(), wire::kListStartParam,
-                                                            std::to_string(start)),
-                                            wire::kListCountParam, std::to_string(wire::kMaxListPage));
+    const std::string query = wire::WithParam(wire::WithParam(path.toStdString(), wire::kListStartParam, std::to_string(start)),
+                                              wire::kListCountParam, std::to_string(wire::kMaxListPage));
     QByteArray body;
-    const HttpResult r = HttpGet(WithSignIn(QString::fromStdString(url)).toUtf8(), options, [&body](const char *d, std::size_t n) {
-        body.append(d, qsizetype(n));
-        return true;
-    });
+    const HttpResult r = ServiceGet(QString::fromStdString(query), kMaxAnswerBytes, stop, &body, {wire::kProblemHeader});
     if (r.failed) return outcome;
     outcome.status = r.status;
     if (r.status != 200) {
         outcome.result = 1;
+        outcome.problem = r.headerValues.value(0).left(64);
         return outcome;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
@@ -47,7 +35,8 @@ ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &
     outcome.result = 0;
     const double total = doc.object().value(QLatin1String("total")).toDouble(0);
     outcome.total = total > 0 && total < 1e9 ? (long long)total : 0;
-    for (const QJsonValue &v : doc.object().value(QLatin1String("entries")).toArray()) {
+    const QJsonArray entries = doc.object().value(QLatin1String("entries")).toArray();
+    for (const QJsonValue &v : entries) {
         if (outcome.answered >= wire::kMaxListPage) break;
         ++outcome.answered;
         const QJsonObject o = v.toObject();
@@ -62,6 +51,10 @@ ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &
                                                                                    : QStringLiteral("unavailable");
         outcome.entries.append(e);
     }
+    // Where the next page starts: the entries of the list the page covered, those the service
+    // left out of it too, never fewer than it holds nor more than a page.
+    const double read = doc.object().value(QLatin1String("read")).toDouble(-1);
+    if (read >= outcome.answered && read <= wire::kMaxListPage) outcome.answered = int(read);
     return outcome;
 }
 
@@ -73,6 +66,7 @@ QString ListReasonText(const QString &reason) {
 }
 
 QString ListFailureText(const ListPageOutcome &outcome) {
+    if (const QString why = ListProblemText(outcome.problem); !why.isEmpty()) return why;
     if (outcome.result == 3) return QStringLiteral("再生リストのサービスに接続できません。");
     if (outcome.result == 4) return QStringLiteral("再生リストを読み取れません。");
     if (outcome.status == 404) return QStringLiteral("再生リストが見つかりません。");

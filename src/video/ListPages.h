@@ -12,7 +12,8 @@ struct ListPageOutcome {
     int result = 3;
     long status = 0;
     long long total = 0;  // the list's entries, all pages
-    int answered = 0;     // entries the page held, kept or not: where the next page starts
+    int answered = 0;     // entries of the list the page covered, kept or not: where the next page starts
+    QByteArray problem;   // the service's class of a refusal (Zembrin-Problem), may be empty
     QList<QueueEntry> entries;  // this page's, playable IDs only, reasons known ones only
 };
 

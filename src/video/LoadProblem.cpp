@@ -107,6 +107,17 @@ QString SearchProblemText(const QByteArray &problem) {
     return {};
 }
 
+QString ListProblemText(const QByteArray &problem) {
+    const Said p = said(problem);
+    const QString what = QStringLiteral("再生リストを読み込むことが");
+    if (p.kind == "offline")
+        return QStringLiteral("インターネットに接続できないため再生リストを読み込めません。ネットワークの接続を確かめてください。");
+    if (p.kind == "signin") return signInText(what);
+    if (p.kind == "ratelimited") return waitText(p.detail, what);
+    if (p.kind == "resolver") return resolverText(what);
+    return {};
+}
+
 bool ResolverNeedsUpdate(const QByteArray &problem) { return problem.trimmed() == "resolver"; }
 
 bool SignInMayHelp(const QByteArray &problem) {

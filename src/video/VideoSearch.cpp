@@ -10,11 +10,9 @@
 #include "platform/CodePage.h"
 
 #include "platform/Http.h"
-#include "res/SignInRequests.h"
-#include "res/Endpoints.h"
 #include "video/LoadProblem.h"
+#include "video/ServiceGet.h"
 #include "video/TitleEncoding.h"
-#include "video/TitleLookup.h"
 #include "video/VideoId.h"
 #include "wire/Wire.h"
 
@@ -29,21 +27,6 @@ bool idCharacter(QChar c) {
 
 bool playableId(const QString &id) { return id.size() == 11 && std::all_of(id.begin(), id.end(), idCharacter); }
 
-// The body of a GET to the service, or failed.
-HttpResult get(const QString &pathAndQuery, qint64 cap, const StopFlag &stop, QByteArray *body,
-               QList<QByteArray> capture = {}) {
-    const LookupOptions &lookup = GetLookupOptions();
-    HttpOptions options;
-    options.connectTimeoutMs = lookup.connectTimeoutMs;
-    options.timeoutMs = lookup.timeoutMs;
-    options.maxBodyBytes = cap;
-    options.abortRequested = [stop] { return stop.Stopped(); };
-    options.captureHeaders = std::move(capture);
-    return HttpGet(WithSignIn(FeedOrigin() + pathAndQuery).toUtf8(), options, [body](const char *data, std::size_t size) {
-        body->append(data, qsizetype(size));
-        return true;
-    });
-}
 }  // namespace
 
 bool IsSearchWords(const QString &text) {
@@ -77,7 +60,7 @@ SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop) {
         return outcome;
     }
     QByteArray body;
-    const HttpResult r = get(QString::fromLatin1(wire::kSearchRoute) + QLatin1Char('?') + QLatin1String(wire::kSearchWords) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(words.toUtf8())),
+    const HttpResult r = ServiceGet(QString::fromLatin1(wire::kSearchRoute) + QLatin1Char('?') + QLatin1String(wire::kSearchWords) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(words.toUtf8())),
                              kMaxAnswerBytes, stop, &body, {wire::kProblemHeader});
     if (r.failed) return outcome;
     if (r.status != 200) {
@@ -111,7 +94,7 @@ SearchOutcome SearchVideos(const QString &typed, const StopFlag &stop) {
 
 QByteArray FetchThumbnail(const QString &path, const StopFlag &stop) {
     QByteArray body;
-    const HttpResult r = get(path, kMaxPictureBytes, stop, &body);
+    const HttpResult r = ServiceGet(path, kMaxPictureBytes, stop, &body);
     return !r.failed && r.status == 200 ? body : QByteArray();
 }
 

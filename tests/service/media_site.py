@@ -57,6 +57,12 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   ("fail offline": without a network, "fail bot": at the
                                   bot check);
                                   anything else is resolved as SHAPE "single"
+    media_site.py --list-resolve ORIGIN LOG TITLE
+                                  the resolver of a list: appends its arguments to LOG as one
+                                  JSON line; for a list's address after "--" (…/playlist?list=ID,
+                                  or a mix's …/watch?v=SEED&list=RD…) it prints yt-dlp's flat
+                                  playlist JSON of the entries -I START:END names (see
+                                  flat_list()); anything else is resolved as SHAPE "single"
     Captions: files named refused*.vtt are refused (403), busy*.vtt answered 429; a caption asked
     for in a format (fmt=) other than vtt comes as the host sends that one, JSON, not WebVTT.
     From Python, Site starts the site and writes its resolvers (as tests/support/MediaSite does
@@ -442,6 +448,81 @@ def search_resolve(origin, log, title):
     print(json.dumps(info))
 
 
+def flat_entry(vid, title, duration, channel):
+    return {"_type": "url", "ie_key": "Youtube", "id": vid, "url": "https://www.youtube.com/watch?v=" + vid,
+            "title": title, "description": None, "duration": duration, "channel_id": None, "channel": channel,
+            "channel_url": None, "uploader": channel, "uploader_id": None, "uploader_url": None,
+            "thumbnails": [{"url": "https://i.ytimg.com/vi/%s/hqdefault.jpg" % vid, "height": 94, "width": 168}],
+            "timestamp": None, "release_timestamp": None, "availability": None, "view_count": None,
+            "live_status": None, "channel_is_verified": None}
+
+
+def list_entry(n):
+    """Entry n (from 1) of the site's long lists, as yt-dlp's flat read lists it: a private video
+    at 5 and a deleted one at 6 (the titles the service shows in their place, no length, no
+    channel), a members-only one at 150, and at 250 an entry that is no video (a channel)."""
+    vid = "Lst%08d" % n
+    if n == 5:
+        return flat_entry(vid, "[Private video]", None, None)
+    if n == 6:
+        return flat_entry(vid, "[Deleted video]", None, None)
+    if n == 250:
+        return {"_type": "url", "ie_key": "YoutubeTab", "id": "UCchannel250", "url": "https://www.youtube.com/channel/UCchannel250",
+                "title": "a channel"}
+    e = flat_entry(vid, "Entry %d" % n, 60.0 + n, "Channel %d" % (n % 7))
+    if n == 150:
+        e["availability"] = "subscriber_only"
+    return e
+
+
+def flat_list(url, items):
+    """(JSON, error line) of yt-dlp's flat read of url for -I items ("START:END"). Lists:
+    PLthousand, 1,000 entries (list_entry); PLlimitN, the same entries, but a read that reaches
+    entry N fails as yt-dlp does when rate-limited; PLempty, none; a mix RD<SEED> (no end, no
+    count; its first entry the seed, then Mix00000002, ...); any other: the service's "does not
+    exist"."""
+    query = urllib.parse.parse_qs(urllib.parse.urlparse(url).query)
+    list_id = query.get("list", [""])[0]
+    m = re.fullmatch(r"(\d+):(\d+)", items or "")
+    first, last = (int(m.group(1)), int(m.group(2))) if m else (1, 10 ** 9)
+    mix = list_id.startswith("RD")
+    limited = re.fullmatch(r"PLlimit(\d+)", list_id)
+    if mix:
+        if query.get("v", [""])[0] != list_id[-11:]:
+            return None, "ERROR: [youtube:tab] %s: Unable to recognize tab page" % list_id
+        count, entry = None, (lambda n: flat_entry(list_id[-11:] if n == 1 else "Mix%08d" % n, "Mix %d" % n, 100.0 + n, "Mixer"))
+    elif list_id in ("PLthousand", "PLempty") or limited:
+        count, entry = (0 if list_id == "PLempty" else 1000), list_entry
+        if limited and last >= int(limited.group(1)) and first <= count:
+            return None, ("ERROR: [youtube:tab] %s: Unable to download API page: HTTP Error 429: Too Many Requests "
+                          "(caused by <HTTPError 429: Too Many Requests>)" % list_id)
+    else:
+        return None, "ERROR: [youtube:tab] %s: YouTube said: The playlist does not exist." % list_id
+    end = last if count is None else min(last, count)
+    picked = list(range(first, end + 1))
+    return {"_type": "playlist", "id": list_id, "title": "List " + list_id, "availability": "public",
+            "playlist_count": count, "entries": [entry(n) for n in picked], "requested_entries": picked,
+            "extractor": "youtube:tab", "extractor_key": "YoutubeTab", "webpage_url": url}, None
+
+
+def list_resolve(origin, log, title):
+    args = sys.argv[5:]
+    if "--version" in args:
+        print("2023.01.01")
+        return
+    with open(log, "a") as f:
+        f.write(json.dumps(args) + "\n")
+    url = args[args.index("--") + 1] if "--" in args else ""
+    if "list=" not in url:
+        return resolve(origin, "single", title)
+    items = args[args.index("-I") + 1] if "-I" in args else None
+    info, error = flat_list(url, items)
+    if error:
+        sys.stderr.write("[youtube:tab] Extracting URL: %s\n%s\n" % (url, error))
+        sys.exit(1)
+    print(json.dumps(info))
+
+
 class Site:
     """This site run from Python: its port, the lines it prints (media requests, and issues with
     the "issues" habit), and its stand-in resolvers. stderr: where the site's errors go."""
@@ -507,6 +588,8 @@ def _script(path, text):
 if __name__ == "__main__":
     if sys.argv[1] == "--search-resolve":
         search_resolve(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "--list-resolve":
+        list_resolve(sys.argv[2], sys.argv[3], sys.argv[4])
     elif sys.argv[1] == "--resolve":
         resolve(sys.argv[2], sys.argv[3], sys.argv[4])
     else:

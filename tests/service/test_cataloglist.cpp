@@ -105,18 +105,6 @@ private slots:
         QFETCH(long, status);
         QCOMPARE(get(path), status);
     }
-
-    // Through the bridge lists are not read yet: it says so rather than guess.
-    void bridgeSaysNotYet() {
-        LocalService bridge(LocalService::Bridge{m_service->origin() + QStringLiteral("/watch?v={id}"), QString(), {}});
-        if (!bridge.isRunning()) QSKIP("no resolver for the bridge on this machine");
-        QByteArray body;
-        const HttpResult r = HttpGet((bridge.origin() + "/list/PLmany").toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
-            body.append(d, qsizetype(n));
-            return true;
-        });
-        QCOMPARE(r.status, 501L);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogList)

@@ -57,6 +57,15 @@ QString MediaSite::writeResolver(const QString &path, const QString &origin, con
     return path;
 }
 
+QString MediaSite::writeListResolver(const QString &path, const QString &origin, const QString &log,
+                                     const QString &title) {
+    writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --list-resolve '%2' '%3' '%4' \"$@\"\n")
+                        .arg(kSite, origin, log, title)
+                        .toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
 QString MediaSite::writeSearchResolver(const QString &path, const QString &origin, const QString &log,
                                        const QString &title) {
     writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --search-resolve '%2' '%3' '%4' \"$@\"\n")

@@ -31,5 +31,10 @@ struct MediaSite {
     // search, anything else resolved as "single" under title.
     static QString writeSearchResolver(const QString &path, const QString &origin, const QString &log,
                                        const QString &title);
+    // Writes at path the stand-in resolver of a list (media_site.py --list-resolve): each run's
+    // arguments appended to log; a list's address answered as yt-dlp's flat read of the -I
+    // range, anything else resolved as "single" under title.
+    static QString writeListResolver(const QString &path, const QString &origin, const QString &log,
+                                     const QString &title);
     static QString writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title);
 };

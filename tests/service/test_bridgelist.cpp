@@ -1,0 +1,220 @@
+// Lists through the bridge: the media site's stand-in resolver prints yt-dlp's flat read of the
+// -I range it is given and logs its arguments, so each page's range, the list's address and what
+// never reaches the resolver are seen; the queue window reads a long list and a rate limit
+// through the bridge.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "platform/AppContext.h"
+#include "platform/Http.h"
+#include "res/Resource.h"
+#include "support/LocalService.h"
+#include "support/MediaSite.h"
+#include "video/QueueDlg.h"
+
+namespace {
+QString entryId(int n) { return QStringLiteral("Lst%1").arg(n, 8, 10, QLatin1Char('0')); }
+}  // namespace
+
+class TestBridgeList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_media, m_tools, m_files;
+    std::unique_ptr<MediaSite> m_site;
+    std::unique_ptr<LocalService> m_bridge;
+
+    // Each run of the resolver for a list: its arguments, its path left out.
+    QList<QStringList> runs() {
+        QList<QStringList> all;
+        QFile log(m_tools.filePath(QStringLiteral("argv.log")));
+        if (!log.open(QIODevice::ReadOnly)) return all;
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            QStringList args;
+            for (const QJsonValue &v : QJsonDocument::fromJson(line).array()) args << v.toString();
+            if (!args.contains(QStringLiteral("--version"))) all << args;
+        }
+        return all;
+    }
+    // The -I ranges the resolver was asked for the list at address.
+    QStringList rangesFor(const QString &address) {
+        QStringList ranges;
+        for (const QStringList &args : runs())
+            if (args.endsWith(address)) ranges << args.value(args.indexOf(QStringLiteral("-I")) + 1);
+        return ranges;
+    }
+    QString playlistAddress(const QString &listId) { return m_site->origin() + QStringLiteral("/playlist?list=") + listId; }
+
+    long get(const QString &path, QJsonObject *json = nullptr) {
+        QByteArray body;
+        const HttpResult r = HttpGet((m_bridge->origin() + path).toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
+            body.append(d, qsizetype(n));
+            return true;
+        });
+        if (json) *json = QJsonDocument::fromJson(body).object();
+        return r.status;
+    }
+
+private slots:
+    void initTestCase() {
+        m_site = std::make_unique<MediaSite>(m_media.path(), 0, QStringLiteral("ok"));
+        QVERIFY(m_site->port);
+        const QString resolver = MediaSite::writeListResolver(m_tools.filePath(QStringLiteral("resolver")), m_site->origin(),
+                                                              m_tools.filePath(QStringLiteral("argv.log")),
+                                                              QStringLiteral("再生テスト"));
+        m_bridge = std::make_unique<LocalService>(
+            LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
+        QVERIFY2(m_bridge->isRunning(), qPrintable(m_bridge->errorString()));
+        m_bridge->useAsOrigins();
+        GetAppContext().CurrentDir = m_files.path();
+    }
+
+    // A thousand entries, a page of a hundred at a time, each page its own range of the flat
+    // read; the withheld entries with their reasons, the one that is no video left out yet
+    // counted where the next page starts; a page read again comes from what was kept.
+    void pagesThroughAThousand() {
+        const QString address = playlistAddress(QStringLiteral("PLthousand"));
+        QStringList ids;
+        QJsonObject page;
+        for (int start = 1; start <= 1001; start += 100) {
+            QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=%1&zembrin-count=100").arg(start), &page), 200L);
+            QCOMPARE(page.value("total").toInt(), 1000);
+            const QJsonArray entries = page.value("entries").toArray();
+            QCOMPARE(page.value("read").toInt(), start > 1000 ? 0 : 100);
+            QCOMPARE(entries.size(), start > 1000 ? 0 : start == 201 ? 99 : 100);
+            for (const QJsonValue &e : entries) ids << e.toObject().value("id").toString();
+            if (start == 1) {
+                const QJsonObject first = entries.at(0).toObject();
+                QCOMPARE(first.value("title").toString(), QStringLiteral("Entry 1"));
+                QCOMPARE(first.value("duration").toInt(), 61);
+                QCOMPARE(first.value("reason").toString(), QString());
+                for (const auto &[at, reason] : {std::pair{4, "private"}, {5, "deleted"}}) {
+                    const QJsonObject e = entries.at(at).toObject();
+                    QCOMPARE(e.value("id").toString(), entryId(at + 1));
+                    QCOMPARE(e.value("reason").toString(), QString::fromLatin1(reason));
+                    QCOMPARE(e.value("title").toString(), QString());  // not "[Private video]"
+                    QCOMPARE(e.value("duration").toInt(), -1);
+                }
+            }
+            if (start == 101) {
+                QCOMPARE(entries.at(49).toObject().value("id").toString(), entryId(150));
+                QCOMPARE(entries.at(49).toObject().value("reason").toString(), QStringLiteral("unavailable"));
+                QCOMPARE(entries.at(49).toObject().value("title").toString(), QString());
+            }
+        }
+        QStringList expected;
+        for (int n = 1; n <= 1000; ++n)
+            if (n != 250) expected << entryId(n);
+        QCOMPARE(ids, expected);
+        QStringList ranges;
+        for (int start = 1; start <= 1001; start += 100) ranges << QStringLiteral("%1:%2").arg(start).arg(start + 99);
+        QCOMPARE(rangesFor(address), ranges);
+        // Every run: the flat read, the range, and the list's address alone after "--".
+        for (const QStringList &args : runs()) {
+            QVERIFY(args.contains(QStringLiteral("--flat-playlist")));
+            QCOMPARE(args.at(args.size() - 2), QStringLiteral("--"));
+        }
+        QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=301"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().first().toObject().value("id").toString(), entryId(301));
+        QCOMPARE(rangesFor(address).size(), 11);
+    }
+
+    // A mix has no page of its own: it is read from the watch page of the video it grew from,
+    // and no further than its first 50.
+    void aMixIsCutToFifty() {
+        const QString address = m_site->origin() + QStringLiteral("/watch?v=MixSeed0001&list=RDMixSeed0001");
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/RDMixSeed0001"), &page), 200L);
+        QCOMPARE(page.value("total").toInt(), 50);
+        const QJsonArray entries = page.value("entries").toArray();
+        QCOMPARE(entries.size(), 50);
+        QCOMPARE(entries.first().toObject().value("id").toString(), QStringLiteral("MixSeed0001"));
+        QCOMPARE(entries.last().toObject().value("id").toString(), QStringLiteral("Mix00000050"));
+        QCOMPARE(get(QStringLiteral("/list/RDMixSeed0001?zembrin-start=51"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().size(), 0);
+        QCOMPARE(page.value("total").toInt(), 50);
+        QCOMPARE(rangesFor(address), QStringList{QStringLiteral("1:50")});
+    }
+
+    void anEmptyListAndAnUnknownOne() {
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/PLempty"), &page), 200L);
+        QCOMPARE(page.value("total").toInt(), 0);
+        QCOMPARE(page.value("entries").toArray().size(), 0);
+        // The service's own "does not exist": no such list, for good.
+        QCOMPARE(get(QStringLiteral("/list/PLnosuchlist")), 404L);
+    }
+
+    // What the route refuses never reaches the resolver; what it takes reaches it only as the
+    // list ID inside the address after "--".
+    void badListIdsNeverReachTheResolver_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("one character") << QStringLiteral("/list/P");
+        QTest::newRow("65 characters") << QStringLiteral("/list/") + QString(65, u'L');
+        QTest::newRow("a dot") << QStringLiteral("/list/PL.thousand");
+        QTest::newRow("a path") << QStringLiteral("/list/..%2FPLthousand");
+        QTest::newRow("a query") << QStringLiteral("/list/PLthousand%26v%3Dx");
+        QTest::newRow("a blank") << QStringLiteral("/list/PL%20-I%201:9");
+        QTest::newRow("start 0") << QStringLiteral("/list/PLthousand?zembrin-start=0");
+    }
+    void badListIdsNeverReachTheResolver() {
+        QFETCH(QString, path);
+        const int before = runs().size();
+        QCOMPARE(get(path), 400L);
+        QCOMPARE(runs().size(), before);
+    }
+    void anOptionAsListIdStaysInTheAddress() {
+        QCOMPARE(get(QStringLiteral("/list/--exec")), 404L);
+        const QStringList last = runs().last();
+        QCOMPARE(last.last(), playlistAddress(QStringLiteral("--exec")));
+        QCOMPARE(last.filter(QStringLiteral("--exec")).size(), 1);
+    }
+
+    // The queue window reads the whole list through the bridge, page after page.
+    void theWindowReadsAThousand() {
+        QWidget owner;
+        owner.show();
+        CQueueDlg queue;
+        queue.Create(&owner);
+        queue.OpenList(QStringLiteral("PLthousand"), entryId(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Reading(), 60000);
+        QCOMPARE(queue.Queue().size(), 999);
+        QCOMPARE(queue.Queue().Entries().at(299).id, entryId(301));
+        QCOMPARE(queue.Queue().Entries().last().id, entryId(1000));
+        QCOMPARE(queue.m_listCtrl->topLevelItemCount(), 999);
+        QCOMPARE(queue.m_listCtrl->topLevelItem(4)->text(1), QStringLiteral("（非公開）") + entryId(5));
+        QCOMPARE(queue.m_listCtrl->topLevelItem(5)->text(1), QStringLiteral("（削除済み）") + entryId(6));
+        QCOMPARE(queue.StatusText(), QStringLiteral("999件"));
+        queue.DestroyWindow();
+    }
+
+    // A rate limit in the middle of a read: the page is asked again (five times in all, as the
+    // window asks), then the window says why and keeps what was read.
+    void aRateLimitMidReadKeepsWhatWasRead() {
+        const QString address = playlistAddress(QStringLiteral("PLlimit201"));
+        QWidget owner;
+        owner.show();
+        CQueueDlg queue;
+        queue.Create(&owner);
+        queue.OpenList(QStringLiteral("PLlimit201"), entryId(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.Reading(), 60000);
+        QCOMPARE(queue.Queue().size(), 200);
+        QCOMPARE(queue.Queue().Entries().last().id, entryId(200));
+        QCOMPARE(queue.m_listCtrl->topLevelItemCount(), 200);
+        QCOMPARE(rangesFor(address), (QStringList{"1:100", "101:200", "201:300", "201:300", "201:300", "201:300", "201:300"}));
+        const QString shown = queue.Item<QLabel>(IDC_QUEUESTATUS)->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("動画サービスへの要求が多すぎるため、しばらく再生リストを読み込むことができません。")),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("（200件まで）")), qPrintable(shown));
+        queue.DestroyWindow();
+    }
+};
+
+QTEST_MAIN(TestBridgeList)
+#include "test_bridgelist.moc"
