@@ -62,6 +62,11 @@ bool CZembrinDlg::OnInitDialog() {
     m_queueDlg.LoadQueue();
     connect(&m_controlDlg, &CControlDlg::listRequested, &m_queueDlg,
             [this](const QString &listId, const QString &videoId) { m_queueDlg.OpenList(listId, videoId); });
+    // キューに追加 in the search and history windows: the entry goes to the end of the queue.
+    connect(&m_searchDlg, &CSearchDlg::addToQueueRequested, &m_queueDlg,
+            [this](const QString &id, const QString &title, int duration) { m_queueDlg.Enqueue(id, title, duration); });
+    connect(&m_controlDlg, &CControlDlg::addToQueueRequested, &m_queueDlg,
+            [this](const QString &id, const QString &title) { m_queueDlg.Enqueue(id, title, -1); });
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};

@@ -1,5 +1,6 @@
 #include "history/HistoryDlg.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "history/ResumePosition.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
+#include "res/AddToQueue.h"
 #include "res/ProgramFiles.h"
 #include "res/ProgramTexts.h"
 #include "res/Resource.h"
@@ -35,6 +37,12 @@ bool CHistoryDlg::OnInitDialog() {
     connect(Item<QPushButton>(IDC_PLAY), &QPushButton::clicked, this, &CHistoryDlg::OnPlay);
     connect(Item<QPushButton>(IDC_DELETE), &QPushButton::clicked, this, &CHistoryDlg::OnDelete);
     connect(m_listCtrl, &QTreeWidget::itemSelectionChanged, this, &CHistoryDlg::onSelectionChanged);
+    // キューに追加: the selected entry, as the history keeps it.
+    connect(AddToQueueAction(m_listCtrl), &QAction::triggered, this, [this] {
+        if (!hasMark()) return;
+        const HistoryItem &item = m_items.at(m_selectionMark);
+        emit addToQueueRequested(item.VideoID, DecodeCharacterReferences(item.Title));
+    });
     // Double-clicks on empty space count too, so watch the viewport rather than the items.
     m_listCtrl->viewport()->installEventFilter(this);
 

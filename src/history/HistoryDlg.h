@@ -43,6 +43,11 @@ public slots:
     void OnDelete();  // saves the history
     void OnGetTitles();  // one lookup per untitled entry; saves the history when a title came
 
+signals:
+    // キューに追加 on the selected entry (its key or its menu entry): the owner's queue takes it,
+    // the title as the history keeps it, character references decoded.
+    void addToQueueRequested(const QString &videoId, const QString &title);
+
 protected:
     bool OnInitDialog() override;
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -46,6 +46,7 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.m_pControl = this;
     m_historyDlg.Create(nullptr);
     m_historyDlg.hide();
+    connect(&m_historyDlg, &CHistoryDlg::addToQueueRequested, this, &CControlDlg::addToQueueRequested);
     if (MovieEngine *engine = m_playerDlg.Engine()) m_resume = new ResumeKeeper(*engine, m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);

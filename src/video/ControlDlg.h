@@ -56,6 +56,8 @@ signals:
     // Load found a list link (ReadBox): the queue window reads it; videoId, when not empty,
     // is loaded by this Load itself.
     void listRequested(const QString &listId, const QString &videoId);
+    // キューに追加 in the history window: the queue window takes the entry.
+    void addToQueueRequested(const QString &videoId, const QString &title);
 
 public slots:
     // The lookup runs on a worker thread while the windows stay alive; a Load while one runs

@@ -65,7 +65,29 @@ void CQueueDlg::Open() {
     m_listCtrl->setFocus();
 }
 
-void CQueueDlg::save() { m_queue.Save(AppFilePathForSave(QueueFileName())); }
+// Told once a run when it fails; the queue stays whole here and goes into the file at the next
+// change that can be written.
+void CQueueDlg::save() {
+    if (!m_queue.Save(AppFilePathForSave(QueueFileName()))) SaveFailedMessage(QueueFileName());
+}
+
+bool CQueueDlg::Enqueue(const QString &id, const QString &title, int duration) {
+    if (m_queue.Append({QueueEntry{id, title.left(260), duration, QString()}}) == 0) {
+        if (m_queue.Cut()) setStatus(QStringLiteral("再生リストは%1件までです。").arg(PlayQueue::kMaxEntries));
+        return false;
+    }
+    save();
+    if (!m_reading) m_statusText.clear();
+    showRows(m_queue.size() - 1);
+    // Seen at once, yet the focus stays in the window the entry came from.
+    if (!isVisible()) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    emit entriesChanged();
+    return true;
+}
 
 QString CQueueDlg::StatusText() const { return m_statusText; }
 

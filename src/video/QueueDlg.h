@@ -33,6 +33,9 @@ public:
     void OpenList(const QString &listId, const QString &playing);
     // Shows the window in front with the focus.
     void Open();
+    // キューに追加: the video goes to the end of the queue with the title and length it came
+    // with (no lookup); the window shows it. False when the ID cannot play or the queue is full.
+    bool Enqueue(const QString &id, const QString &title, int duration);
 
     const PlayQueue &Queue() const { return m_queue; }
     // Plays entry i as a Load of its ID (the list's title kept, no lookup); false when i cannot

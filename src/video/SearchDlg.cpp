@@ -1,5 +1,6 @@
 #include "video/SearchDlg.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "res/AddToQueue.h"
 #include "res/ProgramTexts.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
@@ -41,6 +43,13 @@ bool CSearchDlg::OnInitDialog() {
     connect(Item<QPushButton>(IDC_SEARCH), &QPushButton::clicked, this, &CSearchDlg::OnSearch);
     connect(Item<QPushButton>(IDC_PLAYFOUND), &QPushButton::clicked, this, &CSearchDlg::OnPlay);
     connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CSearchDlg::OnClose);
+    // キューに追加: the selected result, as the search found it.
+    connect(AddToQueueAction(m_listCtrl), &QAction::triggered, this, [this] {
+        QTreeWidgetItem *item = m_listCtrl->currentItem();
+        const int row = item && item->isSelected() ? m_listCtrl->indexOfTopLevelItem(item) : -1;
+        if (row < 0 || row >= m_found.size()) return;
+        emit addToQueueRequested(m_found.at(row).id, m_found.at(row).title, m_found.at(row).duration);
+    });
     return true;
 }
 

@@ -39,6 +39,9 @@ signals:
     void resultsShown();
     // Every picture of the current results has come or failed.
     void picturesDone();
+    // キューに追加 on the selected result (its key or its menu entry): the owner's queue takes
+    // it with its title and length.
+    void addToQueueRequested(const QString &videoId, const QString &title, int duration);
 
 public slots:
     void OnSearch();
