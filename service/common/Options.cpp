@@ -80,13 +80,17 @@ search adds a log line:
 
 Both modes answer a list's entries a page at a time (LISTID: 2 to 64 of A-Z a-z 0-9 - _):
   GET /list/<LISTID>?zembrin-start=S&zembrin-count=N   JSON {"total": n, "entries": [{"id",
-                          "title", "duration", "reason"}]} from entry S (from 1, default 1),
-                          at most N (default and most 100); total 0: an empty list; reason
-                          empty, or private, deleted, unavailable; 400 for a bad LISTID or page
+                          "title", "duration", "reason"}], "read": n} from entry S (from 1,
+                          default 1), at most N (default and most 100); total 0: an empty
+                          list; reason empty, or private, deleted, unavailable; read: entries
+                          of the list the page covered; 400 for a bad LISTID or page
 Catalog mode reads <LISTID>.list: an ID a line, in order, with an optional reason after a blank
 (private, deleted); an ID without a clip is unavailable; lines whose ID is not 11 characters of
 the above are left out; the length is <ID>.length (whole seconds). 404 for no such file. Bridge
-mode answers 501: lists are not read through the resolver yet.
+mode runs PROGRAM with --flat-playlist -J -I S:E -- <the list's page> (a mix, RD and the video
+it grew from: that video's watch page with list=LISTID, its first 50 entries only), keeps a
+page 10 minutes, and adds a log line:
+  LIST <LISTID> STATUS MILLISECONDSms items=S:E entries=N[ error=<why>][ warm]
 
 --check-resolver runs bridge mode's start-up check of PROGRAM and prints its version line: it
 is missing, it does not run, or its release (the version's date) is old: @STALE@ days or more.
