@@ -176,6 +176,17 @@ private slots:
         QCOMPARE(last.filter(QStringLiteral("--exec")).size(), 1);
     }
 
+    // The viewer's browser goes to the list's read as to every resolve; a name the resolver
+    // does not read is refused before it runs.
+    void theSignInBrowserGoesWithTheRead() {
+        QCOMPARE(get(QStringLiteral("/list/PLempty?zembrin-signin=firefox")), 200L);
+        const QStringList last = runs().last();
+        QCOMPARE(last.value(last.indexOf(QStringLiteral("--cookies-from-browser")) + 1), QStringLiteral("firefox"));
+        const int before = runs().size();
+        QCOMPARE(get(QStringLiteral("/list/PLempty?zembrin-signin=lynx")), 400L);
+        QCOMPARE(runs().size(), before);
+    }
+
     // The queue window reads the whole list through the bridge, page after page.
     void theWindowReadsAThousand() {
         QWidget owner;
