@@ -89,13 +89,11 @@ ListRead FlatList::FromJson(const std::string &out, int first, int asked) {
             r.entries.push_back(std::move(entry));
         }
     }
+    // As far as read, and one more while pages come full: the count is not told for a mix, and
+    // the service's count leaves out the withheld entries it lists all the same.
+    r.total = (long long)(first - 1) + r.read + (r.read == asked ? 1 : 0);
     const auto count = info.find("playlist_count");
-    if (count != info.end() && count->is_number_integer() && count->get<long long>() >= 0) {
-        r.total = count->get<long long>();
-    } else {
-        // Not told (a mix, a list read lazily): as far as read, and one more while pages come full.
-        r.total = (long long)(first - 1) + r.read + (r.read == asked ? 1 : 0);
-    }
+    if (count != info.end() && count->is_number_integer()) r.total = std::max(r.total, count->get<long long>());
     return r;
 }
 

@@ -14,7 +14,7 @@
 
 struct ListRead {
     int status = 0;                  // 200, or the status to answer
-    long long total = 0;             // the list's entries, as far as the resolver tells
+    long long total = 0;             // the list's entries as far as known: past the page while it came full
     int read = 0;                    // entries of the list this page covered, kept or not
     std::vector<ListEntry> entries;  // playable IDs only, in the list's order
     std::string reason;              // why not 200

@@ -477,8 +477,9 @@ def list_entry(n):
 
 def flat_list(url, items):
     """(JSON, error line) of yt-dlp's flat read of url for -I items ("START:END"). Lists:
-    PLthousand, 1,000 entries (list_entry); PLlimitN, the same entries, but a read that reaches
-    entry N fails as yt-dlp does when rate-limited; PLempty, none; a mix RD<SEED> (no end, no
+    PLthousand, 1,000 entries (list_entry); PLundercount, the same, its count 850 (the
+    service's count leaves out the withheld ones); PLlimitN, the same entries, but a read that
+    reaches entry N fails as yt-dlp does when rate-limited; PLempty, none; a mix RD<SEED> (no end, no
     count; its first entry the seed, then Mix00000002, ...); any other: the service's "does not
     exist"."""
     query = urllib.parse.parse_qs(urllib.parse.urlparse(url).query)
@@ -491,7 +492,7 @@ def flat_list(url, items):
         if query.get("v", [""])[0] != list_id[-11:]:
             return None, "ERROR: [youtube:tab] %s: Unable to recognize tab page" % list_id
         count, entry = None, (lambda n: flat_entry(list_id[-11:] if n == 1 else "Mix%08d" % n, "Mix %d" % n, 100.0 + n, "Mixer"))
-    elif list_id in ("PLthousand", "PLempty") or limited:
+    elif list_id in ("PLthousand", "PLundercount", "PLempty") or limited:
         count, entry = (0 if list_id == "PLempty" else 1000), list_entry
         if limited and last >= int(limited.group(1)) and first <= count:
             return None, ("ERROR: [youtube:tab] %s: Unable to download API page: HTTP Error 429: Too Many Requests "
@@ -501,7 +502,7 @@ def flat_list(url, items):
     end = last if count is None else min(last, count)
     picked = list(range(first, end + 1))
     return {"_type": "playlist", "id": list_id, "title": "List " + list_id, "availability": "public",
-            "playlist_count": count, "entries": [entry(n) for n in picked], "requested_entries": picked,
+            "playlist_count": 850 if list_id == "PLundercount" else count, "entries": [entry(n) for n in picked], "requested_entries": picked,
             "extractor": "youtube:tab", "extractor_key": "YoutubeTab", "webpage_url": url}, None
 
 

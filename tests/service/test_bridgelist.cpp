@@ -84,7 +84,8 @@ private slots:
         QJsonObject page;
         for (int start = 1; start <= 1001; start += 100) {
             QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=%1&zembrin-count=100").arg(start), &page), 200L);
-            QCOMPARE(page.value("total").toInt(), 1000);
+            // Past the end only while the pages come full, so one more is asked after the last.
+            QCOMPARE(page.value("total").toInt(), start == 901 ? 1001 : 1000);
             const QJsonArray entries = page.value("entries").toArray();
             QCOMPARE(page.value("read").toInt(), start > 1000 ? 0 : 100);
             QCOMPARE(entries.size(), start > 1000 ? 0 : start == 201 ? 99 : 100);
@@ -187,13 +188,20 @@ private slots:
         QCOMPARE(runs().size(), before);
     }
 
-    // The queue window reads the whole list through the bridge, page after page.
+    // The queue window reads the whole list through the bridge, page after page, even when
+    // the service's count falls short of the entries it lists.
+    void theWindowReadsAThousand_data() {
+        QTest::addColumn<QString>("listId");
+        QTest::newRow("counted") << QStringLiteral("PLthousand");
+        QTest::newRow("counted short") << QStringLiteral("PLundercount");
+    }
     void theWindowReadsAThousand() {
+        QFETCH(QString, listId);
         QWidget owner;
         owner.show();
         CQueueDlg queue;
         queue.Create(&owner);
-        queue.OpenList(QStringLiteral("PLthousand"), entryId(1));
+        queue.OpenList(listId, entryId(1));
         QTRY_VERIFY_WITH_TIMEOUT(!queue.Reading(), 60000);
         QCOMPARE(queue.Queue().size(), 999);
         QCOMPARE(queue.Queue().Entries().at(299).id, entryId(301));
