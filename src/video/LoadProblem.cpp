@@ -108,13 +108,12 @@ QString SearchProblemText(const QByteArray &problem) {
 }
 
 QString ListProblemText(const QByteArray &problem) {
-    const Said p = said(problem);
-    const QString what = QStringLiteral("再生リストを読み込むことが");
-    if (p.kind == "offline")
-        return QStringLiteral("インターネットに接続できないため再生リストを読み込めません。ネットワークの接続を確かめてください。");
-    if (p.kind == "signin") return signInText(what);
-    if (p.kind == "ratelimited") return waitText(p.detail, what);
-    if (p.kind == "resolver") return resolverText(what);
+    // One line under the list, with the count read after it: short.
+    const QByteArray kind = said(problem).kind;
+    if (kind == "offline") return QStringLiteral("インターネットに接続できません。");
+    if (kind == "signin") return QStringLiteral("ログインを求められ、読み込めません。");
+    if (kind == "ratelimited") return QStringLiteral("要求が多すぎるため、読み込めません。");
+    if (kind == "resolver") return QStringLiteral("yt-dlp が古いため、読み込めません。");
     return {};
 }
 

@@ -12,7 +12,8 @@ QString LoadProblemText(const QByteArray &problem);
 // the rate limit, the resolver); empty for the others.
 QString SearchProblemText(const QByteArray &problem);
 // The reason a list's page could not be read, for the classes a list read can meet (no network,
-// the sign-in check, the rate limit, the resolver); empty for the others.
+// the sign-in check, the rate limit, the resolver), short enough for the queue window's status
+// line; empty for the others.
 QString ListProblemText(const QByteArray &problem);
 // The class says the resolver is too old, or lacks its JavaScript runtime: set-up can mend it.
 bool ResolverNeedsUpdate(const QByteArray &problem);

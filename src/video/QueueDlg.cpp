@@ -94,6 +94,7 @@ QString CQueueDlg::StatusText() const { return m_statusText; }
 void CQueueDlg::setStatus(const QString &text) {
     m_statusText = text;
     m_status->setText(text);
+    m_status->setToolTip(text);  // a line the window cuts is read whole here
     m_status->setAccessibleName(text);
 }
 

@@ -228,9 +228,10 @@ private slots:
         QCOMPARE(queue.m_listCtrl->topLevelItemCount(), 200);
         QCOMPARE(rangesFor(address), (QStringList{"1:100", "101:200", "201:300", "201:300", "201:300", "201:300", "201:300"}));
         const QString shown = queue.Item<QLabel>(IDC_QUEUESTATUS)->text();
-        QVERIFY2(shown.startsWith(QStringLiteral("動画サービスへの要求が多すぎるため、しばらく再生リストを読み込むことができません。")),
-                 qPrintable(shown));
-        QVERIFY2(shown.endsWith(QStringLiteral("（200件まで）")), qPrintable(shown));
+        QCOMPARE(shown, QStringLiteral("要求が多すぎるため、読み込めません。（200件まで）"));
+        // The whole line shows in the window's width.
+        const QLabel *status = queue.Item<QLabel>(IDC_QUEUESTATUS);
+        QVERIFY2(status->fontMetrics().horizontalAdvance(shown) <= status->width(), qPrintable(shown));
         queue.DestroyWindow();
     }
 };
