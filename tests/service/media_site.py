@@ -562,6 +562,11 @@ class Site:
         return _script(path, "#!/bin/bash\nexec %s '%s' --resolve '%s' '%s' '%s' \"$@\"\n"
                        % (sys.executable, os.path.abspath(__file__), self.origin, shape, title))
 
+    def write_list_resolver(self, path, log, title):
+        """A stand-in resolver at path for lists (see --list-resolve), its runs logged to log."""
+        return _script(path, "#!/bin/bash\nexec %s '%s' --list-resolve '%s' '%s' '%s' \"$@\"\n"
+                       % (sys.executable, os.path.abspath(__file__), self.origin, log, title))
+
     def write_warm_search_resolver(self, folder):
         """A Python resolver script in folder whose yt_dlp package is warm_standin.py, answering
         a search with this site's flat search (so the bridge keeps it warm as it keeps yt-dlp)."""

@@ -1,0 +1,63 @@
+"""Lists through the bridge: a 1,000-entry list read whole, page after page, as the queue window
+reads it."""
+import json
+import os
+import statistics
+import subprocess
+import time
+import urllib.request
+
+from fixtures import MediaSite, log
+from table import judge, row
+
+LIST_ID = "PLthousand"  # the stand-in's 1,000 entries (tests/service/media_site.py, flat_list)
+
+
+def read_pages(origin):
+    """Every page of the list, as CQueueDlg asks them: from 1, a page after the last one ended,
+    until the list's total is passed or a page covers nothing. Returns the entries read."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    start, got = 1, 0
+    while True:
+        page = json.loads(opener.open(f"{origin}/list/{LIST_ID}?zembrin-start={start}&zembrin-count=100",
+                                      timeout=60).read())
+        got += len(page["entries"])
+        start += page["read"]
+        if page["read"] == 0 or start > page["total"]:
+            return got
+
+
+def list_read(build, tmp, rounds):
+    """The whole list through a fresh bridge (nothing kept, the stand-in run cold for each page)
+    against the same stand-in's own flat read of the whole list in one run, cold."""
+    folder = os.path.join(tmp, "list-site")
+    os.makedirs(folder)
+    site = MediaSite(folder, tmp, shape="single")
+    resolver = site.write_list_resolver(os.path.join(tmp, "list-standin"), os.path.join(tmp, "list-argv.log"), "ベンチ")
+    address = f"{site.origin}/playlist?list={LIST_ID}"
+    ours, floor = [], []
+    try:
+        for _ in range(rounds):
+            bridge = site.bridge(build, resolver)
+            try:
+                t0 = time.monotonic()
+                got = read_pages(bridge.origin)
+                ours.append((time.monotonic() - t0) * 1000)
+                if got != 999:
+                    raise RuntimeError(f"the list read through the bridge gave {got} entries, not 999")
+                runs = sum(1 for l in bridge.lines if l.startswith(f"LIST {LIST_ID} "))
+            finally:
+                bridge.stop()
+            t0 = time.monotonic()
+            done = subprocess.run([resolver, "--ignore-config", "--flat-playlist", "-J", "--", address],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+            floor.append((time.monotonic() - t0) * 1000)
+            if len(json.loads(done.stdout)["entries"]) != 1000:
+                raise RuntimeError("the stand-in's own flat read did not list 1,000 entries")
+    finally:
+        site.stop()
+    o, f = statistics.median(ours), statistics.median(floor)
+    log(f"list read ms ours {sorted(round(x) for x in ours)} ({runs} resolver runs a read) "
+        f"floor {sorted(round(x) for x in floor)}")
+    row(f"A 1,000-entry list read whole through the bridge, cold (median of {len(ours)}; {runs} resolver runs)",
+        f"{o:.0f} ms", f"{f:.0f} ms (the resolver's own flat read, one run)", o / f, "≤ 1.0", judge(o / f, 1.0))
