@@ -132,6 +132,22 @@ private slots:
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 2);
     }
 
+    // A full queue takes no more, and says so.
+    void aFullQueueTakesNoMore() {
+        QTemporaryDir folder;
+        QByteArray file = "[QUEUE]\r\nLIST=PLfull\r\nCOUNT=5000\r\n";
+        for (int i = 0; i < 5000; ++i)
+            file += QStringLiteral("[ITEM%1]\r\nID=Full%2\r\n").arg(i).arg(i, 7, 10, QLatin1Char('0')).toLatin1();
+        Main m;
+        QVERIFY(writeFile(m.queueFile(), file));
+        m.queue().LoadQueue();
+        QCOMPARE(m.queue().Queue().size(), 5000);
+        QVERIFY(m.find(QStringLiteral("full")));
+        QVERIFY(Main::insertOn(m.search().m_listCtrl, 0));
+        QCOMPARE(m.queue().Queue().size(), 5000);
+        QCOMPARE(m.queue().StatusText(), QStringLiteral("再生リストは5000件までです。"));
+    }
+
     // Told once a run; every entry stays in the queue and goes into the file once it can.
     void aQueueFileThatCannotBeWrittenIsToldOnce() {
         Main m;

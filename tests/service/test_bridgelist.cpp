@@ -170,6 +170,16 @@ private slots:
         QCOMPARE(get(path), 400L);
         QCOMPARE(runs().size(), before);
     }
+    // Nothing past the queue's cut is asked of the resolver.
+    void nothingIsReadPastFiveThousand() {
+        const int before = runs().size();
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=5001"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().size(), 0);
+        QCOMPARE(runs().size(), before);
+        QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=4951"), &page), 200L);
+        QCOMPARE(rangesFor(playlistAddress(QStringLiteral("PLthousand"))).last(), QStringLiteral("4951:5000"));
+    }
     void anOptionAsListIdStaysInTheAddress() {
         QCOMPARE(get(QStringLiteral("/list/--exec")), 404L);
         const QStringList last = runs().last();
