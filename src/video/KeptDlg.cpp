@@ -149,7 +149,7 @@ void CKeptDlg::OnDelete() {
     const KeptRow r = m_rows[row];
     const QString question = QStringLiteral("「%1」を削除しますか？\n保存したファイルは消え、その分の空きが戻ります。")
                                  .arg(r.title.isEmpty() ? r.id : r.title);
-    if (!MessageBoxYesNo(ProgramName(), question, QStringLiteral("はい"), QStringLiteral("いいえ"), this)) return;
+    if (!MessageBoxYesNo(ProgramName(), question, QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), this)) return;
     const StopFlag stop = m_stop;
     const QString id = r.id;
     Background::WhenDone(this, Background::Run([id, stop] { return DeleteKeptVideo(id, stop); }), [this, id](long status) {
