@@ -124,6 +124,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m.rows()->topLevelItemCount() == 1 &&
                                      (m.row(0)[2].startsWith(QStringLiteral("保存中")) || m.row(0)[2] == QStringLiteral("保存待ち")),
                                  20000);
+        // Not yet whole: Enter says so and plays nothing.
+        QTest::keyClick(m.rows(), Qt::Key_Return);
+        QCOMPARE(m.kept().SpaceText(), QStringLiteral("この動画はまだ保存が終わっていません。"));
+        QCOMPARE(m.engine().Phase(), LoadPhase::Idle);
         QTRY_VERIFY_WITH_TIMEOUT(m.kept().Rows().value(0).Plays(), 60000);
         const KeptRow first = m.kept().Rows()[0];
         QCOMPARE(m.row(0), (QStringList{kTitle, SizeText(bytesOf(store.path(), kFirst)), KeptDateText(first.keptAt),

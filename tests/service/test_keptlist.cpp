@@ -45,6 +45,11 @@ Answer ask(const LocalService &service, const char *method, const QString &path)
     return a;
 }
 
+QString header(const Answer &a, const char *name) {
+    const auto it = a.headers.find(name);
+    return it == a.headers.end() ? QStringLiteral("<none>") : QString::fromStdString(it->second);
+}
+
 QJsonObject listing(const LocalService &service) {
     return QJsonDocument::fromJson(ask(service, "GET", QString::fromLatin1(wire::kKeptRoute)).body).object();
 }
@@ -132,15 +137,20 @@ private slots:
         QVERIFY(writeFile(s.resolver, "#!/bin/sh\ncase \"$*\" in *--version*) echo 2023.01.01;; *) exit 1;; esac\n"));
         const Answer head = ask(*s.bridge, "HEAD", QStringLiteral("/v/") + kId);
         QCOMPARE(head.status, 200);
-        QCOMPARE(QString::fromStdString(head.headers.find(wire::kHeightsHeader)->second), QStringLiteral("720"));
+        QCOMPARE(header(head, wire::kHeightsHeader), QStringLiteral("720"));
         const Answer picture = ask(*s.bridge, "GET", QString::fromLatin1(wire::kThumbRoute) + kId);
         QCOMPARE(picture.status, 200);
         QCOMPARE(picture.body, readFile(m_media.filePath(QStringLiteral("kept.jpg"))));
 
-        // Copied elsewhere (new file times) and served by a service that never kept it.
+        // Copied elsewhere (the files' times another machine's) and served by a service that
+        // never kept it.
         QTemporaryDir copy;
-        for (const QString &f : QDir(store.path()).entryList(QDir::Files))
+        for (const QString &f : QDir(store.path()).entryList(QDir::Files)) {
             QVERIFY(QFile::copy(store.filePath(f), copy.filePath(f)));
+            QFile copied(copy.filePath(f));
+            QVERIFY(copied.open(QIODevice::ReadWrite) &&
+                    copied.setFileTime(QDateTime::fromSecsSinceEpoch(946684800), QFileDevice::FileModificationTime));
+        }
         LocalService other(LocalService::Bridge{QStringLiteral("http://127.0.0.1:9/watch?v={id}"), s.resolver,
                                                 {QStringLiteral("--store"), copy.path()}});
         QVERIFY(other.isRunning());
@@ -198,11 +208,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > 0, 30000);
     }
 
-    // What the routes refuse, and the catalog's answer: it keeps nothing.
-    void refusalsAndTheCatalog() {
+    // What the routes refuse; a keep under a sign-in browser resolves with it; the catalog's
+    // answer: it keeps nothing.
+    void refusalsSignInAndTheCatalog() {
         QTemporaryDir store;
         BridgeOnSite s;
-        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("single"), {},
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("split"), {},
                 {QStringLiteral("--store"), store.path()});
         if (QTest::currentTestFailed()) return;
         QVERIFY(writeFile(store.filePath(QStringLiteral("notes.txt")), "mine\n"));
@@ -210,11 +221,18 @@ private slots:
             QCOMPARE(ask(*s.bridge, "DELETE", QStringLiteral("/keep/") + id).status, 400);
         QCOMPARE(listing(*s.bridge)[QStringLiteral("videos")].toArray().size(), 0);
         QVERIFY(QFile::exists(store.filePath(QStringLiteral("notes.txt"))));
+        QCOMPARE(ask(*s.bridge, "POST", QStringLiteral("/keep/%1?zembrin-signin=netscape").arg(kId)).status, 400);
+        QCOMPARE(ask(*s.bridge, "POST", QStringLiteral("/keep/%1?zembrin-signin=firefox").arg(kId)).status, 200);
+        QCOMPARE(keepEnds(*s.bridge, kId), QStringLiteral("kept 100"));
+        const QStringList resolves = s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + kId);
+        QVERIFY2(resolves.size() == 1 && resolves[0].contains(QStringLiteral("signin=firefox")), qPrintable(s.bridgeLog()));
 
         QTemporaryDir catalog;
         LocalService plain(catalog.path());
         QVERIFY(plain.isRunning());
+        QCOMPARE(ask(plain, "GET", QString::fromLatin1(wire::kKeptRoute)).status, 200);
         const QJsonObject none = listing(plain);
+        QVERIFY(none[QStringLiteral("videos")].isArray());
         QCOMPARE(none[QStringLiteral("videos")].toArray().size(), 0);
         QCOMPARE(none[QStringLiteral("total")].toInteger(), 0);
     }
