@@ -202,8 +202,16 @@ inline long long DecodeWaitMs(std::string_view header, long long maxMs) {
 // state in the header, "<state> <percent>[ <reason>]".
 inline constexpr char kKeepRoute[] = "/keep/";
 inline constexpr char kKeepHeader[] = "Zembrin-Keep";
-// DELETE on the keep route frees a kept video's files. The kept videos, one JSON array of what
-// the store holds (ID, title, length, size, date, quality, state), and the store's space.
+// DELETE on the keep route stops a keep under way and frees the video's files. The kept
+// videos, as the store's files stand:
+//   {"videos": [{"id", "title", "duration", "bytes", "kept", "height", "state", "percent",
+//                "reason"}], "total": bytes, "free": bytes}
+// duration in whole seconds or -1, kept a Unix time (0: not yet), height the picture's lines
+// (0: not known), percent -1 when not known, free -1 when not known. A service that keeps
+// nothing answers no videos.
 inline constexpr char kKeptRoute[] = "/kept";
+// kept: plays from disk; damaged: will not play (reason says why); waiting, keeping: under way;
+// partial: stopped before it was whole (a new keep goes on from it).
+inline constexpr const char *kKeptStates[] = {"kept", "damaged", "waiting", "keeping", "partial"};
 
 }  // namespace wire

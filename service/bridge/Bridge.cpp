@@ -8,6 +8,7 @@
 #include "wire/Wire.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -20,6 +21,14 @@ Relay::Source sourceOf(const Resolved &r, bool audio) {
 long long msUntil(long long unixTime) {
     const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(unixTime));
     return std::chrono::duration_cast<std::chrono::milliseconds>(at - std::chrono::system_clock::now()).count();
+}
+
+// The type of a picture kept on disk from its first bytes; empty for none we serve.
+std::string PictureType(const std::string &bytes) {
+    if (bytes.rfind("\xFF\xD8\xFF", 0) == 0) return "image/jpeg";
+    if (bytes.rfind("\x89PNG", 0) == 0) return "image/png";
+    if (bytes.size() > 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0) return "image/webp";
+    return {};
 }
 
 const FailureAnswer kBadCap{400, std::string(wire::kHeightParam) + " takes a whole number of picture lines", {}};
@@ -48,22 +57,29 @@ Bridge::~Bridge() { m_keeper.reset(); }
 void Bridge::AddRoutes(httplib::Server &server) {
     ::AddRoutes(server, *this);
     const std::string route = std::string(wire::kKeepRoute) + "(.+)";
-    server.Post(route, [this](const httplib::Request &req, httplib::Response &res) { keepRoute(req.matches[1], true, req, res); });
-    server.Get(route, [this](const httplib::Request &req, httplib::Response &res) { keepRoute(req.matches[1], false, req, res); });
+    const auto handler = [this](const httplib::Request &req, httplib::Response &res) { keepRoute(req.matches[1], req, res); };
+    server.Post(route, handler);
+    server.Get(route, handler);
+    server.Delete(route, handler);
 }
 
-void Bridge::keepRoute(const std::string &id, bool start, const httplib::Request &req, httplib::Response &res) {
+void Bridge::keepRoute(const std::string &id, const httplib::Request &req, httplib::Response &res) {
     if (!m_keeper) return AnswerFailure(FailureAnswer{404, "this service keeps no videos (no --store)", {}}, res);
     if (!Store::ValidId(id)) return AnswerFailure(FailureAnswer{400, "a video ID is 11 letters, digits, - or _", {}}, res);
     Keeper::State state;
-    if (start) {
+    if (req.method == "POST") {
         const std::optional<int> cap = viewerCap(req);
         if (!cap) return AnswerFailure(kBadCap, res);
         const std::optional<size_t> caption = req.has_param(wire::kCaptionParam)
                                                   ? wire::ReadCaptionIndex(req.get_param_value(wire::kCaptionParam))
                                                   : std::optional<size_t>(size_t(-1));
         if (!caption) return AnswerFailure(FailureAnswer{400, "no such caption of this movie", {}}, res);
-        state = m_keeper->Keep(id, *cap, *caption == size_t(-1) ? -1 : int(*caption));
+        const std::optional<std::string> session = signIn(req);
+        if (!session) return AnswerFailure(kBadSignIn, res);
+        state = m_keeper->Keep(id, *cap, *caption == size_t(-1) ? -1 : int(*caption), *session);
+    } else if (req.method == "DELETE") {
+        m_keeper->Delete(id);
+        state = m_keeper->Progress(id);
     } else {
         state = m_keeper->Progress(id);
     }
@@ -90,11 +106,59 @@ bool Bridge::keptHead(const std::string &id, const httplib::Request &req, httpli
         const std::string target = req.target.empty() ? req.path : req.target;
         res.set_header(wire::kAudioHeader, wire::WithParam(target, wire::kStreamParam, wire::kAudioStream));
     }
+    // The one picture on disk: a quality menu offers nothing else to switch to.
+    if (v->pictureHeight > 0) res.set_header(wire::kHeightsHeader, wire::EncodeHeights({v->pictureHeight}));
     std::vector<CaptionEntry> entries;
     for (const KeptCaption &c : v->captions) entries.push_back({c.lang, c.kind});
     OfferCaptions(entries, res);
     res.status = 200;
     return true;
+}
+
+void Bridge::Kept(const httplib::Request &req, httplib::Response &res) {
+    if (!m_store) return Answers::Kept(req, res);
+    std::map<std::string, Keeper::State> unfinished = m_keeper->Unfinished();
+    std::vector<KeptEntry> videos;
+    for (const StoredVideo &s : m_store->List()) {
+        KeptEntry e;
+        e.id = s.id;
+        e.bytes = s.bytes;
+        if (s.kept) {
+            e.title = s.kept->title;
+            e.duration = s.kept->length;
+            e.keptAt = s.kept->keptAt;
+            e.height = s.kept->pictureHeight;
+            e.state = s.fault.empty() ? "kept" : "damaged";
+            e.percent = s.fault.empty() ? 100 : 0;
+            e.reason = s.fault;
+        } else {
+            e.state = "partial";
+        }
+        // This run's keep of the ID says more than its files.
+        if (const auto it = unfinished.find(s.id); it != unfinished.end()) {
+            const Keeper::State &k = it->second;
+            const bool underWay = k.state == "waiting" || k.state == "keeping";
+            if (underWay || !s.kept) {
+                e.state = underWay ? k.state : "partial";
+                e.percent = k.percent;
+                e.reason = k.reason;
+                if (e.title.empty()) e.title = k.title;
+            }
+            unfinished.erase(it);
+        }
+        videos.push_back(std::move(e));
+    }
+    // Under way with nothing on disk yet.
+    for (const auto &[id, k] : unfinished) {
+        if (k.state != "waiting" && k.state != "keeping") continue;
+        KeptEntry e;
+        e.id = id;
+        e.title = k.title;
+        e.state = k.state;
+        e.percent = k.percent;
+        videos.push_back(std::move(e));
+    }
+    res.set_content(KeptAnswer::Json(videos, m_store->FreeBytes()), "application/json");
 }
 
 bool Bridge::keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res) {
@@ -156,7 +220,17 @@ void Bridge::Search(const std::string &words, const httplib::Request &req, httpl
     res.set_content(SearchAnswer::Json(s.found), "application/json");
 }
 
-void Bridge::Thumbnail(const std::string &id, httplib::Response &res) { m_thumbnails.Serve(id, res); }
+void Bridge::Thumbnail(const std::string &id, httplib::Response &res) {
+    if (m_store && Store::ValidId(id)) {
+        std::ifstream in(m_store->PicturePath(id), std::ios::binary);
+        std::ostringstream picture;
+        if (in && picture << in.rdbuf()) {
+            const std::string type = PictureType(picture.str());
+            if (!type.empty()) return res.set_content(picture.str(), type);
+        }
+    }
+    m_thumbnails.Serve(id, res);
+}
 
 void Bridge::List(const std::string &listId, const ListPage &page, const httplib::Request &req, httplib::Response &res) {
     const std::optional<std::string> session = signIn(req);

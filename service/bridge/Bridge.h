@@ -52,6 +52,8 @@ public:
     // A page through the resolver's flat read (FlatList), kept a while like a search.
     void List(const std::string &listId, const ListPage &page, const httplib::Request &req,
               httplib::Response &res) override;
+    // What the store's files hold, with this run's keeps under way; no videos without --store.
+    void Kept(const httplib::Request &req, httplib::Response &res) override;
 
 private:
     // The viewer's cap a movie request asks for: 0 for none or one at or above the bridge's
@@ -73,7 +75,7 @@ private:
     bool keptHead(const std::string &id, const httplib::Request &req, httplib::Response &res);
     bool keptMovie(const std::string &id, const httplib::Request &req, httplib::Response &res);
     bool keptCaption(const std::string &id, std::optional<size_t> n, httplib::Response &res);
-    void keepRoute(const std::string &id, bool start, const httplib::Request &req, httplib::Response &res);
+    void keepRoute(const std::string &id, const httplib::Request &req, httplib::Response &res);
     void serveHls(const std::string &id, HlsTokens::Entry entry, const httplib::Request &req,
                   httplib::Response &res);
 

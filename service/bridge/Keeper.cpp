@@ -1,12 +1,15 @@
 #include "bridge/Keeper.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "bridge/CaptionFetch.h"
 #include "bridge/HostRequest.h"
+#include "bridge/Thumbnails.h"
 #include "common/Feed.h"
 #include "common/Log.h"
 
@@ -47,16 +50,16 @@ Keeper::~Keeper() {
     for (std::thread &t : m_workers) t.join();
 }
 
-Keeper::State Keeper::Keep(const std::string &id, int cap, int caption) {
+Keeper::State Keeper::Keep(const std::string &id, int cap, int caption, const std::string &signIn) {
     std::lock_guard<std::mutex> lock(m_mutex);
     State &s = m_states[id];
     if (s.state == "waiting" || s.state == "keeping") return s;  // one keep per ID
     if (m_store.Find(id) && m_store.Find(id)->damaged.empty()) {
-        s = State{"kept", 100, {}};
+        s = State{"kept", 100, {}, {}};
         return s;
     }
-    s = State{"waiting", 0, {}};
-    m_waiting.push_back(Job{id, cap, caption});
+    s = State{"waiting", 0, {}, {}};
+    m_waiting.push_back(Job{id, cap, caption, signIn});
     m_changed.notify_all();
     return s;
 }
@@ -67,10 +70,35 @@ Keeper::State Keeper::Progress(const std::string &id) {
     if (it != m_states.end() && (it->second.state == "waiting" || it->second.state == "keeping")) return it->second;
     // The files say whether it is kept, whatever this service did before.
     if (const auto kept = m_store.Find(id)) {
-        if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged};
-        return State{"kept", 100, {}};
+        if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged, {}};
+        return State{"kept", 100, {}, {}};
     }
     return it == m_states.end() || it->second.state == "kept" ? State{} : it->second;
+}
+
+std::map<std::string, Keeper::State> Keeper::Unfinished() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::map<std::string, State> out;
+    for (const auto &[id, s] : m_states)
+        if (s.state != "none" && s.state != "kept" && s.state != "damaged") out.emplace(id, s);
+    return out;
+}
+
+void Keeper::Delete(const std::string &id) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_waiting.begin(); it != m_waiting.end();)
+            it = it->id == id ? m_waiting.erase(it) : it + 1;
+        m_states.erase(id);
+        if (m_running.count(id)) m_cancelled.insert(id);
+    }
+    m_store.Forget(id);
+    LogLine("KEEP " + PercentEncode(id) + " deleted");
+}
+
+bool Keeper::cancelled(const std::string &id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled.count(id) > 0;
 }
 
 void Keeper::work() {
@@ -78,18 +106,35 @@ void Keeper::work() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
+            // A deleted keep's worker lets go of its ID before the ID is kept again.
+            const auto next = [this] {
+                return std::find_if(m_waiting.begin(), m_waiting.end(), [this](const Job &j) { return !m_running.count(j.id); });
+            };
+            m_changed.wait(lock, [&] { return m_ending || next() != m_waiting.end(); });
             if (m_ending) return;
-            job = m_waiting.front();
-            m_waiting.pop_front();
-            m_states[job.id] = State{"keeping", 0, {}};
+            const auto it = next();
+            job = *it;
+            m_waiting.erase(it);
+            m_running.insert(job.id);
+            m_states[job.id] = State{"keeping", 0, {}, {}};
         }
         keep(job);
+        if (cancelled(job.id)) {
+            m_store.Forget(job.id);  // what it wrote after the files were freed
+            LogLine("KEEP " + PercentEncode(job.id) + " stopped");
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_running.erase(job.id);
+            m_cancelled.erase(job.id);
+        }
+        m_changed.notify_all();
     }
 }
 
 void Keeper::set(const std::string &id, const std::string &state, const std::string &reason) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancelled.count(id)) return;  // deleted: nothing of it stands
     State &s = m_states[id];
     s.state = state;
     s.reason = reason;
@@ -99,6 +144,7 @@ void Keeper::set(const std::string &id, const std::string &state, const std::str
 
 void Keeper::setPercent(const std::string &id, long long have, long long total) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancelled.count(id)) return;
     // The streams already whole and this one; a later stream's length is not known yet.
     const long long all = total > 0 ? m_doneBytes[id] + total : 0;
     if (all <= 0) return;
@@ -108,17 +154,21 @@ void Keeper::setPercent(const std::string &id, long long have, long long total) 
 void Keeper::keep(const Job &job) {
     if (const auto kept = m_store.Find(job.id); kept && !kept->damaged.empty()) m_store.Forget(job.id);
     m_health.BeginLoad(job.id);
-    Resolved r = m_cache.Lookup(job.id, job.cap);
+    Resolved r = m_cache.Lookup(job.id, job.cap, job.signIn);
+    if (cancelled(job.id)) return;
     if (r.status != 200) return set(job.id, "failed", r.reason);
     if (r.hls) return set(job.id, "refused", "a live stream cannot be kept");
-    if (!m_health.WaitForStart(r)) return set(job.id, "failed", "the service is stopping");
     KeptVideo v;
     v.title = r.title;
     v.height = job.cap;
+    v.pictureHeight = r.height;
+    v.length = r.duration;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_doneBytes[job.id] = 0;
+        if (!m_cancelled.count(job.id)) m_states[job.id].title = r.title;
     }
+    if (!m_health.WaitForStart(r)) return set(job.id, "failed", "the service is stopping");
     std::string why;
     for (const bool audio : {false, true}) {
         if (audio && r.audioUrl.empty()) break;
@@ -147,8 +197,22 @@ void Keeper::keep(const Job &job) {
         if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : "the store cannot be written");
         v.captions.push_back({c.lang, c.kind});
     }
+    if (Store::FileSize(m_store.PicturePath(job.id)) <= 0) keepPicture(job.id, r.thumbnail);
+    if (cancelled(job.id)) return;
+    v.keptAt = std::time(nullptr);
     if (!m_store.Write(job.id, v)) return set(job.id, "failed", "the store cannot be written");
     set(job.id, "kept");
+}
+
+void Keeper::keepPicture(const std::string &id, const std::string &address) {
+    if (address.empty()) return;
+    const Thumbnails::Fetched got = Thumbnails::Fetch(address);
+    if (!got.why.empty()) return LogLine("KEEP " + PercentEncode(id) + " picture " + got.why);
+    const std::string path = m_store.PicturePath(id), temp = path + ".new";
+    FILE *f = std::fopen(temp.c_str(), "wb");
+    const bool written = f && std::fwrite(got.body.data(), 1, got.body.size(), f) == got.body.size();
+    if (f && std::fclose(f) != 0) std::remove(temp.c_str());
+    else if (!written || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
 }
 
 Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &bytes, std::string &why) {
@@ -170,7 +234,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
     long long have = Store::FileSize(part), total = -1;
     bool full = false;
     while (true) {
-        if (m_stop.Requested()) return Got::Stopped;
+        if (m_stop.Requested() || cancelled(job.id)) return Got::Stopped;
         if (total >= 0 && have >= total) break;
         if (!m_health.Pace(job.id)) {
             why = HostHealth::UsedUp().reason;
@@ -211,7 +275,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
                 return false;
             },
             [&](const char *data, size_t size) {
-                if (m_stop.Requested()) return false;
+                if (m_stop.Requested() || cancelled(job.id)) return false;
                 size_t done = 0;
                 while (done < size) {
                     const ssize_t n = ::write(fd, data + done, size - done);
@@ -233,7 +297,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
             (void)::ftruncate(fd, have);
             return why == kFullText ? Got::Full : Got::Failed;
         }
-        if (m_stop.Requested()) return Got::Stopped;
+        if (m_stop.Requested() || cancelled(job.id)) return Got::Stopped;
         const bool ok = result && (status == 200 || status == 206) && !misplaced;
         if (ok && gotBytes) m_health.Flowed(job.id, r.generation);
         if (ok && (total < 0 ? true : have > before || have >= total)) {
@@ -247,7 +311,8 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
         failure.retryable = !misplaced && (HostRequest::MayHaveExpired(status) || status == 200 || status == 206 || status == 0);
         const auto fresh = m_health.Recover(job.id, job.cap, audio ? "keep-audio" : "keep-video", r.generation, r.availableAt, failure,
                                             audio ? +[](const Resolved &x) { return !x.audioUrl.empty(); }
-                                                  : +[](const Resolved &) { return true; });
+                                                  : +[](const Resolved &) { return true; },
+                                            job.signIn);
         if (!fresh) {
             why = status > 0 ? HostHealth::HostAnswered(status).reason : "the media host could not be read";
             return Got::Failed;

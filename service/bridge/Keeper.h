@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ public:
         std::string state = "none";  // none, waiting, keeping, kept, full, failed, refused, damaged
         int percent = 0;
         std::string reason;          // why it stopped, when it did
+        std::string title;           // once resolved; not in the header
         std::string Header() const;  // "<state> <percent>[ <reason>]"
     };
 
@@ -35,15 +37,22 @@ public:
     Keeper &operator=(const Keeper &) = delete;
 
     // Starts keeping id under cap with caption track `caption` of the resolve besides the ones
-    // made by people (-1: none); what it does now.
-    State Keep(const std::string &id, int cap, int caption);
+    // made by people (-1: none), resolving under the browser signIn's session (empty: none);
+    // what it does now.
+    State Keep(const std::string &id, int cap, int caption, const std::string &signIn = {});
     State Progress(const std::string &id);
+    // The keeps of this run that are under way or stopped before they were whole, by ID.
+    std::map<std::string, State> Unfinished();
+    // Stops the keep of id, if any (a waiting one never starts; a running one stops at its next
+    // step, and what it wrote since goes too), and frees every file of id.
+    void Delete(const std::string &id);
 
 private:
     struct Job {
         std::string id;
         int cap = 0;
         int caption = -1;
+        std::string signIn;
     };
     enum class Got { Whole, Full, Failed, Stopped };
 
@@ -52,6 +61,10 @@ private:
     // Fetches one stream of r into its partial file and moves it into place; why not in why.
     Got fetch(const Job &job, Resolved &r, bool audio, long long &bytes, std::string &why);
     void set(const std::string &id, const std::string &state, const std::string &reason = {});
+    bool cancelled(const std::string &id);
+    // The picture the resolve names, into the store beside the video; quietly none when it
+    // cannot be had.
+    void keepPicture(const std::string &id, const std::string &address);
     void setPercent(const std::string &id, long long have, long long total);
 
     Store &m_store;
@@ -63,6 +76,8 @@ private:
     std::deque<Job> m_waiting;
     std::map<std::string, State> m_states;
     std::map<std::string, long long> m_doneBytes;  // of streams already whole, for the percent
+    std::set<std::string> m_running;    // IDs a worker holds
+    std::set<std::string> m_cancelled;  // of those, the ones deleted
     bool m_ending = false;
     std::vector<std::thread> m_workers;
 };

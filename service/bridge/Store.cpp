@@ -1,11 +1,14 @@
 #include "bridge/Store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 constexpr char kMagic[] = "zembrin-kept 1";
@@ -36,6 +39,7 @@ std::string Store::StreamPath(const std::string &id, bool audio) const {
 std::string Store::CaptionPath(const std::string &id, size_t n) const {
     return m_folder + "/" + id + "." + std::to_string(n) + ".vtt";
 }
+std::string Store::PicturePath(const std::string &id) const { return m_folder + "/" + id + ".picture"; }
 
 long long Store::FileSize(const std::string &path) {
     struct stat st;
@@ -67,6 +71,9 @@ std::optional<KeptVideo> Store::Find(const std::string &id) const {
         else if (key == "audio") v.audioBytes = std::atoll(value.c_str());
         else if (key == "height") v.height = std::atoi(value.c_str());
         else if (key == "damaged") v.damaged = value;
+        else if (key == "picture") v.pictureHeight = std::max(0, std::atoi(value.c_str()));
+        else if (key == "length") v.length = std::max(-1LL, std::atoll(value.c_str()));
+        else if (key == "kept") v.keptAt = std::max(0LL, std::atoll(value.c_str()));
         else if (key == "caption") {
             std::istringstream words(value);
             KeptCaption c;
@@ -81,23 +88,26 @@ std::optional<KeptVideo> Store::Find(const std::string &id) const {
     return v;
 }
 
-std::string Store::CheckForPlay(const std::string &id) {
-    std::optional<KeptVideo> v = Find(id);
-    if (!v) return "not kept";
-    if (!v->damaged.empty()) return v->damaged;
-    std::string why;
+std::string Store::fault(const std::string &id, const KeptVideo &v) const {
+    if (!v.damaged.empty()) return v.damaged;
     for (const bool audio : {false, true}) {
-        const long long want = audio ? v->audioBytes : v->videoBytes;
+        const long long want = audio ? v.audioBytes : v.videoBytes;
         if (want < 0) continue;
         const std::string path = StreamPath(id, audio);
         const char *what = audio ? "sound" : "picture";
         if (FileSize(path) != want)
-            why = std::string("the kept ") + what + " is " + std::to_string(FileSize(path)) + " bytes, not " +
-                  std::to_string(want);
-        else if (!ContainerOpens(path))
-            why = std::string("the kept ") + what + " is not a movie file";
-        if (!why.empty()) break;
+            return std::string("the kept ") + what + " is " + std::to_string(FileSize(path)) + " bytes, not " +
+                   std::to_string(want);
+        if (!ContainerOpens(path)) return std::string("the kept ") + what + " is not a movie file";
     }
+    return {};
+}
+
+std::string Store::CheckForPlay(const std::string &id) {
+    std::optional<KeptVideo> v = Find(id);
+    if (!v) return "not kept";
+    if (!v->damaged.empty()) return v->damaged;
+    const std::string why = fault(id, *v);
     if (!why.empty()) {
         v->damaged = why;
         Write(id, *v);
@@ -113,6 +123,9 @@ bool Store::Write(const std::string &id, const KeptVideo &v) const {
     out << "height " << v.height << "\n";
     for (const KeptCaption &c : v.captions) out << "caption " << oneLine(c.lang) << " " << oneLine(c.kind) << "\n";
     if (!v.damaged.empty()) out << "damaged " << oneLine(v.damaged) << "\n";
+    if (v.pictureHeight > 0) out << "picture " << v.pictureHeight << "\n";
+    if (v.length >= 0) out << "length " << v.length << "\n";
+    if (v.keptAt > 0) out << "kept " << v.keptAt << "\n";
     const std::string path = metaPath(id), temp = path + ".new";
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
@@ -138,4 +151,40 @@ void Store::Forget(const std::string &id) const {
         std::remove(PartialPath(id, audio).c_str());
     }
     for (size_t n = 0; FileSize(CaptionPath(id, n)) >= 0; ++n) std::remove(CaptionPath(id, n).c_str());
+    std::remove(PicturePath(id).c_str());
+    std::remove((PicturePath(id) + ".new").c_str());
+    std::remove((metaPath(id) + ".new").c_str());
+}
+
+std::vector<StoredVideo> Store::List() const {
+    // An ID is the name up to its first dot; anything else in the folder is not ours.
+    std::map<std::string, long long> bytes;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(m_folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string id = name.substr(0, name.find('.'));
+        if (ValidId(id) && id.size() < name.size()) bytes[id] += std::max(0LL, FileSize(entry.path().string()));
+    }
+    std::vector<StoredVideo> out;
+    for (const auto &[id, size] : bytes) {
+        StoredVideo s;
+        s.id = id;
+        s.bytes = size;
+        s.kept = Find(id);
+        if (s.kept) {
+            s.fault = fault(id, *s.kept);
+            if (s.kept->keptAt <= 0) {
+                struct stat st;
+                if (stat(StreamPath(id, false).c_str(), &st) == 0) s.kept->keptAt = st.st_mtime;
+            }
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+long long Store::FreeBytes() const {
+    struct statvfs fs;
+    if (statvfs(m_folder.c_str(), &fs) != 0) return -1;
+    return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
 }

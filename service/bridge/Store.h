@@ -18,6 +18,17 @@ struct KeptVideo {
     int height = 0;                // the cap it was kept under, 0 for the bridge's own
     std::vector<KeptCaption> captions;  // file n of each
     std::string damaged;           // why it was refused at play; empty when it plays
+    int pictureHeight = 0;         // the kept picture's lines, 0 when not known
+    long long length = -1;         // whole seconds, -1 when not known
+    long long keptAt = 0;          // Unix time it was kept; 0: the picture file's own time
+};
+
+// One video of the store's listing, as its files stand.
+struct StoredVideo {
+    std::string id;
+    std::optional<KeptVideo> kept;  // none when its files are not (yet) a kept video
+    std::string fault;              // why a kept video would not play; empty when it plays
+    long long bytes = 0;            // every file of the ID
 };
 
 class Store {
@@ -36,13 +47,18 @@ public:
     // Drops the metadata (the streams' partial files stay): the next keep fetches afresh what
     // is missing.
     void Unmark(const std::string &id) const;
-    // Drops every file of id: a damaged video is fetched again whole.
+    // Drops every file of id: a damaged video is fetched again whole, a deleted one is gone.
     void Forget(const std::string &id) const;
+    // Every ID with a file here, read from the folder as it stands (whatever wrote it), by ID.
+    std::vector<StoredVideo> List() const;
+    // The bytes the disk under the folder has free for us; -1 when it cannot be told.
+    long long FreeBytes() const;
 
     // Where each file of id lies.
     std::string StreamPath(const std::string &id, bool audio) const;
     std::string PartialPath(const std::string &id, bool audio) const { return StreamPath(id, audio) + ".part"; }
     std::string CaptionPath(const std::string &id, size_t n) const;
+    std::string PicturePath(const std::string &id) const;
     const std::string &Folder() const { return m_folder; }
 
     // True when the file's first bytes are an MP4 (ftyp) or WebM (EBML) header.
@@ -51,5 +67,7 @@ public:
 
 private:
     std::string metaPath(const std::string &id) const;
+    // Why the kept streams of v would not play (their lengths, their containers); empty when they do.
+    std::string fault(const std::string &id, const KeptVideo &v) const;
     const std::string m_folder;
 };

@@ -36,6 +36,20 @@ void Thumbnails::Serve(const std::string &id, httplib::Response &res) {
         if (const auto it = m_address.find(id); it != m_address.end()) address = it->second;
     }
     if (address.empty()) return refuse(res, 404, "no picture for this ID");
+    const Fetched got = Fetch(address);
+    if (!got.why.empty()) return refuse(res, got.status, got.why);
+    res.set_content(got.body, got.type);
+}
+
+Thumbnails::Fetched Thumbnails::Fetch(const std::string &address) {
+    Fetched out;
+    const auto fail = [&out](const std::string &why) {
+        out.status = 502;
+        out.why = why;
+        out.body.clear();
+        return out;
+    };
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return fail("the picture's address is not http");
     const HostRequest request(address);
     httplib::Client client = request.Client();
     client.set_follow_location(false);  // only the host the resolver named
@@ -56,9 +70,11 @@ void Thumbnails::Serve(const std::string &id, httplib::Response &res) {
             tooBig = body.size() > kMaxBytes;
             return !tooBig;
         });
-    if (tooBig) return refuse(res, 502, "the picture is larger than 256 KiB");
-    if (status != 200) return refuse(res, 502, "the picture's host answered " + std::to_string(status));
-    if (!image(type)) return refuse(res, 502, "the picture's host sent no image");
-    if (!answer) return refuse(res, 502, "the picture could not be fetched");
-    res.set_content(body, type);
+    if (tooBig) return fail("the picture is larger than 256 KiB");
+    if (status != 200) return fail("the picture's host answered " + std::to_string(status));
+    if (!image(type)) return fail("the picture's host sent no image");
+    if (!answer) return fail("the picture could not be fetched");
+    out.body = std::move(body);
+    out.type = std::move(type);
+    return out;
 }

@@ -23,6 +23,14 @@ public:
     // answered something other than an image of at most kMaxBytes).
     void Serve(const std::string &id, httplib::Response &res);
 
+    // One picture from its host, under the same terms: the image and its type, or why not
+    // (with the status to answer).
+    struct Fetched {
+        std::string body, type, why;
+        int status = 200;
+    };
+    static Fetched Fetch(const std::string &address);
+
 private:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_address;  // ID -> the host's address

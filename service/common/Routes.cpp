@@ -4,6 +4,10 @@
 #include "common/SearchAnswer.h"
 #include "wire/Wire.h"
 
+void Answers::Kept(const httplib::Request &, httplib::Response &res) {
+    res.set_content(KeptAnswer::Json({}, -1), "application/json");
+}
+
 void AddRoutes(httplib::Server &server, Answers &answers) {
     const std::string rest = "(.+)";
     server.Get(wire::kFeedRoute + rest, [&answers](const httplib::Request &req, httplib::Response &res) {
@@ -29,5 +33,8 @@ void AddRoutes(httplib::Server &server, Answers &answers) {
         const auto page = ListAnswer::ReadPage(req);
         if (!wire::ValidListId(listId) || !page) return AnswerFailure({400, "bad list request", ""}, res);
         answers.List(listId, *page, req, res);
+    });
+    server.Get(wire::kKeptRoute, [&answers](const httplib::Request &req, httplib::Response &res) {
+        answers.Kept(req, res);
     });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/KeptAnswer.h"
 #include "common/ListAnswer.h"
 
 class Answers {
@@ -27,6 +28,8 @@ public:
     // A page of a list's entries; the list ID is a valid one (wire::ValidListId).
     virtual void List(const std::string &listId, const ListPage &page, const httplib::Request &req,
                       httplib::Response &res) = 0;
+    // The kept videos and the store's space. A mode that keeps nothing answers an empty list.
+    virtual void Kept(const httplib::Request &req, httplib::Response &res);
 };
 
 void AddRoutes(httplib::Server &server, Answers &answers);

@@ -21,6 +21,7 @@ std::optional<Resolved> withStreams(const Resolved &kept, const KeptFormat &vide
     r.audioUrl = audio ? audio->url : std::string();
     r.audioHeaders = audio ? audio->headers : httplib::Headers();
     r.audioPiece = audio ? audio->piece : 0;
+    r.height = int(video.height);
     // One format alone stands in the resolve's own fields, over the video's.
     r.availableAt = audio ? std::max(video.availableAt, audio->availableAt)
                           : video.availableAt > 0 ? video.availableAt : kept.formats->availableAt;

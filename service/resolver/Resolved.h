@@ -63,6 +63,11 @@ struct Resolved {
     std::vector<int> heights;
     // The formats the resolve chose from; none for a live stream or when they were too many.
     std::shared_ptr<const KeptFormats> formats;
+    // What a kept video's listing shows: the chosen picture's height (0: not known), the
+    // length in whole seconds (-1: not known) and the picture's address (empty: none).
+    int height = 0;
+    long long duration = -1;
+    std::string thumbnail;
 
     static Resolved Failure(int status, std::string reason, std::string problem = {});
     // A failed resolve as the routes answer it.

@@ -227,6 +227,7 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std
         if (!why.empty()) return Resolved::Failure(502, why);
         readTerms(*video, r.availableAt, r.piece);
         readTerms(*audio, r.availableAt, r.audioPiece);
+        r.height = int(std::min<long long>(positive(*video, "height"), 100000));
     } else if (const std::string why = readStream(info, r.mediaUrl, r.headers); !why.empty()) {
         // No stream at all: the service may have said why in its availability.
         const auto a = info.find("availability");
@@ -251,5 +252,10 @@ Resolved Resolver::FromJson(const std::string &out, long long unixNow, const std
     r.title = title->get<std::string>();
     r.heights = pictureHeights(info);
     if (!r.hls) r.formats = keptFormats(info);
+    if (r.height == 0) r.height = int(std::min<long long>(positive(info, "height"), 100000));
+    if (const auto d = info.find("duration"); d != info.end() && d->is_number() && d->get<double>() >= 0 &&
+                                              d->get<double>() < 1e9)
+        r.duration = static_cast<long long>(d->get<double>());
+    if (const auto t = info.find("thumbnail"); t != info.end() && t->is_string()) r.thumbnail = t->get<std::string>();
     return r;
 }

@@ -32,6 +32,7 @@ bool CZembrinDlg::OnInitDialog() {
     m_pSysMenu->addAction(QStringLiteral("閉じる(&C)"))->setData(SC_CLOSE);
     m_pSysMenu->addAction(SearchMenuText())->setData(IDM_SEARCH);
     m_pSysMenu->addAction(QueueMenuText())->setData(IDM_QUEUE);
+    m_pSysMenu->addAction(KeptMenuText())->setData(IDM_KEPT);
     m_pSysMenu->addAction(ResolverMenuText())->setData(IDM_RESOLVER);
     const QString about = AboutMenuText();
     if (!about.isEmpty()) {
@@ -67,6 +68,9 @@ bool CZembrinDlg::OnInitDialog() {
             [this](const QString &id, const QString &title, int duration) { m_queueDlg.Enqueue(id, title, duration); });
     connect(&m_controlDlg, &CControlDlg::addToQueueRequested, &m_queueDlg,
             [this](const QString &id, const QString &title) { m_queueDlg.Enqueue(id, title, -1); });
+    // The kept videos play through the panel as well.
+    m_keptDlg.m_pControl = &m_controlDlg;
+    m_keptDlg.Create(this);
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};
@@ -82,6 +86,7 @@ bool CZembrinDlg::OnInitDialog() {
 bool CZembrinDlg::DestroyWindow() {
     m_searchDlg.DestroyWindow();
     m_queueDlg.DestroyWindow();
+    m_keptDlg.DestroyWindow();
     m_controlDlg.DestroyWindow();
     return DialogWindow::DestroyWindow();
 }
@@ -104,6 +109,9 @@ void CZembrinDlg::OnSysCommand(unsigned nID, qintptr) {
         break;
     case IDM_QUEUE:
         m_queueDlg.Open();
+        break;
+    case IDM_KEPT:
+        m_keptDlg.Open();
         break;
     case IDM_RESOLVER:
         emit resolverWindowRequested();

@@ -7,6 +7,7 @@
 #include "app/Glass.h"
 #include "platform/DialogWindow.h"
 #include "video/ControlDlg.h"
+#include "video/KeptDlg.h"
 #include "video/QueueDlg.h"
 #include "video/SearchDlg.h"
 
@@ -17,6 +18,7 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_SEARCH = 0x0020;
 constexpr unsigned IDM_RESOLVER = 0x0030;
 constexpr unsigned IDM_QUEUE = 0x0040;
+constexpr unsigned IDM_KEPT = 0x0050;
 constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_CLOSE = 0xF060;
 
@@ -51,6 +53,7 @@ public:
     CControlDlg m_controlDlg;
     CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
     CQueueDlg m_queueDlg;    // the same; its queue read from Queue.ini at start
+    CKeptDlg m_keptDlg;      // the same; its listing read from the service when shown
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;

@@ -18,6 +18,7 @@ struct HttpOptions {
     // the line is quiet); true ends it as failed, with CURLE_ABORTED_BY_CALLBACK.
     std::function<bool()> abortRequested;
     bool headOnly = false;      // a HEAD: the status and headers, no body
+    QByteArray method;          // another method without a request body ("DELETE"); empty: GET
     QList<QByteArray> captureHeaders;  // headers of the final response to report, in any case ("ETag")
 };
 

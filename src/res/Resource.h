@@ -10,6 +10,7 @@ constexpr int IDD_PLAYER = 130;
 constexpr int IDD_HISTORY = 132;
 constexpr int IDD_SEARCH = 133;
 constexpr int IDD_QUEUE = 134;
+constexpr int IDD_KEPT = 135;
 
 // Icon and strings.
 constexpr int IDR_MAINFRAME = 128;
@@ -45,3 +46,9 @@ constexpr int IDC_QUEUEUP = 1019;
 constexpr int IDC_QUEUEDOWN = 1020;
 constexpr int IDC_QUEUECLEAR = 1021;
 constexpr int IDC_QUEUESTATUS = 1022;
+
+// The kept videos' window (保存したビデオ).
+constexpr int IDC_KEPTLIST = 1180;
+constexpr int IDC_KEPTPLAY = 1181;
+constexpr int IDC_KEPTDELETE = 1182;
+constexpr int IDC_KEPTSPACE = 1183;

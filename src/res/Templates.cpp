@@ -103,9 +103,25 @@ const DialogTemplate &QueueTemplate() {
     return t;
 }
 
+const DialogTemplate &KeptTemplate() {
+    static const DialogTemplate t{
+        IDD_KEPT, QStringLiteral("保存したビデオ"), QRect(0, 0, 316, 198), QStringLiteral("MS Shell Dlg"), 8,
+        ws::Popup | ws::Caption | ws::SysMenu | ws::ModalFrame | ws::SetFont | ws::FixedSys, 0,
+        {
+            {IDC_KEPTLIST, K::ListView, QString(), QRect(6, 6, 246, 168), ws::Child | ws::Visible | ws::TabStop | ws::Border},
+            {IDC_KEPTPLAY, K::PushButton, QStringLiteral("再生"), QRect(258, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_KEPTDELETE, K::PushButton, QStringLiteral("削除"), QRect(258, 24, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_KEPTSPACE, K::Label, QString(), QRect(6, 181, 246, 10), ws::Child | ws::Visible},
+            {IDCANCEL, K::PushButton, QStringLiteral("閉じる"), QRect(258, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+        }};
+    return t;
+}
+
 QString SearchMenuText() { return QStringLiteral("検索(&S)…"); }
 
 QString QueueMenuText() { return QStringLiteral("再生リスト(&L)…"); }
+
+QString KeptMenuText() { return QStringLiteral("保存したビデオ(&K)…"); }
 
 QString ResolverMenuText() { return QStringLiteral("yt-dlp の設定(&Y)…"); }
 

@@ -42,7 +42,9 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   (video<H>.mp4) and one sound (audio.m4a) in "formats", and
                                   answers, as requested_formats, the highest picture that the
                                   format selector (-f) allows: its first alternative with a
-                                  height cap that some picture meets
+                                  height cap that some picture meets; every answer but a live
+                                  stream's gives a duration of 12 s and the picture
+                                  /pic/kept.jpg
     GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain);
                                   /pic/moved.jpg redirects to /pic/found0.jpg
     media_site.py --search-resolve ORIGIN LOG TITLE
@@ -391,6 +393,9 @@ def resolve(origin, shape, title):
                 "http_headers": headers, **terms}
     if with_captions:
         info.update(captions(origin, base, caption_opts))
+    if not info.get("protocol", "").startswith("m3u8"):
+        # What a kept video's listing shows: its length and its picture (DIR/kept.jpg).
+        info.update({"duration": 12.0, "thumbnail": origin + "/pic/kept.jpg"})
     print(json.dumps(info))
 
 
