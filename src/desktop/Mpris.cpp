@@ -35,13 +35,24 @@ QString pathElement(const QString &id) {
 
 // Each entry's track: its ID and which of that ID's entries it is, so removing or moving
 // another entry leaves it the same path, and a video listed twice has two.
+QDBusObjectPath queueTrack(const QString &id, int occurrence) {
+    return QDBusObjectPath(BusPath() + QStringLiteral("/queue/") + pathElement(id) + QLatin1Char('_') +
+                           QString::number(occurrence));
+}
+
 QList<QDBusObjectPath> queueTracks(const PlayQueue &queue) {
     QList<QDBusObjectPath> tracks;
     QHash<QString, int> seen;
-    for (const QueueEntry &e : queue.Entries())
-        tracks << QDBusObjectPath(BusPath() + QStringLiteral("/queue/") + pathElement(e.id) + QLatin1Char('_') +
-                                  QString::number(seen[e.id]++));
+    for (const QueueEntry &e : queue.Entries()) tracks << queueTrack(e.id, seen[e.id]++);
     return tracks;
+}
+
+// Entry i's track alone: the Player asks for it at every change of its state.
+QDBusObjectPath queueTrack(const PlayQueue &queue, int i) {
+    const QString &id = queue.Entries()[i].id;
+    int before = 0;
+    for (int j = 0; j < i; ++j) before += queue.Entries()[j].id == id ? 1 : 0;
+    return queueTrack(id, before);
 }
 }  // namespace
 
@@ -106,7 +117,7 @@ QDBusObjectPath Mpris::trackId() const {
     MovieEngine *e = m_host.Engine();
     if (!e || !e->HasVideo() || id.isEmpty()) return QDBusObjectPath(kNoTrack);
     // A queue entry is the track list's track; a video loaded by itself has a track of its own.
-    if (const int i = playingEntry(); i >= 0) return queueTracks(m_host.Queue()->Queue()).value(i);
+    if (const int i = playingEntry(); i >= 0) return queueTrack(m_host.Queue()->Queue(), i);
     return QDBusObjectPath(BusPath() + QStringLiteral("/track/") + pathElement(id));
 }
 
@@ -214,9 +225,11 @@ QList<QVariantMap> Mpris::TracksMetadata(const QList<QDBusObjectPath> &tracks) c
     QList<QVariantMap> out;
     const CQueueDlg *q = m_host.Queue();
     if (!q) return out;
+    QHash<QString, int> at;
     const QList<QDBusObjectPath> all = queueTracks(q->Queue());
+    for (int i = 0; i < all.size(); ++i) at.insert(all[i].path(), i);
     for (const QDBusObjectPath &track : tracks) {
-        const int i = int(all.indexOf(track));
+        const int i = at.value(track.path(), -1);
         if (i < 0) continue;
         const QueueEntry &e = q->Queue().Entries()[i];
         QVariantMap m;
