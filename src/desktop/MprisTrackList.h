@@ -41,7 +41,7 @@ public slots:
 
 signals:
     void TrackListReplaced(const QList<QDBusObjectPath> &tracks, const QDBusObjectPath &currentTrack);
-    // Part of the interface a client may listen to; every change goes out as TrackListReplaced.
+    // The interface has these for a client to listen to; every change goes out as TrackListReplaced.
     void TrackAdded(const QVariantMap &metadata, const QDBusObjectPath &afterTrack);
     void TrackRemoved(const QDBusObjectPath &trackId);
     void TrackMetadataChanged(const QDBusObjectPath &trackId, const QVariantMap &metadata);
