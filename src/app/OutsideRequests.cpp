@@ -13,6 +13,8 @@ void LoadFromOutside(CZembrinDlg &main, const QString &target) {
 
 MovieEngine *OutsideRequests::Engine() const { return m_main.m_controlDlg.Engine(); }
 
+CQueueDlg *OutsideRequests::Queue() const { return &m_main.m_queueDlg; }
+
 QString OutsideRequests::CurrentId() const { return m_main.m_controlDlg.CurrentId(); }
 
 QString OutsideRequests::Title(const QString &id) const {

@@ -17,6 +17,7 @@ public:
     explicit OutsideRequests(CZembrinDlg &main) : m_main(main) {}
 
     MovieEngine *Engine() const override;
+    CQueueDlg *Queue() const override;
     QString CurrentId() const override;
     QString Title(const QString &id) const override;
     void Load(const QString &target) override;

@@ -3,12 +3,15 @@
 // what it shows, and the requests a desktop may make of a running Zembrin.
 #include <QString>
 
+class CQueueDlg;
 class MovieEngine;
 
 class DesktopHost {
 public:
     // Null before the Player exists.
     virtual MovieEngine *Engine() const = 0;
+    // The queue window, whose queue the desktop sees as its track list; null for none.
+    virtual CQueueDlg *Queue() const = 0;
     // The ID the Player was last given; empty for none.
     virtual QString CurrentId() const = 0;
     // id's title as the history keeps it, readable; empty when it has none.

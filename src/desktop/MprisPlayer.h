@@ -20,6 +20,11 @@ public:
     virtual void Seek(qlonglong offsetUs) = 0;
     virtual void SetPosition(const QDBusObjectPath &trackId, qlonglong positionUs) = 0;
     virtual void OpenUri(const QString &uri) = 0;
+    // The queue's next / previous entry that can play; with none, Next / Previous do nothing.
+    virtual bool CanGoNext() const = 0;
+    virtual bool CanGoPrevious() const = 0;
+    virtual void Next() = 0;
+    virtual void Previous() = 0;
 
 protected:
     ~MprisPlayerTarget() = default;
@@ -35,8 +40,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(bool CanGoNext READ No)
-    Q_PROPERTY(bool CanGoPrevious READ No)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ Yes)
     Q_PROPERTY(bool CanPause READ Yes)
     Q_PROPERTY(bool CanSeek READ Yes)
@@ -53,12 +58,13 @@ public:
     double Volume() const { return m_target.Volume(); }
     void SetVolume(double volume) { m_target.SetVolume(volume); }
     qlonglong Position() const { return m_target.Position(); }
-    bool No() const { return false; }
+    bool CanGoNext() const { return m_target.CanGoNext(); }
+    bool CanGoPrevious() const { return m_target.CanGoPrevious(); }
     bool Yes() const { return true; }
 
 public slots:
-    void Next() {}
-    void Previous() {}
+    void Next() { m_target.Next(); }
+    void Previous() { m_target.Previous(); }
     void Pause() { m_target.SetPaused(true); }
     void PlayPause() { m_target.PlayPause(); }
     void Stop() { m_target.Stop(); }

@@ -22,7 +22,7 @@ public:
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
-    bool HasTrackList() const { return false; }
+    bool HasTrackList() const { return true; }
     QString Identity() const { return ProgramName(); }
     QString DesktopEntry() const { return DesktopId(); }
     QStringList SupportedUriSchemes() const { return {QStringLiteral("http"), QStringLiteral("https")}; }
