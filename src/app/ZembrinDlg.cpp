@@ -12,6 +12,7 @@
 #include "app/AboutDlg.h"
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
+#include "app/PlayThrough.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
 #include "platform/MessageBox.h"
@@ -62,6 +63,8 @@ bool CZembrinDlg::OnInitDialog() {
     m_queueDlg.LoadQueue();
     connect(&m_controlDlg, &CControlDlg::listRequested, &m_queueDlg,
             [this](const QString &listId, const QString &videoId) { m_queueDlg.OpenList(listId, videoId); });
+    // The queue played through, one entry after another, and the Player's 次へ / 前へ.
+    if (MovieEngine *engine = m_controlDlg.Engine()) m_playThrough = new PlayThrough(m_queueDlg, m_controlDlg, *engine, this);
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};

@@ -10,6 +10,7 @@
 #include "video/QueueDlg.h"
 #include "video/SearchDlg.h"
 
+class PlayThrough;
 class QMenu;
 
 // Command ids of the window menu.
@@ -51,6 +52,7 @@ public:
     CControlDlg m_controlDlg;
     CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
     CQueueDlg m_queueDlg;    // the same; its queue read from Queue.ini at start
+    PlayThrough *m_playThrough = nullptr;  // with a movie control only
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;
