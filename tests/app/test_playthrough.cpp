@@ -193,9 +193,7 @@ private slots:
     // while the one before plays, so its start time has come before that one's end and its
     // picture follows with no countdown, nothing refused by the site.
     void theNextOnesWaitIsSpentAhead() {
-        for (const char *tool : {"ffmpeg", "python3"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
-        QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 4));
+        QVERIFY(siteMedia());
         BridgeOnSite s;
         s.start(m_media, m_tools, QStringLiteral("待つ動画"), 0, QStringLiteral("ok"), QStringLiteral("single"),
                 QStringLiteral("wait=1,issues"));
@@ -231,6 +229,43 @@ private slots:
         QVERIFY2(reported > 0 && reported <= firstEnded, qPrintable(issued[0] + " ended " + QString::number(firstEnded)));
         QVERIFY2(s.site->refused() == 0, qPrintable(s.siteLog()));
         QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // 次へ pressed before the next one's start time: its Load takes the question asked ahead
+    // (one HEAD of it in all) and counts down what is left of its wait, then plays.
+    void anEarlyNextWaitsWhatIsLeft() {
+        QVERIFY(siteMedia());
+        BridgeOnSite s;
+        s.start(m_media, m_tools, QStringLiteral("待つ動画"), 0, QStringLiteral("ok"), QStringLiteral("single"),
+                QStringLiteral("wait=3"));
+        if (QTest::currentTestFailed()) return;
+        const QString a = QStringLiteral("HeldBackNo3"), b = QStringLiteral("HeldBackNo4");
+        Main m(("[QUEUE]\r\nLIST=PLheld\r\nCOUNT=2\r\nCURRENT=-1\r\n[ITEM0]\r\nID=" + a + "\r\nTITLE=一\r\n"
+                "[ITEM1]\r\nID=" + b + "\r\nTITLE=二\r\n").toUtf8());
+        MessageBoxCatcher boxes;
+        MovieEngine &e = m.engine();
+        QVERIFY(m.queue().PlayAt(0));
+        QVERIFY2(m.opens(a, 30000), qPrintable(s.siteLog()));
+        QTRY_COMPARE_WITH_TIMEOUT(m.dlg.m_controlDlg.NextPrepared(), b, 10000);
+        bool counted = false;
+        connect(&e, &MovieEngine::pictureChanged, this, [&] {
+            counted = counted || (e.RequestedUrl() == MovieUrl(b) && e.NoticeText().startsWith(QStringLiteral("再生まであと")));
+        });
+        QTest::keyClick(m.movie(), Qt::Key_N, Qt::ShiftModifier);
+        QVERIFY2(m.opens(b, 30000), qPrintable(s.bridgeLog()));
+        QVERIFY(counted);
+        QCOMPARE(s.bridge->countRequests(QStringLiteral("HEAD /v/") + b), 1);
+        QVERIFY2(s.site->refused() == 0, qPrintable(s.siteLog()));
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+private:
+    // The one clip the media site serves for every entry.
+    bool siteMedia() {
+        for (const char *tool : {"ffmpeg", "python3"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+        const QString clip = m_media.filePath(QStringLiteral("both.mp4"));
+        return QFile::exists(clip) || MakeClip(clip, 4);
     }
 };
 
