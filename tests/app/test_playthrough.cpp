@@ -115,8 +115,8 @@ private slots:
         QVERIFY(m.opens(kSecond));
         QTRY_VERIFY_WITH_TIMEOUT(m.engine().PlayThrough(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(m.engine().PropertyText("loop-file"), QStringLiteral("no"), 10000);
-        QVERIFY(m.engine().State().loop);  // the viewer's ループ再生 stays on
         QVERIFY(m.opens(kThird));
+        QVERIFY(m.engine().State().loop);  // the viewer's ループ再生 stayed on all along
         QCOMPARE(m.queue().Queue().Current(), 3);
         QVERIFY(m.opens(kFirst));
         QCOMPARE(m.queue().Queue().Current(), 1);
