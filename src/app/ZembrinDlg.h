@@ -3,6 +3,7 @@
 // that stands in for the title-bar menu (X11 and Wayland window managers don't let a program
 // extend theirs).
 #include <QIcon>
+#include <memory>
 
 #include "app/Glass.h"
 #include "platform/DialogWindow.h"
@@ -52,7 +53,8 @@ public:
     CControlDlg m_controlDlg;
     CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
     CQueueDlg m_queueDlg;    // the same; its queue read from Queue.ini at start
-    PlayThrough *m_playThrough = nullptr;  // with a movie control only
+    // With a movie control only; goes before the windows it watches.
+    std::unique_ptr<PlayThrough> m_playThrough;
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;
