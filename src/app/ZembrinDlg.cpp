@@ -64,7 +64,8 @@ bool CZembrinDlg::OnInitDialog() {
     connect(&m_controlDlg, &CControlDlg::listRequested, &m_queueDlg,
             [this](const QString &listId, const QString &videoId) { m_queueDlg.OpenList(listId, videoId); });
     // The queue played through, one entry after another, and the Player's 次へ / 前へ.
-    if (MovieEngine *engine = m_controlDlg.Engine()) m_playThrough = std::make_unique<PlayThrough>(m_queueDlg, m_controlDlg, *engine);
+    if (MovieEngine *engine = m_controlDlg.Engine())
+        m_playThrough = std::make_unique<PlayThrough>(m_queueDlg, m_controlDlg, *engine);
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};

@@ -76,8 +76,8 @@ void MovieCore::createCore() {
     if (!m_mpv) return;
 
     const bool noSound = envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen");
-    for (const auto &[name, value] : CoreOptions(m_settings, {m_state.paused, m_loopWish && !m_through, m_startSound.volume,
-                                                               m_startSound.mute, noSound}))
+    const CoreStart start{m_state.paused, m_loopWish && !m_through, m_startSound.volume, m_startSound.mute, noSound};
+    for (const auto &[name, value] : CoreOptions(m_settings, start))
         m_api->set_option_string(m_mpv, name.constData(), value.constData());
     // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
     m_api->request_log_messages(m_mpv, "warn");

@@ -120,7 +120,9 @@ bool PreparedLoad::Take(const QString &id, QString *text) {
 }
 
 MovieQuestion PreparedLoad::TakeMovie(const QString &id) {
-    const bool typed = m_current && m_current->id == id && !m_current->stop.Stopped() && !m_current->movie.url.isEmpty();
+    // The box's own lookup first, else the next entry's question.
+    const bool typed =
+        m_current && m_current->id == id && !m_current->stop.Stopped() && !m_current->movie.url.isEmpty();
     if (!typed && m_nextId != id) return {};
     MovieQuestion movie = std::exchange(typed ? m_current->movie : m_next, {});
     if (!movie.Fresh(m_keepMs)) {
