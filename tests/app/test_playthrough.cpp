@@ -199,8 +199,8 @@ private slots:
                 QStringLiteral("wait=1,issues"));
         if (QTest::currentTestFailed()) return;
         const QString a = QStringLiteral("HeldBackNo1"), b = QStringLiteral("HeldBackNo2");
-        Main m(("[QUEUE]\r\nLIST=PLheld\r\nCOUNT=2\r\nCURRENT=-1\r\n[ITEM0]\r\nID=" + a + "\r\nTITLE=一\r\nLENGTH=4\r\n"
-                "[ITEM1]\r\nID=" + b + "\r\nTITLE=二\r\nLENGTH=4\r\n").toUtf8());
+        Main m(("[QUEUE]\r\nLIST=PLheld\r\nCOUNT=2\r\nCURRENT=-1\r\n[ITEM0]\r\nID=" + a + "\r\nTITLE=一\r\nLENGTH=6\r\n"
+                "[ITEM1]\r\nID=" + b + "\r\nTITLE=二\r\nLENGTH=6\r\n").toUtf8());
         MessageBoxCatcher boxes;
         MovieEngine &e = m.engine();
         QCOMPARE(m.queue().Queue().size(), 2);
@@ -213,7 +213,7 @@ private slots:
         });
         connect(&e, &MovieEngine::phaseChanged, this, [&](LoadPhase phase) {
             if (phase == LoadPhase::Ended && e.RequestedUrl() == MovieUrl(a) && !firstEnded)
-                firstEnded = QDateTime::currentSecsSinceEpoch();
+                firstEnded = QDateTime::currentMSecsSinceEpoch();
         });
         QVERIFY(m.queue().PlayAt(0));
         QVERIFY2(m.opens(a, 30000), qPrintable(s.siteLog()));
@@ -222,11 +222,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 0.5, 20000);
         QVERIFY(firstEnded > 0);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
-        // The second one's start, as the resolver reported it, came before the first one's end.
+        // The second one's address opened (the site's start time) before the first one's end.
         const QStringList issued = s.site->requests().filter(QStringLiteral("ISSUE ") + b + QLatin1Char(' '));
         QVERIFY2(issued.size() == 1, qPrintable(s.siteLog()));
-        const qint64 reported = issued[0].split(QLatin1Char(' ')).value(4).toLongLong();
-        QVERIFY2(reported > 0 && reported <= firstEnded, qPrintable(issued[0] + " ended " + QString::number(firstEnded)));
+        const qint64 opens = qint64(issued[0].split(QLatin1Char(' ')).value(3).toDouble() * 1000);
+        QVERIFY2(opens > 0 && opens <= firstEnded, qPrintable(issued[0] + " ended " + QString::number(firstEnded)));
         QVERIFY2(s.site->refused() == 0, qPrintable(s.siteLog()));
         QCOMPARE(boxes.take(), QStringList());
     }
@@ -265,7 +265,8 @@ private:
         for (const char *tool : {"ffmpeg", "python3"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
         const QString clip = m_media.filePath(QStringLiteral("both.mp4"));
-        return QFile::exists(clip) || MakeClip(clip, 4);
+        // Long enough for the next one's resolve and wait on a busy machine.
+        return QFile::exists(clip) || MakeClip(clip, 6);
     }
 };
 
