@@ -97,6 +97,7 @@ private slots:
         QVERIFY(LocalService::writeTitle(m_catalog.path(), kOther, QStringLiteral("手で")));
         QVERIFY(writeFile(m_catalog.filePath("PLthrough.list"),
                           (kHidden + " private\n" + kFirst + "\n" + kSecond + "\n" + kThird + "\n").toUtf8()));
+        QVERIFY(writeFile(m_catalog.filePath("PLone.list"), (kHidden + " private\n" + kFirst + "\n").toUtf8()));
         m_service = std::make_unique<LocalService>(m_catalog.path());
         QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
     }
@@ -153,6 +154,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m.engine().State().timePos >= 0 && m.engine().State().timePos < 0.3, 15000);
         QCOMPARE(m.engine().RequestedUrl(), MovieUrl(kOther));
         QCOMPARE(m.engine().Phase(), LoadPhase::Open);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // A list with one entry that can play loops it, as any video: ループ再生 has nothing else to go to.
+    void aListOfOneLoopsIt() {
+        Main m;
+        MessageBoxCatcher boxes;
+        m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLone"));
+        QVERIFY(m.opens(kFirst));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.queue().Reading(), 15000);
+        QCOMPARE(m.queue().Queue().Current(), 1);
+        QVERIFY(!m.engine().PlayThrough());
+        QTRY_COMPARE_WITH_TIMEOUT(m.engine().PropertyText("loop-file"), QStringLiteral("inf"), 10000);
+        QVERIFY(!menuItems(m.movie()).value(QStringLiteral("次へ"), true));
         QCOMPARE(boxes.take(), QStringList());
     }
 
