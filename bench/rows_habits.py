@@ -196,10 +196,10 @@ def queue_gap(build, env, tmp, ids, rounds):
     held, plain = f"wait={HOLD_S}", ""
     gaps = {held: [], plain: []}
     reference = []
-    for habits in (held, plain):
-        site = MediaSite(folder, tmp, habits, shape="single")
-        try:
-            for n in range(rounds):
+    sites = {habits: MediaSite(folder, tmp, habits, shape="single") for habits in (held, plain)}
+    try:
+        for n in range(rounds):
+            for habits, site in sites.items():  # the rounds take turns, so neither gets a warmer machine
                 bridge = site.bridge(build)
                 try:
                     benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
@@ -213,7 +213,8 @@ def queue_gap(build, env, tmp, ids, rounds):
                 if habits == plain:
                     watch = [f"{site.origin}/watch?v={i}" for i in queue]
                     reference += mpv_queue_gaps(watch, env, [f"--script-opts=ytdl_hook-ytdl_path={site.resolver}"])
-        finally:
+    finally:
+        for site in sites.values():
             site.stop()
     o, f, m = (statistics.median(x) for x in (gaps[held], gaps[plain], reference))
     log(f"queue gap ms held back {sorted(round(x) for x in gaps[held])} none {sorted(round(x) for x in gaps[plain])} "
