@@ -1,13 +1,14 @@
 """The live service's habits: media held back till a start time, long requests throttled (the
 relay in pieces), and a seek through those pieces."""
 import os
+import shutil
 import statistics
 import subprocess
 import time
 import urllib.request
 
 from fixtures import MediaSite, log, split_media
-from players import load_output, mpv_seek_times
+from players import idle_mpv, load_output, mpv_seek_times
 from table import judge, row
 
 
@@ -164,3 +165,61 @@ def seek_in_pieces(build, env, tmp, rounds):
     log(f"seek ms ours {sorted(round(x) for x in ours)} mpv {sorted(round(x) for x in floor)}")
     row(f"Seek to 80 % of a 60 s 1080p stream, in 10 MiB pieces through the bridge (median of {len(ours)})",
         f"{o:.0f} ms", f"{f:.0f} ms (mpv, the file itself)", o / f, "≤ 1.1", judge(o / f, 1.1))
+
+
+def mpv_queue_gaps(urls, env, options):
+    """mpv, its playlist the URLs (its hook resolving each entry only when it comes): per entry
+    after the first, from the end of the one before (end-file) to its first picture
+    (playback-restart), in ms."""
+    with idle_mpv(env, options) as (send, until):
+        send(["loadfile", urls[0], "replace"])
+        for url in urls[1:]:
+            send(["loadfile", url, "append"])
+        until("playback-restart")
+        gaps = []
+        for _ in urls[1:]:
+            until("end-file")
+            t0 = time.monotonic_ns()
+            until("playback-restart")
+            gaps.append((time.monotonic_ns() - t0) / 1e6)
+        return gaps
+
+
+def queue_gap(build, env, tmp, ids, rounds):
+    """A queue played through the bridge: the gap from one entry's last frame to the next one's
+    first, every entry held back 4 s by the host, against the same queue with none held back;
+    beside it, mpv's gap through its hook on the queue with none held back (for reference)."""
+    folder = os.path.join(tmp, "queue")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copyfile(os.path.join(tmp, "catalog", ids[0] + ".mp4"), os.path.join(folder, "both.mp4"))
+    harness = os.path.join(build, "bench", "through_harness")
+    held, plain = f"wait={HOLD_S}", ""
+    gaps = {held: [], plain: []}
+    reference = []
+    sites = {habits: MediaSite(folder, tmp, habits, shape="single") for habits in (held, plain)}
+    try:
+        for n in range(rounds):
+            for habits, site in sites.items():  # the rounds take turns, so neither gets a warmer machine
+                bridge = site.bridge(build)
+                try:
+                    benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
+                    queue = [f"Queue{n}{habits[:1] or 'p'}{i:04d}"[:11] for i in range(len(ids))]
+                    gaps[habits] += [float(l.split()[2]) for l in load_output([harness] + queue, benv)
+                                     if l.startswith("GAP ")]
+                    if any(" 403 " in l for l in site.lines()):
+                        raise RuntimeError("the site refused a request of the queue")
+                finally:
+                    bridge.stop()
+                if habits == plain:
+                    watch = [f"{site.origin}/watch?v={i}" for i in queue]
+                    reference += mpv_queue_gaps(watch, env, [f"--script-opts=ytdl_hook-ytdl_path={site.resolver}"])
+    finally:
+        for site in sites.values():
+            site.stop()
+    o, f, m = (statistics.median(x) for x in (gaps[held], gaps[plain], reference))
+    log(f"queue gap ms held back {sorted(round(x) for x in gaps[held])} none {sorted(round(x) for x in gaps[plain])} "
+        f"mpv {sorted(round(x) for x in reference)}")
+    row(f"Queue: last frame to the next entry's first, every entry held back {HOLD_S} s (median of {len(gaps[held])})",
+        f"{o:.0f} ms", f"{f:.0f} ms (none held back)", o / f, "≤ 1.1", judge(o / f, 1.1))
+    row(f"  mpv through its hook, none held back, end of one to the next one's picture (median of {len(reference)})",
+        f"{m:.0f} ms", "", None, "", "(reference)")

@@ -26,7 +26,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, captions, split, splitmemory, "
-                    "start, pieces, seek, search, quality, lists")
+                    "start, queue, pieces, seek, search, quality, lists")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -61,6 +61,7 @@ def main():
                 "split": lambda: rows_load.load_split(build, env, tmp, ids[:4] if quick else ids, 1 if quick else 4),
                 "splitmemory": lambda: rows_play.memory_split(build, env, tmp, quick),
                 "start": lambda: rows_habits.load_held_back(build, env, tmp, ids[:4], 1 if quick else 2),
+                "queue": lambda: rows_habits.queue_gap(build, env, tmp, ids[:4], 1 if quick else 3),
                 "pieces": lambda: rows_habits.relay_in_pieces(build, tmp, 1 if quick else 3),
                 "seek": lambda: rows_habits.seek_in_pieces(build, env, tmp, 1 if quick else 2),
                 "search": lambda: rows_search.search_rows(build, env, tmp, 1 if quick else 3),

@@ -12,6 +12,7 @@
 #include "app/AboutDlg.h"
 #include "app/MakerPage.h"
 #include "app/MinimizedIcon.h"
+#include "app/PlayThrough.h"
 #include "platform/AppContext.h"
 #include "platform/LongCommand.h"
 #include "platform/MessageBox.h"
@@ -71,6 +72,9 @@ bool CZembrinDlg::OnInitDialog() {
     // The kept videos play through the panel as well.
     m_keptDlg.m_pControl = &m_controlDlg;
     m_keptDlg.Create(this);
+    // The queue played through, one entry after another, and the Player's 次へ / 前へ.
+    if (MovieEngine *engine = m_controlDlg.Engine())
+        m_playThrough = std::make_unique<PlayThrough>(m_queueDlg, m_controlDlg, *engine);
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};
@@ -84,6 +88,7 @@ bool CZembrinDlg::OnInitDialog() {
 }
 
 bool CZembrinDlg::DestroyWindow() {
+    m_playThrough.reset();  // nothing plays on while the windows close
     m_searchDlg.DestroyWindow();
     m_queueDlg.DestroyWindow();
     m_keptDlg.DestroyWindow();

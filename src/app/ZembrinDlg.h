@@ -3,6 +3,7 @@
 // that stands in for the title-bar menu (X11 and Wayland window managers don't let a program
 // extend theirs).
 #include <QIcon>
+#include <memory>
 
 #include "app/Glass.h"
 #include "platform/DialogWindow.h"
@@ -11,6 +12,7 @@
 #include "video/QueueDlg.h"
 #include "video/SearchDlg.h"
 
+class PlayThrough;
 class QMenu;
 
 // Command ids of the window menu.
@@ -54,6 +56,8 @@ public:
     CSearchDlg m_searchDlg;  // owned by this window, hidden until asked for
     CQueueDlg m_queueDlg;    // the same; its queue read from Queue.ini at start
     CKeptDlg m_keptDlg;      // the same; its listing read from the service when shown
+    // With a movie control only; goes before the windows it watches.
+    std::unique_ptr<PlayThrough> m_playThrough;
     BOOL m_bGlass = 0;
     MARGINS m_margins;
     QIcon m_hIcon;

@@ -41,6 +41,9 @@ QList<QPair<QByteArray, QByteArray>> CoreOptions(const MovieSettings &settings, 
     o.append(Option("background", settings.background.name(QColor::HexRgb).toLatin1()));
     if (start.loop) o.append(Option("loop-file", "inf"));
     else o.append(Option("keep-open", "yes"));
+    // The end is no pause: mpv pauses a movie kept open at its end, and that pause would hold
+    // the next movie loaded after it (a queue's next one) before its first frame.
+    o.append(Option("keep-open-pause", "no"));
     o.append(Option("pause", start.paused ? "yes" : "no"));
     // Faster or slower, voices keep their pitch (mpv's tempo filter).
     o.append(Option("audio-pitch-correction", "yes"));

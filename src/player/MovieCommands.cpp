@@ -61,6 +61,23 @@ void MovieCore::SetMute(bool mute) {
 }
 
 void MovieCore::SetLooping(bool loop) {
+    m_loopWish = loop;
+    applyLoop();
+    // Played through, the core does not echo the choice: the menu's tick comes from here.
+    if (m_through && m_state.loop != loop) {
+        m_state.loop = loop;
+        emit stateChanged();
+    }
+}
+
+void MovieCore::SetPlayThrough(bool on) {
+    if (m_through == on) return;
+    m_through = on;
+    applyLoop();
+}
+
+void MovieCore::applyLoop() {
+    const bool loop = m_loopWish && !m_through;
     setText("loop-file", loop ? "inf" : "no");
     // Without looping, stay on the last frame rather than going blank.
     setText("keep-open", loop ? "no" : "yes");

@@ -29,6 +29,7 @@ bool asFlag(const mpv_event_property &p) { return p.format == MPV_FORMAT_FLAG &&
 MovieCore::MovieCore(const MovieSettings &settings, QObject *parent) : QObject(parent), m_settings(settings) {
     m_state.paused = !settings.play;
     m_state.loop = settings.loop;
+    m_loopWish = settings.loop;
 }
 
 MovieCore::~MovieCore() {
@@ -75,8 +76,8 @@ void MovieCore::createCore() {
     if (!m_mpv) return;
 
     const bool noSound = envOn("ZEMBRIN_NO_AUDIO") || QGuiApplication::platformName() == QLatin1String("offscreen");
-    for (const auto &[name, value] : CoreOptions(m_settings, {m_state.paused, m_state.loop, m_startSound.volume,
-                                                               m_startSound.mute, noSound}))
+    const CoreStart start{m_state.paused, m_loopWish && !m_through, m_startSound.volume, m_startSound.mute, noSound};
+    for (const auto &[name, value] : CoreOptions(m_settings, start))
         m_api->set_option_string(m_mpv, name.constData(), value.constData());
     // Warnings too: the reason a stream cannot be opened (an HTTP status) comes as one.
     m_api->request_log_messages(m_mpv, "warn");
@@ -242,7 +243,8 @@ void MovieCore::propertyChanged(quint64 id, const void *property) {
         m_state.bufferedEnd = asDouble(prop);
         break;
     case kLoop:
-        if (prop.format != MPV_FORMAT_STRING) return;
+        // Played through, the core's "no" is ours, not the viewer's.
+        if (prop.format != MPV_FORMAT_STRING || m_through) return;
         m_state.loop = qstrcmp(*static_cast<char **>(prop.data), "no") != 0;
         break;
     case kAtEnd:

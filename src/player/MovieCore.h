@@ -89,6 +89,11 @@ public:
     void ToggleMute();
     void StepVolume(double by);
     void SetLooping(bool loop);
+    // On: the movie now and those loaded after it are not looped, whatever SetLooping holds, so
+    // their end is reported (LoadPhase::Ended) for whoever plays the next one; off: SetLooping's
+    // loop again. State().loop stays the viewer's choice either way.
+    void SetPlayThrough(bool on);
+    bool PlayThrough() const { return m_through; }
     // Kept across loads until the program closes. False, changing nothing, outside
     // kMinSpeed..kMaxSpeed (or not a number).
     bool SetSpeed(double speed);
@@ -169,7 +174,12 @@ private:
     // The load broke off while it played: show why and stop, so no loop opens it again.
     void failPlaying(const QString &reason);
 
+    // loop-file and keep-open as the viewer's loop and the play-through make them.
+    void applyLoop();
+
     SoundLevel m_startSound;
+    bool m_loopWish = true;    // the viewer's ループ再生
+    bool m_through = false;    // SetPlayThrough
     const MpvApi *m_api = nullptr;  // set with m_mpv
     mpv_handle *m_mpv = nullptr;
     bool m_hasRenderer = false;

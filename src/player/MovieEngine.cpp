@@ -209,3 +209,12 @@ void MovieEngine::showCaption() {
     const QByteArray file = want.toUtf8();
     command({"sub-add", file.constData(), "cached"});
 }
+
+void MovieEngine::SetNeighbours(bool previous, bool next) {
+    m_hasPrevious = previous;
+    m_hasNext = next;
+}
+
+void MovieEngine::Step(int direction) {
+    if (direction > 0 ? m_hasNext : m_hasPrevious) emit stepAsked(direction > 0 ? 1 : -1);
+}

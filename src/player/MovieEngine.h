@@ -52,7 +52,15 @@ public:
     // Shows text over the picture until the next load (why a Load failed).
     void ShowNotice(const QString &text) { setNotice(text); }
 
+    // 次へ / 前へ: the movies around this one are the program's (its queue). It says whether there
+    // is one each way; Step asks for the one after (direction > 0) or before, when there is one.
+    void SetNeighbours(bool previous, bool next);
+    bool HasPreviousMovie() const { return m_hasPrevious; }
+    bool HasNextMovie() const { return m_hasNext; }
+    void Step(int direction);
+
 signals:
+    void stepAsked(int direction);       // 1: the next movie, -1: the one before
     void captionsChanged();              // the tracks offered or the one in use changed
     void captionChoiceChanged();         // the viewer chose other captions: worth keeping
     void qualityChanged(int height);     // SetQuality took a new quality
@@ -92,5 +100,6 @@ private:
     CaptionChoice m_captionChoice;
     int m_captionIndex = -1;         // of m_captions, in use
     QString m_coreCaption;           // the track the core shows, or empty
+    bool m_hasPrevious = false, m_hasNext = false;  // SetNeighbours
     QString m_notice;               // drawn over the picture: the countdown, or why a Load failed
 };

@@ -22,5 +22,6 @@ void Act(MovieEngine &e, const MovieIntent &i) {
     case MovieIntent::ToggleCaption: return e.ToggleCaption();
     case MovieIntent::ChooseCaption: return e.ChooseCaption(int(i.value));
     case MovieIntent::SetQuality: return e.SetQuality(int(i.value));
+    case MovieIntent::Step: return e.Step(i.value > 0 ? 1 : -1);
     }
 }

@@ -19,6 +19,7 @@ struct MovieIntent {
         ToggleCaption,
         ChooseCaption,   // value: the track's index, -1 for オフ
         SetQuality,      // value: the picture's lines at most, 0 for 自動
+        Step,            // value: the next movie (> 0) or the one before (次へ / 前へ)
     };
     Kind kind;
     double value = 0;

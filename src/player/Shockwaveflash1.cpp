@@ -156,6 +156,12 @@ void CShockwaveflash1::keyPressEvent(QKeyEvent *e) {
         return;
     }
     const int key = e->key();
+    // Shift+N / Shift+P: 次へ / 前へ (the letters alone stay free).
+    if ((key == Qt::Key_N || key == Qt::Key_P) && (e->modifiers() & Qt::ShiftModifier)) {
+        act({MovieIntent::Step, key == Qt::Key_N ? 1.0 : -1.0});
+        e->accept();
+        return;
+    }
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_K:
@@ -255,6 +261,10 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         a->setChecked(qFuzzyCompare(speed, now.speed));
         connect(a, &QAction::triggered, this, [this, speed] { act({MovieIntent::SetSpeed, speed}); });
     }
+    QAction *next = menu.addAction(QStringLiteral("次へ"));
+    next->setEnabled(m_engine.HasNextMovie());
+    QAction *previous = menu.addAction(QStringLiteral("前へ"));
+    previous->setEnabled(m_engine.HasPreviousMovie());
     addCaptionMenu(menu);
     addQualityMenu(menu);
     QAction *full = nullptr;
@@ -268,6 +278,8 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         act({MovieIntent::SetPaused, paused ? 0.0 : 1.0});
     } else if (chosen == loop) {
         act({MovieIntent::SetLooping, loop->isChecked() ? 1.0 : 0.0});
+    } else if (chosen == next || chosen == previous) {
+        act({MovieIntent::Step, chosen == next ? 1.0 : -1.0});
     } else if (full && chosen == full) {
         window()->setWindowState(window()->windowState() ^ Qt::WindowFullScreen);
     }

@@ -40,6 +40,10 @@ public:
     // resume place, Zembrin.ini), without the title lookup when title is not empty; dropped
     // while a lookup runs.
     void LoadFound(const QString &id, const QString &title);
+    // The video likely to be LoadFound next (a queue's next entry): its movie's first question
+    // asked now, so that Load finds it answered and its start time waited out; again on a later call.
+    void PrepareNext(const QString &id) { m_prepared.PrepareNext(id); }
+    QString NextPrepared() const { return m_prepared.NextPrepared(); }
 
     // Reads Zembrin.ini (SettingsFile::Program), the one read in a run; the box shows its ID.
     void LoadSettings();

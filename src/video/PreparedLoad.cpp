@@ -90,9 +90,18 @@ void PreparedLoad::lookupDone() {
     if (!next.isEmpty() && next == ExtractVideoId(m_text)) start(next);
 }
 
+void PreparedLoad::PrepareNext(const QString &id) {
+    m_next.Abandon();
+    m_next = {};
+    m_nextId = id;
+    if (m_shutdown || id.isEmpty() || !m_askMovie) return;
+    m_next = m_askMovie(id);
+}
+
 void PreparedLoad::LoadStarting(const QString &id) {
     m_quiet.stop();
     m_waitingId.clear();
+    if (m_nextId != id) PrepareNext({});
     if (m_current && m_current->id != id) {
         m_current->stop.Stop();
         m_current->movie.Abandon();
@@ -111,8 +120,11 @@ bool PreparedLoad::Take(const QString &id, QString *text) {
 }
 
 MovieQuestion PreparedLoad::TakeMovie(const QString &id) {
-    if (!m_current || m_current->id != id || m_current->stop.Stopped()) return {};
-    MovieQuestion movie = std::exchange(m_current->movie, {});
+    // The box's own lookup first, else the next entry's question.
+    const bool typed =
+        m_current && m_current->id == id && !m_current->stop.Stopped() && !m_current->movie.url.isEmpty();
+    if (!typed && m_nextId != id) return {};
+    MovieQuestion movie = std::exchange(typed ? m_current->movie : m_next, {});
     if (!movie.Fresh(m_keepMs)) {
         movie.Abandon();
         return {};
@@ -124,5 +136,6 @@ void PreparedLoad::Shutdown() {
     m_shutdown = true;
     m_quiet.stop();
     abandonCurrent();
+    PrepareNext({});
     if (m_current) m_current->job.waitForFinished();
 }

@@ -48,6 +48,12 @@ public:
     // (Load asks it then).
     MovieQuestion TakeMovie(const QString &id);
 
+    // The video likely to play next (a queue's next entry, whose title the list gave): its
+    // movie's question asked now, and again on a later call, kept for TakeMovie as a lookup's is.
+    // A Load of another ID abandons it.
+    void PrepareNext(const QString &id);
+    QString NextPrepared() const { return m_next.url.isEmpty() ? QString() : m_nextId; }
+
     // How old an answer may be for Take; tests shorten it.
     void SetKeepMs(qint64 ms) { m_keepMs = ms; }
 
@@ -75,4 +81,6 @@ private:
     QTimer m_quiet;
     std::shared_ptr<Lookup> m_current;  // the newest lookup, running or ended
     std::function<MovieQuestion(const QString &)> m_askMovie;
+    QString m_nextId;     // PrepareNext's
+    MovieQuestion m_next;
 };

@@ -377,7 +377,8 @@ private slots:
         });
         QTest::mouseClick(d->Flash()->Surface(), Qt::RightButton, {}, d->Flash()->rect().center());
         QTRY_COMPARE(items, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"),
-                                         QStringLiteral("字幕"), QStringLiteral("画質")}));
+                                         QStringLiteral("次へ"), QStringLiteral("前へ"), QStringLiteral("字幕"),
+                                         QStringLiteral("画質")}));
         // A file of its own has the one picture: 自動 alone, marked.
         QCOMPARE(qualities, QStringList{QStringLiteral("自動*")});
     }

@@ -172,10 +172,11 @@ private slots:
         };
         QVERIFY(state.loop && !state.paused);
         choose(QStringLiteral("ループ再生"));
-        // Play/pause, loop, the speeds, the captions and the quality; no full screen, which the
-        // initial properties do not allow.
+        // Play/pause, loop, the speeds, next and previous, the captions and the quality; no full
+        // screen, which the initial properties do not allow.
         QCOMPARE(texts, (QStringList{QStringLiteral("一時停止"), QStringLiteral("ループ再生"), QStringLiteral("再生速度"),
-                                     QStringLiteral("字幕"), QStringLiteral("画質")}));
+                                     QStringLiteral("次へ"), QStringLiteral("前へ"), QStringLiteral("字幕"),
+                                     QStringLiteral("画質")}));
         QVERIFY(loopTicked);
         QTRY_COMPARE(flash->Engine().PropertyText("loop-file"), QStringLiteral("no"));
         QTRY_COMPARE(flash->Engine().PropertyText("keep-open"), QStringLiteral("yes"));

@@ -110,7 +110,7 @@ private slots:
         QTRY_COMPARE(e.PropertyText("loop-file"), QStringLiteral("no"));
         e.SeekTo(0);
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Open, 10000);
-        e.SetPaused(false);  // kept open at the end, the core paused there
+        e.SetPaused(false);  // kept open at the end, the core does not pause there: a no-op
         QTRY_COMPARE_WITH_TIMEOUT(e.Phase(), LoadPhase::Ended, 15000);
     }
 };

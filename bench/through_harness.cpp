@@ -1,0 +1,58 @@
+// A queue played through in the main window, as the program does it: Queue.ini holds the IDs
+// (with titles, so no lookup), the first entry is played, and each one's end plays the next.
+// Usage: through_harness ID... (origins from the environment). For each entry after the first
+// it prints "GAP <id> <ms>": from the last frame the one before drew to this one's first frame.
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <clocale>
+
+#include "LoadTiming.h"
+#include "app/ZembrinDlg.h"
+#include "platform/AppContext.h"
+#include "player/MovieEngine.h"
+#include "player/PlayerDlg.h"
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList ids = loadIds();
+    if (ids.size() < 2) qFatal("usage: through_harness ID ID...");
+    QTemporaryDir dir;
+    GetAppContext().CurrentDir = dir.path();
+    QByteArray queue = "[QUEUE]\r\nLIST=PLbench\r\nCOUNT=" + QByteArray::number(ids.size()) + "\r\nCURRENT=-1\r\n";
+    for (int i = 0; i < ids.size(); ++i)
+        queue += "[ITEM" + QByteArray::number(i) + "]\r\nID=" + ids[i].toLatin1() + "\r\nTITLE=bench " +
+                 QByteArray::number(i) + "\r\n";
+    QFile file(dir.filePath(QStringLiteral("Queue.ini")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(queue) != queue.size()) qFatal("cannot write Queue.ini");
+    file.close();
+
+    CZembrinDlg dlg;
+    dlg.Create();
+    MovieEngine *engine = dlg.m_controlDlg.Engine();
+    if (!engine || !waitFor([&] { return engine->HasRenderer(); }, 10000)) qFatal("no render context");
+
+    // The entry each frame belongs to: the one whose movie opened last.
+    int playing = -1, reached = -1;
+    qint64 lastFrame = 0;
+    QObject::connect(engine, &MovieEngine::movieStarted, [&] {
+        playing = ids.indexOf(dlg.m_queueDlg.Queue().Entries().value(dlg.m_queueDlg.Queue().Current()).id);
+    });
+    QObject::connect(engine, &MovieEngine::frameReady, [&] {
+        const qint64 now = monotonicNs();
+        if (playing > reached) {
+            if (reached >= 0) {
+                std::printf("GAP %s %.3f\n", qPrintable(ids[playing]), (now - lastFrame) / 1e6);
+                std::fflush(stdout);
+            }
+            reached = playing;
+        }
+        lastFrame = now;
+    });
+    if (!dlg.m_queueDlg.PlayAt(0)) qFatal("the queue did not play");
+    if (!waitFor([&] { return reached == ids.size() - 1; }, 60000 + 30000 * int(ids.size())))
+        qFatal("stopped at entry %d: %s", reached, qPrintable(engine->ErrorText()));
+    dlg.DestroyWindow();
+    return 0;
+}
