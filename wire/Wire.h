@@ -201,6 +201,12 @@ inline long long DecodeWaitMs(std::string_view header, long long maxMs) {
 // state in the header, "<state> <percent>[ <reason>]".
 inline constexpr char kKeepRoute[] = "/keep/";
 inline constexpr char kKeepHeader[] = "Zembrin-Keep";
+// The states the header names. waiting and keeping go on; the others have ended (full: the
+// store's disk; refused: a live stream; damaged: found so at play, to be kept again).
+inline constexpr const char *kKeepStates[] = {"none", "waiting", "keeping", "kept", "full", "failed", "refused", "damaged"};
+// The reason of a failed keep whose store cannot be written (the program says so in its words);
+// a keep that failed on its resolve names the resolve's class in the problem header.
+inline constexpr char kKeepUnwritable[] = "the store cannot be written";
 // DELETE on the keep route frees a kept video's files. The kept videos, one JSON array of what
 // the store holds (ID, title, length, size, date, quality, state), and the store's space.
 inline constexpr char kKeptRoute[] = "/kept";

@@ -9,6 +9,7 @@
 #include "bridge/HostRequest.h"
 #include "common/Feed.h"
 #include "common/Log.h"
+#include "wire/Wire.h"
 
 namespace {
 // "bytes FIRST-LAST/TOTAL": FIRST and TOTAL (-1 when not given).
@@ -52,10 +53,10 @@ Keeper::State Keeper::Keep(const std::string &id, int cap, int caption) {
     State &s = m_states[id];
     if (s.state == "waiting" || s.state == "keeping") return s;  // one keep per ID
     if (m_store.Find(id) && m_store.Find(id)->damaged.empty()) {
-        s = State{"kept", 100, {}};
+        s = State{"kept", 100, {}, {}};
         return s;
     }
-    s = State{"waiting", 0, {}};
+    s = State{"waiting", 0, {}, {}};
     m_waiting.push_back(Job{id, cap, caption});
     m_changed.notify_all();
     return s;
@@ -67,8 +68,8 @@ Keeper::State Keeper::Progress(const std::string &id) {
     if (it != m_states.end() && (it->second.state == "waiting" || it->second.state == "keeping")) return it->second;
     // The files say whether it is kept, whatever this service did before.
     if (const auto kept = m_store.Find(id)) {
-        if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged};
-        return State{"kept", 100, {}};
+        if (!kept->damaged.empty()) return State{"damaged", 0, kept->damaged, {}};
+        return State{"kept", 100, {}, {}};
     }
     return it == m_states.end() || it->second.state == "kept" ? State{} : it->second;
 }
@@ -82,17 +83,18 @@ void Keeper::work() {
             if (m_ending) return;
             job = m_waiting.front();
             m_waiting.pop_front();
-            m_states[job.id] = State{"keeping", 0, {}};
+            m_states[job.id] = State{"keeping", 0, {}, {}};
         }
         keep(job);
     }
 }
 
-void Keeper::set(const std::string &id, const std::string &state, const std::string &reason) {
+void Keeper::set(const std::string &id, const std::string &state, const std::string &reason, const std::string &problem) {
     std::lock_guard<std::mutex> lock(m_mutex);
     State &s = m_states[id];
     s.state = state;
     s.reason = reason;
+    s.problem = problem;
     if (state == "kept") s.percent = 100;
     LogLine("KEEP " + PercentEncode(id) + " " + s.Header());
 }
@@ -109,7 +111,7 @@ void Keeper::keep(const Job &job) {
     if (const auto kept = m_store.Find(job.id); kept && !kept->damaged.empty()) m_store.Forget(job.id);
     m_health.BeginLoad(job.id);
     Resolved r = m_cache.Lookup(job.id, job.cap);
-    if (r.status != 200) return set(job.id, "failed", r.reason);
+    if (r.status != 200) return set(job.id, "failed", r.reason, r.problem);
     if (r.hls) return set(job.id, "refused", "a live stream cannot be kept");
     if (!m_health.WaitForStart(r)) return set(job.id, "failed", "the service is stopping");
     KeptVideo v;
@@ -144,10 +146,10 @@ void Keeper::keep(const Job &job) {
         FILE *f = std::fopen(m_store.CaptionPath(job.id, kept).c_str(), "wb");
         const bool written = f && std::fwrite(got.text.data(), 1, got.text.size(), f) == got.text.size();
         if (f && std::fclose(f) != 0) return set(job.id, "full", kFullText);
-        if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : "the store cannot be written");
+        if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : wire::kKeepUnwritable);
         v.captions.push_back({c.lang, c.kind});
     }
-    if (!m_store.Write(job.id, v)) return set(job.id, "failed", "the store cannot be written");
+    if (!m_store.Write(job.id, v)) return set(job.id, "failed", wire::kKeepUnwritable);
     set(job.id, "kept");
 }
 
@@ -160,7 +162,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
     }
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        why = "the store cannot be written";
+        why = wire::kKeepUnwritable;
         return Got::Failed;
     }
     struct Closer {
@@ -218,7 +220,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
                     if (n < 0 && errno == EINTR) continue;
                     if (n <= 0) {
                         full = true;
-                        why = errno == ENOSPC ? kFullText : "the store cannot be written";
+                        why = errno == ENOSPC ? kFullText : wire::kKeepUnwritable;
                         return false;
                     }
                     done += size_t(n);
@@ -264,7 +266,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
         return Got::Failed;
     }
     if (std::rename(part.c_str(), whole.c_str()) != 0) {
-        why = "the store cannot be written";
+        why = wire::kKeepUnwritable;
         return Got::Failed;
     }
     bytes = have;

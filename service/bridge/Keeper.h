@@ -26,6 +26,7 @@ public:
         std::string state = "none";  // none, waiting, keeping, kept, full, failed, refused, damaged
         int percent = 0;
         std::string reason;          // why it stopped, when it did
+        std::string problem;         // a failed resolve's class (Problem.h), for the program's words
         std::string Header() const;  // "<state> <percent>[ <reason>]"
     };
 
@@ -51,7 +52,8 @@ private:
     void keep(const Job &job);
     // Fetches one stream of r into its partial file and moves it into place; why not in why.
     Got fetch(const Job &job, Resolved &r, bool audio, long long &bytes, std::string &why);
-    void set(const std::string &id, const std::string &state, const std::string &reason = {});
+    void set(const std::string &id, const std::string &state, const std::string &reason = {},
+             const std::string &problem = {});
     void setPercent(const std::string &id, long long have, long long total);
 
     Store &m_store;
