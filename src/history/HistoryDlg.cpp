@@ -34,18 +34,20 @@ bool CHistoryDlg::OnInitDialog() {
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
     connect(Item<QPushButton>(IDC_PLAY), &QPushButton::clicked, this, &CHistoryDlg::OnPlay);
     connect(Item<QPushButton>(IDC_DELETE), &QPushButton::clicked, this, &CHistoryDlg::OnDelete);
+    connect(Item<QPushButton>(IDC_KEEPENTRY), &QPushButton::clicked, this, &CHistoryDlg::OnKeep);
     connect(m_listCtrl, &QTreeWidget::itemSelectionChanged, this, &CHistoryDlg::onSelectionChanged);
     // Double-clicks on empty space count too, so watch the viewport rather than the items.
     m_listCtrl->viewport()->installEventFilter(this);
 
     LoadHistory();
 
-    m_listCtrl->setColumnCount(2);
-    m_listCtrl->setHeaderLabels({QStringLiteral("VideoID"), QStringLiteral("Video Title")});
+    // The third column tells what the service's store holds of each video.
+    m_listCtrl->setColumnCount(3);
+    m_listCtrl->setHeaderLabels({QStringLiteral("VideoID"), QStringLiteral("Video Title"), QStringLiteral("保存")});
     m_listCtrl->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listCtrl->header()->setSectionsMovable(false);
     m_listCtrl->setColumnWidth(0, 100);
-    m_listCtrl->setColumnWidth(1, 400);
+    m_listCtrl->setColumnWidth(1, 320);
     m_listCtrl->setAllColumnsShowFocus(true);
     // Grid lines; a style sheet on items must restate the selection colours.
     m_listCtrl->setStyleSheet(QStringLiteral(
@@ -97,7 +99,7 @@ void CHistoryDlg::RefreshHistoryList() {
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_items.size());
     for (const HistoryItem &item : m_items.Items())
-        rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item)}));
+        rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item), m_keepTexts.value(item.VideoID)}));
     m_listCtrl->addTopLevelItems(rows);
     if (hadMark) {
         for (int i = 0; i < rows.size(); ++i) {
@@ -142,6 +144,22 @@ void CHistoryDlg::OnDelete() {
     m_items.RemoveAt(m_selectionMark);
     RefreshHistoryList();
     saveAsYouGo();
+}
+
+void CHistoryDlg::SetKeepText(const QString &videoId, const QString &text) {
+    if (text.isEmpty()) m_keepTexts.remove(videoId);
+    else m_keepTexts.insert(videoId, text);
+    const int i = m_items.IndexOf(videoId);
+    if (m_listCtrl && i >= 0 && i < m_listCtrl->topLevelItemCount()) m_listCtrl->topLevelItem(i)->setText(2, text);
+}
+
+void CHistoryDlg::OnKeep() {
+    if (!m_pControl) return;
+    if (!hasMark()) {
+        AfxMessageBox(QStringLiteral("保存するVideoを選択してください."), this);
+        return;
+    }
+    m_pControl->KeepFromHistory(m_items.at(m_selectionMark));
 }
 
 void CHistoryDlg::OnGetTitles() {

@@ -2,6 +2,8 @@
 // The play history window: the list of played videos, play again, delete.
 // Closing it (close box, Esc, Enter off the buttons) only hides it (ModelessWindow);
 // destroying it writes the history file.
+#include <QHash>
+
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
 #include "platform/ModelessWindow.h"
@@ -30,6 +32,11 @@ public:
     void SetPosition(const QString &videoId, int seconds);
     // videoId's saved position in whole seconds, -1 when none.
     int PositionOf(const QString &videoId) const;
+    // What videoId's row tells of its keep in the service's store (保存中 42%, 保存済み, why it
+    // stopped; empty: nothing). Kept apart from the list: the store is not the history's, and
+    // an entry that leaves the history leaves its kept video as it is.
+    void SetKeepText(const QString &videoId, const QString &text);
+    QString KeepTextOf(const QString &videoId) const { return m_keepTexts.value(videoId); }
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
 
@@ -42,6 +49,7 @@ public slots:
     void OnPlay();
     void OnDelete();  // saves the history
     void OnGetTitles();  // one lookup per untitled entry; saves the history when a title came
+    void OnKeep();       // 保存 of the selected entry, through the owner
 
 protected:
     bool OnInitDialog() override;
@@ -55,5 +63,6 @@ private:
     void saveAsYouGo();
 
     int m_selectionMark = -1;
+    QHash<QString, QString> m_keepTexts;  // by ID
     bool m_refilling = false;
 };

@@ -236,6 +236,35 @@ void CShockwaveflash1::addQualityMenu(QMenu &menu) {
     }
 }
 
+void CShockwaveflash1::SetKeepMenu(const QString &state, bool offered) {
+    m_keepShown = true;
+    m_keepState = state;
+    m_keepOffered = offered;
+    showKeepMenu();
+}
+
+void CShockwaveflash1::showKeepMenu() {
+    if (m_keepStateItem) {
+        m_keepStateItem->setText(m_keepState);
+        m_keepStateItem->setVisible(!m_keepState.isEmpty());
+    }
+    if (m_keepItem) {
+        // Asked again after it stopped: the same 保存, under the reason.
+        m_keepItem->setVisible(m_keepOffered);
+        m_keepItem->setText(m_keepState.isEmpty() ? QStringLiteral("保存") : QStringLiteral("もう一度保存"));
+    }
+}
+
+void CShockwaveflash1::addKeepMenu(QMenu &menu) {
+    if (!m_keepShown) return;
+    menu.addSeparator();
+    m_keepStateItem = menu.addAction(QString());
+    m_keepStateItem->setEnabled(false);
+    m_keepItem = menu.addAction(QString());
+    connect(m_keepItem, &QAction::triggered, this, &CShockwaveflash1::keepRequested);
+    showKeepMenu();
+}
+
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     if (!m_engine.HasCore() || !m_engine.Settings().contextMenu) {
         e->ignore();
@@ -257,6 +286,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     }
     addCaptionMenu(menu);
     addQualityMenu(menu);
+    addKeepMenu(menu);
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

@@ -45,3 +45,7 @@ constexpr int IDC_QUEUEUP = 1019;
 constexpr int IDC_QUEUEDOWN = 1020;
 constexpr int IDC_QUEUECLEAR = 1021;
 constexpr int IDC_QUEUESTATUS = 1022;
+
+// Keeping a video: 保存 in the history window and in the search window.
+constexpr int IDC_KEEPENTRY = 1160;
+constexpr int IDC_KEEPFOUND = 1161;
