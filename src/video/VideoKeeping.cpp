@@ -99,6 +99,8 @@ void VideoKeeping::poll() {
     if (!going) m_poll->stop();
 }
 
+bool VideoKeeping::Polling() const { return m_poll->isActive(); }
+
 void VideoKeeping::Shutdown() {
     m_ended = true;
     m_stop.Stop();

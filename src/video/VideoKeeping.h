@@ -30,6 +30,8 @@ public:
     // id plays from now on: its state is asked and the Player's menu tells it.
     void Playing(const QString &id);
     KeepState StateOf(const QString &id) const { return m_states.value(id); }
+    // Some keep is under way and asked about.
+    bool Polling() const;
     // No more questions; the answers under way are dropped.
     void Shutdown();
 

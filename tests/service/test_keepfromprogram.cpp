@@ -128,6 +128,8 @@ private slots:
         // Kept: not offered again.
         QVERIFY2(seen.last().endsWith(QLatin1Char('|') + kKept), qPrintable(seen.join(QLatin1Char(','))));
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), kKept);
+        // Done: no more questions.
+        QTRY_VERIFY_WITH_TIMEOUT(!l.panel.dlg.Keeping()->Polling(), 10000);
         QCOMPARE(readAll(store.filePath(kId + QStringLiteral(".video"))), readAll(m_media.filePath(QStringLiteral("video.mp4"))));
         QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
 
@@ -139,8 +141,8 @@ private slots:
         QCOMPARE(l.panel.history().m_items.at(0).Title, kTitle);
     }
 
-    // 保存 of the history window's selected entry; after a restart the row is marked again,
-    // asked of the service's store.
+    // 保存 of the history window's selected entry, at the quality in use; after a restart the
+    // row is marked again, asked of the service's store.
     void historyRowMarkedAfterRestart() {
         QTemporaryDir store, folder;
         BridgeOnSite s;
@@ -150,9 +152,13 @@ private slots:
         {
             BridgedLoad l;
             QVERIFY(l.loadAndPlay(kId));
+            // At the quality in use.
+            l.engine.SetQuality(240);
             l.panel.rows()->setCurrentItem(l.panel.rows()->topLevelItem(0));
             QTest::mouseClick(l.panel.history().Item<QPushButton>(IDC_KEEPENTRY), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(l.panel.rows()->topLevelItem(0)->text(2), kKept, 60000);
+            QVERIFY2(readAll(store.filePath(kId + QStringLiteral(".meta"))).contains("\nheight 240\n"),
+                     readAll(store.filePath(kId + QStringLiteral(".meta"))).constData());
             l.panel.close();
             QVERIFY(QFile::copy(l.panel.historyFile(), folder.filePath(QStringLiteral("History.ini"))));
         }
