@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "history/CharacterReferences.h"
@@ -47,7 +48,8 @@ bool CHistoryDlg::OnInitDialog() {
     m_listCtrl->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listCtrl->header()->setSectionsMovable(false);
     m_listCtrl->setColumnWidth(0, 100);
-    m_listCtrl->setColumnWidth(1, 320);
+    m_listCtrl->setColumnWidth(1, 400);
+    m_listCtrl->setColumnWidth(2, 100);
     m_listCtrl->setAllColumnsShowFocus(true);
     // Grid lines; a style sheet on items must restate the selection colours.
     m_listCtrl->setStyleSheet(QStringLiteral(
@@ -98,8 +100,10 @@ void CHistoryDlg::RefreshHistoryList() {
     m_selectionMark = -1;
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_items.size());
-    for (const HistoryItem &item : m_items.Items())
+    for (const HistoryItem &item : m_items.Items()) {
         rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item), m_keepTexts.value(item.VideoID)}));
+        showKeep(rows.last(), item.VideoID);
+    }
     m_listCtrl->addTopLevelItems(rows);
     if (hadMark) {
         for (int i = 0; i < rows.size(); ++i) {
@@ -146,11 +150,19 @@ void CHistoryDlg::OnDelete() {
     saveAsYouGo();
 }
 
-void CHistoryDlg::SetKeepText(const QString &videoId, const QString &text) {
+void CHistoryDlg::SetKeepText(const QString &videoId, const QString &text, bool kept) {
     if (text.isEmpty()) m_keepTexts.remove(videoId);
     else m_keepTexts.insert(videoId, text);
+    if (kept) m_kept.insert(videoId);
+    else m_kept.remove(videoId);
     const int i = m_items.IndexOf(videoId);
-    if (m_listCtrl && i >= 0 && i < m_listCtrl->topLevelItemCount()) m_listCtrl->topLevelItem(i)->setText(2, text);
+    if (m_listCtrl && i >= 0 && i < m_listCtrl->topLevelItemCount()) showKeep(m_listCtrl->topLevelItem(i), videoId);
+}
+
+void CHistoryDlg::showKeep(QTreeWidgetItem *row, const QString &videoId) {
+    row->setText(2, m_keepTexts.value(videoId));
+    // The third column may be out of view: a kept video is marked beside its ID too.
+    row->setIcon(0, m_kept.contains(videoId) ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
 }
 
 void CHistoryDlg::OnKeep() {

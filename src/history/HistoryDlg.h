@@ -3,12 +3,14 @@
 // Closing it (close box, Esc, Enter off the buttons) only hides it (ModelessWindow);
 // destroying it writes the history file.
 #include <QHash>
+#include <QSet>
 
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
 #include "platform/ModelessWindow.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CHistoryDlg : public ModelessWindow {
     Q_OBJECT
@@ -33,9 +35,9 @@ public:
     // videoId's saved position in whole seconds, -1 when none.
     int PositionOf(const QString &videoId) const;
     // What videoId's row tells of its keep in the service's store (保存中 42%, 保存済み, why it
-    // stopped; empty: nothing). Kept apart from the list: the store is not the history's, and
+    // stopped; empty: nothing), and whether it is kept (marked beside its ID). Kept apart from the list: the store is not the history's, and
     // an entry that leaves the history leaves its kept video as it is.
-    void SetKeepText(const QString &videoId, const QString &text);
+    void SetKeepText(const QString &videoId, const QString &text, bool kept);
     QString KeepTextOf(const QString &videoId) const { return m_keepTexts.value(videoId); }
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
@@ -61,8 +63,10 @@ private:
     bool hasMark() const;
     // Writes the file after a change of the list, telling the user once when it fails.
     void saveAsYouGo();
+    void showKeep(QTreeWidgetItem *row, const QString &videoId);
 
     int m_selectionMark = -1;
     QHash<QString, QString> m_keepTexts;  // by ID
+    QSet<QString> m_kept;
     bool m_refilling = false;
 };

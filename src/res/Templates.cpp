@@ -63,10 +63,10 @@ const DialogTemplate &HistoryTemplate() {
             {IDC_PLAY, K::PushButton, QStringLiteral("再生"), QRect(6, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
             {IDC_GETTITLES, K::PushButton, QStringLiteral("タイトル取得"), QRect(66, 6, 50, 14), ws::Child | ws::TabStop},
             {IDC_DELETE, K::PushButton, QStringLiteral("削除"), QRect(258, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
-            {IDC_HISTORYLIST, K::ListView, QString(), QRect(6, 24, 300, 156),
-             ws::Child | ws::Visible | ws::TabStop | ws::Border},
             // Keeping.
             {IDC_KEEPENTRY, K::PushButton, QStringLiteral("保存"), QRect(202, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            {IDC_HISTORYLIST, K::ListView, QString(), QRect(6, 24, 300, 156),
+             ws::Child | ws::Visible | ws::TabStop | ws::Border},
         }};
     return t;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr qint64 kMaxAnswerBytes = 4096;
 
 KeepState ask(const QString &id, bool start, int cap, int caption, const StopFlag &stop) {
-    QString path = FeedOrigin() + QString::fromLatin1(wire::kKeepRoute) + QString::fromLatin1(QUrl::toPercentEncoding(id));
+    QString path = PlayerOrigin() + QString::fromLatin1(wire::kKeepRoute) + QString::fromLatin1(QUrl::toPercentEncoding(id));
     if (start) {
         path = QString::fromStdString(wire::WithHeightCap(path.toStdString(), cap));
         if (caption >= 0) path = QString::fromStdString(wire::WithParam(path.toStdString(), wire::kCaptionParam, std::to_string(caption)));

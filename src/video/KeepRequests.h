@@ -1,5 +1,6 @@
 #pragma once
-// Keeping a video in the local service's store: asking it to keep one (POST /keep/<ID>, under
+// Keeping a video in the local service's store (the movie's own server, where the kept video
+// then plays): asking it to keep one (POST /keep/<ID>, under
 // the picture's cap and with the caption track in use) and how far it has got (GET
 // /keep/<ID>), both read from the keep header; and what each state means, in Japanese. Blocking
 // calls for a worker (Background::Run); no widget here.

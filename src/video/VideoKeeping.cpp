@@ -1,5 +1,6 @@
 #include "video/VideoKeeping.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -22,8 +23,17 @@ VideoKeeping::VideoKeeping(CPlayerDlg &player, CHistoryDlg &history, QObject *pa
         connect(engine, &MovieCore::movieFailed, this, [this] {
             if (!m_playing.isEmpty()) ask(m_playing, true);
         });
-    // Kept videos are marked on their rows across restarts: the service's store knows them.
-    for (const HistoryItem &item : m_history.m_items.Items()) ask(item.VideoID);
+    // Kept videos are marked on their rows across restarts, asked of the service's store when
+    // the window first shows them.
+    m_history.installEventFilter(this);
+}
+
+bool VideoKeeping::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == &m_history && e->type() == QEvent::Show && !m_historyAsked) {
+        m_historyAsked = true;
+        for (const HistoryItem &item : m_history.m_items.Items()) ask(item.VideoID);
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 int VideoKeeping::captionInUse() const {
@@ -83,7 +93,7 @@ void VideoKeeping::take(const QString &id, const KeepState &s, bool afterFailure
 void VideoKeeping::show(const QString &id) {
     const KeepState s = m_states.value(id);
     const QString text = KeepStateText(s);
-    m_history.SetKeepText(id, text);
+    m_history.SetKeepText(id, text, s.kind == KeepState::Kept);
     if (id != m_playing) return;
     if (CShockwaveflash1 *movie = m_player.Flash()) movie->SetKeepMenu(text, KeepOffered(s));
 }

@@ -3,7 +3,7 @@
 // playing), the history window and the search window goes through here to the service; each
 // state comes back in the background and shows in the Player's menu, for the video playing,
 // and on its history row. A keep under way is asked about again every second until it ends;
-// the history's videos are asked about once, when the window is made. Owned by the control
+// the history's videos are asked about once, when the window first shows. Owned by the control
 // panel, which owns both windows.
 #include <QHash>
 #include <QObject>
@@ -38,6 +38,9 @@ public:
 signals:
     void stateChanged(const QString &id);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void ask(const QString &id, bool afterFailure = false);
     void take(const QString &id, const KeepState &s, bool afterFailure);
@@ -53,4 +56,5 @@ private:
     QTimer *m_poll = nullptr;
     StopFlag m_stop;
     bool m_ended = false;
+    bool m_historyAsked = false;  // the history's videos, once
 };

@@ -164,7 +164,10 @@ private slots:
         }
         Panel again(QByteArray(), folder.path());
         QCOMPARE(again.rows()->topLevelItemCount(), 1);
+        again.dlg.OnHistory();
         QTRY_COMPARE_WITH_TIMEOUT(again.rows()->topLevelItem(0)->text(2), kKept, 20000);
+        QVERIFY(!again.rows()->topLevelItem(0)->icon(0).isNull());
+        QCOMPARE(again.rows()->topLevelItem(0)->text(0), kId);
     }
 
     // Why a keep stopped, or was never begun, in Japanese; 保存 offered again where it may pass.
@@ -257,6 +260,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(l.engine.NoticeText(), damaged, 30000);
         QCOMPARE(l.engine.Phase(), LoadPhase::Failed);
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), damaged);
+        QVERIFY(l.panel.rows()->topLevelItem(0)->icon(0).isNull());  // no longer marked kept
         QStringList items;
         withMenu(l.panel.movie(), [&](QMenu *menu) { items = shown(menu); });
         QVERIFY2(items.mid(items.size() - 2) == QStringList({damaged, QStringLiteral("もう一度保存")}), qPrintable(items.join(QLatin1Char(','))));
