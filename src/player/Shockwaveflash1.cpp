@@ -244,24 +244,29 @@ void CShockwaveflash1::SetKeepMenu(const QString &state, bool offered) {
 }
 
 void CShockwaveflash1::showKeepMenu() {
-    if (m_keepStateItem) {
-        m_keepStateItem->setText(m_keepState);
-        m_keepStateItem->setVisible(!m_keepState.isEmpty());
-    }
-    if (m_keepItem) {
-        // Asked again after it stopped: the same 保存, under the reason.
-        m_keepItem->setVisible(m_keepOffered);
-        m_keepItem->setText(m_keepState.isEmpty() ? QStringLiteral("保存") : QStringLiteral("もう一度保存"));
-    }
+    if (!m_keepMenu) return;
+    m_keepStateItem->setText(m_keepState);
+    // Asked again after it stopped: the same 保存, under the reason.
+    m_keepItem->setText(m_keepState.isEmpty() ? QStringLiteral("保存") : QStringLiteral("もう一度保存"));
+    // Items not offered are taken out rather than hidden, so assistive tools do not list them.
+    const auto place = [this](QAction *item, bool in, QAction *before) {
+        const bool there = m_keepMenu->actions().contains(item);
+        if (in && !there) m_keepMenu->insertAction(before, item);
+        if (!in && there) m_keepMenu->removeAction(item);
+    };
+    place(m_keepItem, m_keepOffered, m_keepEnd);
+    place(m_keepStateItem, !m_keepState.isEmpty(),
+          m_keepMenu->actions().contains(m_keepItem) ? m_keepItem.data() : m_keepEnd.data());
 }
 
 void CShockwaveflash1::addKeepMenu(QMenu &menu) {
     if (!m_keepShown) return;
-    menu.addSeparator();
-    m_keepStateItem = menu.addAction(QString());
+    m_keepMenu = &menu;
+    m_keepStateItem = new QAction(&menu);
     m_keepStateItem->setEnabled(false);
-    m_keepItem = menu.addAction(QString());
+    m_keepItem = new QAction(&menu);
     connect(m_keepItem, &QAction::triggered, this, &CShockwaveflash1::keepRequested);
+    m_keepEnd = menu.addSeparator();
     showKeepMenu();
 }
 
@@ -284,9 +289,9 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
         a->setChecked(qFuzzyCompare(speed, now.speed));
         connect(a, &QAction::triggered, this, [this, speed] { act({MovieIntent::SetSpeed, speed}); });
     }
+    addKeepMenu(menu);
     addCaptionMenu(menu);
     addQualityMenu(menu);
-    addKeepMenu(menu);
     QAction *full = nullptr;
     if (m_engine.Settings().allowFullScreen) {
         full = menu.addAction(QStringLiteral("全画面表示"));

@@ -79,5 +79,6 @@ private:
     int m_wheelRest = 0;       // wheel travel short of one step
     bool m_keepShown = false, m_keepOffered = false;
     QString m_keepState;
-    QPointer<QAction> m_keepStateItem, m_keepItem;  // while the menu is open
+    QPointer<QMenu> m_keepMenu;  // while the menu is open
+    QPointer<QAction> m_keepStateItem, m_keepItem, m_keepEnd;
 };

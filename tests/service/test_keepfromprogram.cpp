@@ -57,6 +57,13 @@ QStringList shown(QMenu *menu) {
     return texts;
 }
 
+// The keep's items: between 再生速度 and 字幕.
+QStringList keepItems(QMenu *menu) {
+    const QStringList all = shown(menu);
+    const qsizetype from = all.indexOf(QStringLiteral("再生速度")) + 1, to = all.indexOf(QStringLiteral("字幕"));
+    return from > 0 && to >= from ? all.mid(from, to - from) : QStringList{QStringLiteral("<no keep items in ") + all.join(QLatin1Char(',')) + QLatin1Char('>')};
+}
+
 // Picks the visible item named text; false when there is none.
 bool choose(CShockwaveflash1 *movie, const QString &text) {
     bool found = false;
@@ -118,15 +125,14 @@ private slots:
         QStringList seen;
         withMenu(l.panel.movie(), [&](QMenu *menu) {
             (void)QTest::qWaitFor([&] {
-                const QStringList now = shown(menu);
-                if (seen.isEmpty() || seen.last() != now.last()) seen << now.last();
-                return now.last() == kKept;
+                const QString now = keepItems(menu).join(QLatin1Char('|'));
+                if (seen.isEmpty() || seen.last() != now) seen << now;
+                return now == kKept;
             }, 90000);
-            seen << shown(menu).join(QLatin1Char('|'));
         });
         QVERIFY2(!seen.filter(QRegularExpression(QStringLiteral("^保存中 [0-9]{1,2}%$"))).isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
         // Kept: not offered again.
-        QVERIFY2(seen.last().endsWith(QLatin1Char('|') + kKept), qPrintable(seen.join(QLatin1Char(','))));
+        QVERIFY2(seen.last() == kKept, qPrintable(seen.join(QLatin1Char(','))));
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), kKept);
         // Done: no more questions.
         QTRY_VERIFY_WITH_TIMEOUT(!l.panel.dlg.Keeping()->Polling(), 10000);
@@ -262,8 +268,8 @@ private slots:
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), damaged);
         QVERIFY(l.panel.rows()->topLevelItem(0)->icon(0).isNull());  // no longer marked kept
         QStringList items;
-        withMenu(l.panel.movie(), [&](QMenu *menu) { items = shown(menu); });
-        QVERIFY2(items.mid(items.size() - 2) == QStringList({damaged, QStringLiteral("もう一度保存")}), qPrintable(items.join(QLatin1Char(','))));
+        withMenu(l.panel.movie(), [&](QMenu *menu) { items = keepItems(menu); });
+        QVERIFY2(items == QStringList({damaged, QStringLiteral("もう一度保存")}), qPrintable(items.join(QLatin1Char(','))));
         QVERIFY(choose(l.panel.movie(), QStringLiteral("もう一度保存")));
         QTRY_COMPARE_WITH_TIMEOUT(l.panel.rows()->topLevelItem(0)->text(2), kKept, 60000);
         QCOMPARE(readAll(file), readAll(m_media.filePath(QStringLiteral("both.mp4"))));
