@@ -202,6 +202,12 @@ inline long long DecodeWaitMs(std::string_view header, long long maxMs) {
 // state in the header, "<state> <percent>[ <reason>]".
 inline constexpr char kKeepRoute[] = "/keep/";
 inline constexpr char kKeepHeader[] = "Zembrin-Keep";
+// The states the header names. waiting and keeping go on; the others have ended (full: the
+// store's disk; refused: a live stream; damaged: found so at play, to be kept again).
+inline constexpr const char *kKeepStates[] = {"none", "waiting", "keeping", "kept", "full", "failed", "refused", "damaged"};
+// The reason of a failed keep whose store cannot be written (the program says so in its words);
+// a keep that failed on its resolve names the resolve's class in the problem header.
+inline constexpr char kKeepUnwritable[] = "the store cannot be written";
 // DELETE on the keep route stops a keep under way and frees the video's files. The kept
 // videos, as the store's files stand:
 //   {"videos": [{"id", "title", "duration", "bytes", "kept", "height", "state", "percent",

@@ -84,6 +84,7 @@ void Bridge::keepRoute(const std::string &id, const httplib::Request &req, httpl
         state = m_keeper->Progress(id);
     }
     res.set_header(wire::kKeepHeader, state.Header());
+    if (!state.problem.empty()) res.set_header(wire::kProblemHeader, state.problem);
     res.set_content(state.Header() + "\n", "text/plain; charset=utf-8");
 }
 

@@ -12,6 +12,7 @@
 #include "bridge/Thumbnails.h"
 #include "common/Feed.h"
 #include "common/Log.h"
+#include "wire/Wire.h"
 
 namespace {
 // "bytes FIRST-LAST/TOTAL": FIRST and TOTAL (-1 when not given).
@@ -132,12 +133,13 @@ void Keeper::work() {
     }
 }
 
-void Keeper::set(const std::string &id, const std::string &state, const std::string &reason) {
+void Keeper::set(const std::string &id, const std::string &state, const std::string &reason, const std::string &problem) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancelled.count(id)) return;  // deleted: nothing of it stands
     State &s = m_states[id];
     s.state = state;
     s.reason = reason;
+    s.problem = problem;
     if (state == "kept") s.percent = 100;
     LogLine("KEEP " + PercentEncode(id) + " " + s.Header());
 }
@@ -156,7 +158,7 @@ void Keeper::keep(const Job &job) {
     m_health.BeginLoad(job.id);
     Resolved r = m_cache.Lookup(job.id, job.cap, job.signIn);
     if (cancelled(job.id)) return;
-    if (r.status != 200) return set(job.id, "failed", r.reason);
+    if (r.status != 200) return set(job.id, "failed", r.reason, r.problem);
     if (r.hls) return set(job.id, "refused", "a live stream cannot be kept");
     KeptVideo v;
     v.title = r.title;
@@ -194,13 +196,13 @@ void Keeper::keep(const Job &job) {
         FILE *f = std::fopen(m_store.CaptionPath(job.id, kept).c_str(), "wb");
         const bool written = f && std::fwrite(got.text.data(), 1, got.text.size(), f) == got.text.size();
         if (f && std::fclose(f) != 0) return set(job.id, "full", kFullText);
-        if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : "the store cannot be written");
+        if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : wire::kKeepUnwritable);
         v.captions.push_back({c.lang, c.kind});
     }
     if (Store::FileSize(m_store.PicturePath(job.id)) <= 0) keepPicture(job.id, r.thumbnail);
     if (cancelled(job.id)) return;
     v.keptAt = std::time(nullptr);
-    if (!m_store.Write(job.id, v)) return set(job.id, "failed", "the store cannot be written");
+    if (!m_store.Write(job.id, v)) return set(job.id, "failed", wire::kKeepUnwritable);
     set(job.id, "kept");
 }
 
@@ -224,7 +226,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
     }
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        why = "the store cannot be written";
+        why = wire::kKeepUnwritable;
         return Got::Failed;
     }
     struct Closer {
@@ -282,7 +284,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
                     if (n < 0 && errno == EINTR) continue;
                     if (n <= 0) {
                         full = true;
-                        why = errno == ENOSPC ? kFullText : "the store cannot be written";
+                        why = errno == ENOSPC ? kFullText : wire::kKeepUnwritable;
                         return false;
                     }
                     done += size_t(n);
@@ -329,7 +331,7 @@ Keeper::Got Keeper::fetch(const Job &job, Resolved &r, bool audio, long long &by
         return Got::Failed;
     }
     if (std::rename(part.c_str(), whole.c_str()) != 0) {
-        why = "the store cannot be written";
+        why = wire::kKeepUnwritable;
         return Got::Failed;
     }
     bytes = have;

@@ -28,6 +28,7 @@ public:
         int percent = 0;
         std::string reason;          // why it stopped, when it did
         std::string title;           // once resolved; not in the header
+        std::string problem;         // a failed resolve's class (Problem.h), for the program's words
         std::string Header() const;  // "<state> <percent>[ <reason>]"
     };
 
@@ -60,7 +61,8 @@ private:
     void keep(const Job &job);
     // Fetches one stream of r into its partial file and moves it into place; why not in why.
     Got fetch(const Job &job, Resolved &r, bool audio, long long &bytes, std::string &why);
-    void set(const std::string &id, const std::string &state, const std::string &reason = {});
+    void set(const std::string &id, const std::string &state, const std::string &reason = {},
+             const std::string &problem = {});
     bool cancelled(const std::string &id);
     // The picture the resolve names, into the store beside the video; quietly none when it
     // cannot be had.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "history/CharacterReferences.h"
@@ -36,6 +37,7 @@ bool CHistoryDlg::OnInitDialog() {
     connect(Item<QPushButton>(IDC_GETTITLES), &QPushButton::clicked, this, &CHistoryDlg::OnGetTitles);
     connect(Item<QPushButton>(IDC_PLAY), &QPushButton::clicked, this, &CHistoryDlg::OnPlay);
     connect(Item<QPushButton>(IDC_DELETE), &QPushButton::clicked, this, &CHistoryDlg::OnDelete);
+    connect(Item<QPushButton>(IDC_KEEPENTRY), &QPushButton::clicked, this, &CHistoryDlg::OnKeep);
     connect(m_listCtrl, &QTreeWidget::itemSelectionChanged, this, &CHistoryDlg::onSelectionChanged);
     // キューに追加: the selected entry, as the history keeps it.
     connect(AddToQueueAction(m_listCtrl), &QAction::triggered, this, [this] {
@@ -48,12 +50,14 @@ bool CHistoryDlg::OnInitDialog() {
 
     LoadHistory();
 
-    m_listCtrl->setColumnCount(2);
-    m_listCtrl->setHeaderLabels({QStringLiteral("VideoID"), QStringLiteral("Video Title")});
+    // The third column tells what the service's store holds of each video.
+    m_listCtrl->setColumnCount(3);
+    m_listCtrl->setHeaderLabels({QStringLiteral("VideoID"), QStringLiteral("Video Title"), QStringLiteral("保存")});
     m_listCtrl->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listCtrl->header()->setSectionsMovable(false);
     m_listCtrl->setColumnWidth(0, 100);
     m_listCtrl->setColumnWidth(1, 400);
+    m_listCtrl->setColumnWidth(2, 100);
     m_listCtrl->setAllColumnsShowFocus(true);
     // Grid lines; a style sheet on items must restate the selection colours.
     m_listCtrl->setStyleSheet(QStringLiteral(
@@ -104,8 +108,10 @@ void CHistoryDlg::RefreshHistoryList() {
     m_selectionMark = -1;
     QList<QTreeWidgetItem *> rows;
     rows.reserve(m_items.size());
-    for (const HistoryItem &item : m_items.Items())
-        rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item)}));
+    for (const HistoryItem &item : m_items.Items()) {
+        rows.append(new QTreeWidgetItem({item.VideoID, rowTitle(item), m_keepTexts.value(item.VideoID)}));
+        showKeep(rows.last(), item.VideoID);
+    }
     m_listCtrl->addTopLevelItems(rows);
     if (hadMark) {
         for (int i = 0; i < rows.size(); ++i) {
@@ -150,6 +156,30 @@ void CHistoryDlg::OnDelete() {
     m_items.RemoveAt(m_selectionMark);
     RefreshHistoryList();
     saveAsYouGo();
+}
+
+void CHistoryDlg::SetKeepText(const QString &videoId, const QString &text, bool kept) {
+    if (text.isEmpty()) m_keepTexts.remove(videoId);
+    else m_keepTexts.insert(videoId, text);
+    if (kept) m_kept.insert(videoId);
+    else m_kept.remove(videoId);
+    const int i = m_items.IndexOf(videoId);
+    if (m_listCtrl && i >= 0 && i < m_listCtrl->topLevelItemCount()) showKeep(m_listCtrl->topLevelItem(i), videoId);
+}
+
+void CHistoryDlg::showKeep(QTreeWidgetItem *row, const QString &videoId) {
+    row->setText(2, m_keepTexts.value(videoId));
+    // The third column may be out of view: a kept video is marked beside its ID too.
+    row->setIcon(0, m_kept.contains(videoId) ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
+}
+
+void CHistoryDlg::OnKeep() {
+    if (!m_pControl) return;
+    if (!hasMark()) {
+        AfxMessageBox(QStringLiteral("保存するVideoを選択してください."), this);
+        return;
+    }
+    m_pControl->KeepFromHistory(m_items.at(m_selectionMark));
 }
 
 void CHistoryDlg::OnGetTitles() {

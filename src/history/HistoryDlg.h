@@ -2,11 +2,15 @@
 // The play history window: the list of played videos, play again, delete.
 // Closing it (close box, Esc, Enter off the buttons) only hides it (ModelessWindow);
 // destroying it writes the history file.
+#include <QHash>
+#include <QSet>
+
 #include "history/HistoryHost.h"
 #include "history/HistoryList.h"
 #include "platform/ModelessWindow.h"
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CHistoryDlg : public ModelessWindow {
     Q_OBJECT
@@ -30,6 +34,11 @@ public:
     void SetPosition(const QString &videoId, int seconds);
     // videoId's saved position in whole seconds, -1 when none.
     int PositionOf(const QString &videoId) const;
+    // What videoId's row tells of its keep in the service's store (保存中 42%, 保存済み, why it
+    // stopped; empty: nothing), and whether it is kept (marked beside its ID). Kept apart from the list: the store is not the history's, and
+    // an entry that leaves the history leaves its kept video as it is.
+    void SetKeepText(const QString &videoId, const QString &text, bool kept);
+    QString KeepTextOf(const QString &videoId) const { return m_keepTexts.value(videoId); }
     // The row the user last selected, -1 after every refill until one is selected again.
     int GetSelectionMark() const { return m_selectionMark; }
 
@@ -42,6 +51,7 @@ public slots:
     void OnPlay();
     void OnDelete();  // saves the history
     void OnGetTitles();  // one lookup per untitled entry; saves the history when a title came
+    void OnKeep();       // 保存 of the selected entry, through the owner
 
 signals:
     // キューに追加 on the selected entry (its key or its menu entry): the owner's queue takes it,
@@ -58,7 +68,10 @@ private:
     bool hasMark() const;
     // Writes the file after a change of the list, telling the user once when it fails.
     void saveAsYouGo();
+    void showKeep(QTreeWidgetItem *row, const QString &videoId);
 
     int m_selectionMark = -1;
+    QHash<QString, QString> m_keepTexts;  // by ID
+    QSet<QString> m_kept;
     bool m_refilling = false;
 };

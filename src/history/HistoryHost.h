@@ -12,6 +12,8 @@ public:
     // Asks the video feed for videoId's title: returns the lookup's result code, and on 0
     // sets *title to the title found (possibly empty).
     virtual int LookupTitle(const QString &videoId, QString *title) = 0;
+    // Keeps item's video in the service's store (保存); the history is not touched.
+    virtual void KeepFromHistory(const HistoryItem &item) { (void)item; }
 
 protected:
     ~HistoryHost() = default;

@@ -167,6 +167,10 @@ HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const Http
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     if (options.headOnly) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     if (!options.method.isEmpty()) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, options.method.constData());
+    if (options.post) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!options.userAgent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.constData());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

@@ -19,6 +19,7 @@ struct HttpOptions {
     std::function<bool()> abortRequested;
     bool headOnly = false;      // a HEAD: the status and headers, no body
     QByteArray method;          // another method without a request body ("DELETE"); empty: GET
+    bool post = false;          // a POST with an empty body instead of the GET
     QList<QByteArray> captureHeaders;  // headers of the final response to report, in any case ("ETag")
 };
 
@@ -37,7 +38,7 @@ struct HttpResult {
 using HttpChunkFn = std::function<bool(const char *data, std::size_t size)>;
 constexpr std::size_t kHttpChunkSize = 1024;
 
-// Sends a GET (or a HEAD) for url. The body is handed to onChunk only when the final response (after
+// Sends a GET (or a HEAD, or an empty POST) for url. The body is handed to onChunk only when the final response (after
 // redirects) has status 200; any other status ends the transfer as soon as its headers
 // are in, unread, and is reported with failed == false.
 HttpResult HttpGet(const QByteArray &url, const HttpOptions &options, const HttpChunkFn &onChunk);

@@ -242,6 +242,40 @@ void CShockwaveflash1::addQualityMenu(QMenu &menu) {
     }
 }
 
+void CShockwaveflash1::SetKeepMenu(const QString &state, bool offered) {
+    m_keepShown = true;
+    m_keepState = state;
+    m_keepOffered = offered;
+    showKeepMenu();
+}
+
+void CShockwaveflash1::showKeepMenu() {
+    if (!m_keepMenu) return;
+    m_keepStateItem->setText(m_keepState);
+    // Asked again after it stopped: the same 保存, under the reason.
+    m_keepItem->setText(m_keepState.isEmpty() ? QStringLiteral("保存") : QStringLiteral("もう一度保存"));
+    // Items not offered are taken out rather than hidden, so assistive tools do not list them.
+    const auto place = [this](QAction *item, bool in, QAction *before) {
+        const bool there = m_keepMenu->actions().contains(item);
+        if (in && !there) m_keepMenu->insertAction(before, item);
+        if (!in && there) m_keepMenu->removeAction(item);
+    };
+    place(m_keepItem, m_keepOffered, m_keepEnd);
+    place(m_keepStateItem, !m_keepState.isEmpty(),
+          m_keepMenu->actions().contains(m_keepItem) ? m_keepItem.data() : m_keepEnd.data());
+}
+
+void CShockwaveflash1::addKeepMenu(QMenu &menu) {
+    if (!m_keepShown) return;
+    m_keepMenu = &menu;
+    m_keepStateItem = new QAction(&menu);
+    m_keepStateItem->setEnabled(false);
+    m_keepItem = new QAction(&menu);
+    connect(m_keepItem, &QAction::triggered, this, &CShockwaveflash1::keepRequested);
+    m_keepEnd = menu.addSeparator();
+    showKeepMenu();
+}
+
 void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     if (!m_engine.HasCore() || !m_engine.Settings().contextMenu) {
         e->ignore();
@@ -265,6 +299,7 @@ void CShockwaveflash1::contextMenuEvent(QContextMenuEvent *e) {
     next->setEnabled(m_engine.HasNextMovie());
     QAction *previous = menu.addAction(QStringLiteral("前へ"));
     previous->setEnabled(m_engine.HasPreviousMovie());
+    addKeepMenu(menu);
     addCaptionMenu(menu);
     addQualityMenu(menu);
     QAction *full = nullptr;

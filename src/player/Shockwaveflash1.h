@@ -3,6 +3,7 @@
 // window of its own that fills the control, with the Player's controls drawn over it, its keys,
 // wheel and right-click menu.
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -30,8 +31,13 @@ public:
     QImage grabFramebuffer() const;
     // How many times the picture was drawn (for the bench).
     quint64 FramesDrawn() const;
+    // The menu's 保存 for the video playing: what to tell of its keep (保存中 42%; empty:
+    // nothing) and whether 保存 may be asked; in the menu from the first call on, and changed
+    // in a menu already open.
+    void SetKeepMenu(const QString &state, bool offered);
 
 signals:
+    void keepRequested();  // 保存 chosen in the menu
     void timePosChanged(double seconds);
     void movieStarted(const QString &path);
     void movieFailed(const QString &reason);
@@ -62,6 +68,8 @@ private:
     void hideControlsWhenIdle();
     // 画質 ▸ of the right-click menu.
     void addQualityMenu(QMenu &menu);
+    void addKeepMenu(QMenu &menu);
+    void showKeepMenu();
 
     MovieEngine &m_engine;
     MovieControls *m_controls = nullptr;
@@ -69,4 +77,8 @@ private:
     QWidget *m_container = nullptr;  // holds m_window
     QTimer *m_idle = nullptr;  // hides the controls
     int m_wheelRest = 0;       // wheel travel short of one step
+    bool m_keepShown = false, m_keepOffered = false;
+    QString m_keepState;
+    QPointer<QMenu> m_keepMenu;  // while the menu is open
+    QPointer<QAction> m_keepStateItem, m_keepItem, m_keepEnd;
 };

@@ -52,3 +52,6 @@ constexpr int IDC_KEPTLIST = 1180;
 constexpr int IDC_KEPTPLAY = 1181;
 constexpr int IDC_KEPTDELETE = 1182;
 constexpr int IDC_KEPTSPACE = 1183;
+// Keeping a video: 保存 in the history window and in the search window.
+constexpr int IDC_KEEPENTRY = 1160;
+constexpr int IDC_KEEPFOUND = 1161;

@@ -63,6 +63,8 @@ const DialogTemplate &HistoryTemplate() {
             {IDC_PLAY, K::PushButton, QStringLiteral("再生"), QRect(6, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
             {IDC_GETTITLES, K::PushButton, QStringLiteral("タイトル取得"), QRect(66, 6, 50, 14), ws::Child | ws::TabStop},
             {IDC_DELETE, K::PushButton, QStringLiteral("削除"), QRect(258, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            // Keeping.
+            {IDC_KEEPENTRY, K::PushButton, QStringLiteral("保存"), QRect(202, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
             {IDC_HISTORYLIST, K::ListView, QString(), QRect(6, 24, 300, 156),
              ws::Child | ws::Visible | ws::TabStop | ws::Border},
         }};
@@ -79,9 +81,11 @@ const DialogTemplate &SearchTemplate() {
             {IDC_SEARCH, K::DefPushButton, QStringLiteral("検索"), QRect(256, 6, 50, 14), ws::Child | ws::Visible | ws::TabStop},
             {IDC_RESULTLIST, K::ListView, QString(), QRect(6, 24, 300, 150),
              ws::Child | ws::Visible | ws::TabStop | ws::Border},
-            {IDC_SEARCHSTATUS, K::Label, QString(), QRect(6, 181, 190, 10), ws::Child | ws::Visible},
+            {IDC_SEARCHSTATUS, K::Label, QString(), QRect(6, 181, 134, 10), ws::Child | ws::Visible},
             {IDC_PLAYFOUND, K::PushButton, QStringLiteral("再生"), QRect(200, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
             {IDCANCEL, K::PushButton, QStringLiteral("閉じる"), QRect(256, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
+            // Keeping.
+            {IDC_KEEPFOUND, K::PushButton, QStringLiteral("保存"), QRect(144, 178, 50, 14), ws::Child | ws::Visible | ws::TabStop},
         }};
     return t;
 }

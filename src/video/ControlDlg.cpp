@@ -14,6 +14,7 @@
 #include "video/TitleLookup.h"
 #include "video/VideoId.h"
 #include "video/VideoSearch.h"
+#include "video/VideoKeeping.h"
 #include "res/Resource.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool CControlDlg::OnInitDialog() {
     m_historyDlg.hide();
     connect(&m_historyDlg, &CHistoryDlg::addToQueueRequested, this, &CControlDlg::addToQueueRequested);
     if (MovieEngine *engine = m_playerDlg.Engine()) m_resume = new ResumeKeeper(*engine, m_historyDlg, this);
+    m_keeping = new VideoKeeping(m_playerDlg, m_historyDlg, this);
 
     connect(Item<QPushButton>(IDC_LOAD), &QPushButton::clicked, this, &CControlDlg::OnLoad);
     connect(Item<QLineEdit>(IDC_VIDEOID), &QLineEdit::textEdited, &m_prepared, &PreparedLoad::TextEdited);
@@ -186,6 +188,7 @@ void CControlDlg::playAndKeepPlace(const QString &id, const MovieQuestion &ahead
     // until the event loop runs again, and the new one opens while the files are written.
     m_playerDlg.PlayVideo(id, ahead);
     if (m_resume) m_resume->Starting(id);
+    if (m_keeping) m_keeping->Playing(id);
 }
 
 int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
@@ -196,8 +199,15 @@ int CControlDlg::LookupTitle(const QString &videoId, QString *title) {
     return result;
 }
 
+void CControlDlg::KeepFromHistory(const HistoryItem &item) { KeepVideo(item.VideoID); }
+
+void CControlDlg::KeepVideo(const QString &id) {
+    if (m_keeping) m_keeping->Keep(id);
+}
+
 bool CControlDlg::DestroyWindow() {
     m_prepared.Shutdown();
+    if (m_keeping) m_keeping->Shutdown();
     if (m_resume) m_resume->Flush();
     m_historyDlg.DestroyWindow();
     m_playerDlg.DestroyWindow();

@@ -9,6 +9,7 @@
 
 class MovieEngine;
 class ResumeKeeper;
+class VideoKeeping;
 
 class CControlDlg : public DialogWindow, public HistoryHost {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     bool DestroyWindow() override;
     void PlayFromHistory(HistoryItem item) override;
     int LookupTitle(const QString &videoId, QString *title) override;
+    void KeepFromHistory(const HistoryItem &item) override;
 
     // What the program around the panel (start-up, the desktop's controls, requests from
     // outside) asks of it, so nothing there reaches through its members:
@@ -44,6 +46,11 @@ public:
     // asked now, so that Load finds it answered and its start time waited out; again on a later call.
     void PrepareNext(const QString &id) { m_prepared.PrepareNext(id); }
     QString NextPrepared() const { return m_prepared.NextPrepared(); }
+
+    // Keeping (保存): id kept in the service's store, the states told in the Player's menu and on
+    // the history rows; null before the panel is created.
+    void KeepVideo(const QString &id);
+    VideoKeeping *Keeping() const { return m_keeping; }
 
     // Reads Zembrin.ini (SettingsFile::Program), the one read in a run; the box shows its ID.
     void LoadSettings();
@@ -92,5 +99,6 @@ private:
     QString m_strCurrentId;
     QString m_strInput;
     ResumeKeeper *m_resume = nullptr;  // with a movie control only
+    VideoKeeping *m_keeping = nullptr;
     PreparedLoad m_prepared;  // the title lookup and the movie's question for the box's ID
 };

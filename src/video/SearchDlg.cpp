@@ -13,6 +13,7 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "video/ControlDlg.h"
+#include "video/VideoKeeping.h"
 
 namespace {
 enum Column { TitleColumn, ChannelColumn, LengthColumn };
@@ -50,6 +51,7 @@ bool CSearchDlg::OnInitDialog() {
         if (row < 0 || row >= m_found.size()) return;
         emit addToQueueRequested(m_found.at(row).id, m_found.at(row).title, m_found.at(row).duration);
     });
+    connect(Item<QPushButton>(IDC_KEEPFOUND), &QPushButton::clicked, this, &CSearchDlg::OnKeep);
     return true;
 }
 
@@ -167,6 +169,26 @@ void CSearchDlg::OnPlay() {
         return;
     }
     if (m_pControl) m_pControl->LoadFound(m_found.at(row).id, m_found.at(row).title);
+}
+
+void CSearchDlg::OnKeep() {
+    const int row = m_listCtrl->currentItem() && m_listCtrl->currentItem()->isSelected()
+                        ? m_listCtrl->indexOfTopLevelItem(m_listCtrl->currentItem())
+                        : -1;
+    if (row < 0 || row >= m_found.size()) {
+        AfxMessageBox(QStringLiteral("保存するVideoを選択してください."), this);
+        return;
+    }
+    VideoKeeping *keeping = m_pControl ? m_pControl->Keeping() : nullptr;
+    if (!keeping) return;
+    if (!m_followsKeeps) {
+        m_followsKeeps = true;
+        connect(keeping, &VideoKeeping::stateChanged, this, [this, keeping](const QString &id) {
+            if (id == m_keepingId) setStatus(KeepStateText(keeping->StateOf(id)));
+        });
+    }
+    m_keepingId = m_found.at(row).id;
+    keeping->Keep(m_keepingId);
 }
 
 void CSearchDlg::OnCancel() {

@@ -46,6 +46,7 @@ signals:
 public slots:
     void OnSearch();
     void OnPlay();     // the selected result, through the control panel
+    void OnKeep();     // 保存 of the selected result, through the control panel; the status tells how it goes
     void OnOK() override;      // Enter off the buttons: plays from the list, else searches
     void OnCancel() override;  // Esc: ends a search under way, else hides
     void OnClose() override;   // 閉じる and the close box: ends a search under way and hides
@@ -68,4 +69,6 @@ private:
     unsigned m_generation = 0;  // which search the answers that come back belong to
     int m_picturesLeft = 0;
     bool m_searching = false;
+    QString m_keepingId;  // the result 保存 was last asked for
+    bool m_followsKeeps = false;
 };

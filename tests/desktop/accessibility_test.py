@@ -167,9 +167,9 @@ def main(program, service_program):
         table = find(history, "tree", "再生履歴") if history else None
         if check(table is not None, "history list: named 再生履歴"):
             headers = [c.name for c in walk(table) if c.getRoleName() == "table column header"]
-            check(headers == ["VideoID", "Video Title"], "history list's column headers: %s" % headers)
-            check(table.queryTable().nColumns == 2, "history list: two columns")
-        for name in ("再生", "削除"):
+            check(headers == ["VideoID", "Video Title", "保存"], "history list's column headers: %s" % headers)
+            check(table.queryTable().nColumns == 3, "history list: three columns")
+        for name in ("再生", "削除", "保存"):
             check(history is not None and find(history, "push button", name) is not None,
                   "history button %s: a push button" % name)
 

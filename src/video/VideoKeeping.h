@@ -1,0 +1,60 @@
+#pragma once
+// The keeps the program asks for and is told of. 保存 from the Player's menu (the video
+// playing), the history window and the search window goes through here to the service; each
+// state comes back in the background and shows in the Player's menu, for the video playing,
+// and on its history row. A keep under way is asked about again every second until it ends;
+// the history's videos are asked about once, when the window first shows. Owned by the control
+// panel, which owns both windows.
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include "platform/Background.h"
+#include "video/KeepRequests.h"
+
+class CHistoryDlg;
+class CPlayerDlg;
+class QTimer;
+
+class VideoKeeping : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 1000;
+
+    VideoKeeping(CPlayerDlg &player, CHistoryDlg &history, QObject *parent = nullptr);
+
+    // Keeps id at the Player's quality (自動: the service's own); the video playing also with
+    // the caption track in use.
+    void Keep(const QString &id);
+    // id plays from now on: its state is asked and the Player's menu tells it.
+    void Playing(const QString &id);
+    KeepState StateOf(const QString &id) const { return m_states.value(id); }
+    // Some keep is under way and asked about.
+    bool Polling() const;
+    // No more questions; the answers under way are dropped.
+    void Shutdown();
+
+signals:
+    void stateChanged(const QString &id);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void ask(const QString &id, bool afterFailure = false);
+    void take(const QString &id, const KeepState &s, bool afterFailure);
+    void show(const QString &id);
+    void poll();
+    int captionInUse() const;
+
+    CPlayerDlg &m_player;
+    CHistoryDlg &m_history;
+    QString m_playing;
+    QHash<QString, KeepState> m_states;
+    QSet<QString> m_asking;  // a question under way, so a slow service is not asked twice
+    QTimer *m_poll = nullptr;
+    StopFlag m_stop;
+    bool m_ended = false;
+    bool m_historyAsked = false;  // the history's videos, once
+};
