@@ -11,6 +11,7 @@ import time
 
 import rows_habits
 import rows_history
+import rows_keep
 import rows_load
 import rows_play
 import rows_quality
@@ -25,7 +26,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, captions, split, splitmemory, "
-                    "start, pieces, seek, search, quality")
+                    "start, pieces, seek, search, quality, keep")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -64,6 +65,7 @@ def main():
                 "seek": lambda: rows_habits.seek_in_pieces(build, env, tmp, 1 if quick else 2),
                 "search": lambda: rows_search.search_rows(build, env, tmp, 1 if quick else 3),
                 "quality": lambda: rows_quality.quality_switch(build, env, tmp, 1 if quick else 3),
+                "keep": lambda: rows_keep.keep_rows(build, env, tmp, service, ids, quick),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")
