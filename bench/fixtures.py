@@ -123,6 +123,16 @@ def make_long_clip(folder, vid=LONG_ID):
         f.write("長い HD の動画\n")
 
 
+def make_hd_clip(folder):
+    """60 s of 1920x1080 H.264 at 8 Mbit/s with AAC, index at the front: folder/both.mp4."""
+    clip = os.path.join(folder, "both.mp4")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
+                    "-f", "lavfi", "-i", "sine=frequency=440", "-t", "60", "-c:v", "libx264", "-preset", "ultrafast",
+                    "-b:v", "8M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", clip],
+                   check=True)
+    return clip
+
+
 def write_long_captions(folder, vid=LONG_ID, seconds=150):
     """A Japanese caption for the long clip: a new two-line cue every 2 s, as a lecture's."""
     with open(os.path.join(folder, vid + ".ja.vtt"), "w", encoding="utf-8") as f:

@@ -178,24 +178,29 @@ def window_size(pid, name, tries=100):
 CPU_SETTLE = 3  # seconds of play before CPU is counted: both players past their start
 
 
-def play_and_sample(p, started, seconds, who):
+def play_and_sample(p, started, seconds, who, others=None):
     """Waits until `started()`, takes VmRSS `seconds` later and CPU time over `seconds` from
     CPU_SETTLE after the start. The start is seen differently for each player (ours when the
     title lookup answers, mpv when its window appears), so the CPU count starts only once
     both play steadily, not at the file's opening and first read-ahead. (The service logs a
     movie request only once its response ends, which with a bounded read-ahead is long
-    after play starts: the start is seen otherwise.)"""
+    after play starts: the start is seen otherwise.) others: {pid: 0} of other processes, each
+    given its CPU time over the same count."""
     if not wait_until(started, 60):  # generous: the bench machine may be loaded
         raise RuntimeError(f"{who} did not start playing")
     t0 = time.monotonic()
     time.sleep(CPU_SETTLE)
     c0 = cpu_seconds(p.pid)
+    o0 = {pid: cpu_seconds(pid) for pid in others or {}}
     time.sleep(max(0.0, t0 + seconds - time.monotonic()))
     rss = rss_kib(p.pid)
     time.sleep(max(0.0, t0 + CPU_SETTLE + seconds - time.monotonic()))
     if p.poll() is not None:
         raise RuntimeError(f"{who} ended while playing")
-    return rss, cpu_seconds(p.pid) - c0
+    used = cpu_seconds(p.pid) - c0
+    for pid in others or {}:
+        others[pid] = cpu_seconds(pid) - o0[pid]
+    return rss, used
 
 
 def play_ours(program, env, service, vid, seconds):

@@ -7,7 +7,7 @@ import subprocess
 import time
 import urllib.request
 
-from fixtures import MediaSite, log, split_media
+from fixtures import MediaSite, log, make_hd_clip, split_media
 from players import idle_mpv, load_output, mpv_seek_times
 from table import judge, row
 
@@ -137,11 +137,7 @@ def seek_in_pieces(build, env, tmp, rounds):
     against mpv reading the file itself."""
     folder = os.path.join(tmp, "hd")
     os.makedirs(folder, exist_ok=True)
-    clip = os.path.join(folder, "both.mp4")
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
-                    "-f", "lavfi", "-i", "sine=frequency=440", "-t", "60", "-c:v", "libx264", "-preset", "ultrafast",
-                    "-b:v", "8M", "-g", "60", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", clip],
-                   check=True)
+    clip = make_hd_clip(folder)
     site = MediaSite(folder, tmp, f"piece={10 << 20}", shape="single")
     harness = os.path.join(build, "bench", "load_harness")
     ids = [f"SeekClip{i:03d}" for i in range(4)]  # 11 characters, as an ID has

@@ -12,6 +12,7 @@ import time
 import rows_habits
 import rows_history
 import rows_lists
+import rows_keep
 import rows_load
 import rows_play
 import rows_quality
@@ -26,7 +27,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--quick", action="store_true", help="fewer repetitions, for a smoke run")
     ap.add_argument("--only", help="run only this part: history, startup, load, bridge, slow, memory, long, captions, split, splitmemory, "
-                    "start, queue, pieces, seek, search, quality, lists")
+                    "start, queue, pieces, seek, search, quality, lists, keep")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     quick = args.quick
@@ -67,6 +68,7 @@ def main():
                 "search": lambda: rows_search.search_rows(build, env, tmp, 1 if quick else 3),
                 "quality": lambda: rows_quality.quality_switch(build, env, tmp, 1 if quick else 3),
                 "lists": lambda: rows_lists.list_read(build, tmp, 1 if quick else 5),
+                "keep": lambda: rows_keep.keep_rows(build, env, tmp, service, ids, quick),
             }
             if args.only and args.only not in parts:
                 ap.error(f"--only takes one of {', '.join(parts)}")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build-bench/) and runs them all under one Xvfb display;
-# prints one table. Usage: bash bench/run.sh [--quick] [--only history|startup|load|bridge|slow|memory|long|captions|split|splitmemory|start|queue|pieces|seek|search|quality]
+# prints one table. Usage: bash bench/run.sh [--quick] [--only history|startup|load|bridge|slow|memory|long|captions|split|splitmemory|start|queue|pieces|seek|search|quality|lists|keep]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 

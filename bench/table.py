@@ -16,13 +16,17 @@ def judge(ratio, limit):
 
 
 def stamp():
-    """What was measured and when: the commit (-dirty with uncommitted changes) and the date."""
+    """What was measured, when and where: the commit (-dirty with uncommitted changes), the date and
+    the cores the run may use."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     git = lambda *a: subprocess.run(["git", "-C", root, *a], capture_output=True, text=True).stdout.strip()
     commit = git("rev-parse", "--short", "HEAD") or "unknown"
     if git("status", "--porcelain", "--untracked-files=no"):
         commit += "-dirty"
-    return f"Measured at commit {commit} on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}."
+    # The cores the run may use: libavcodec starts a decoding thread per core, each holding its
+    # frames, so the memory rows read higher on a machine with more of them.
+    cores = f"{len(os.sched_getaffinity(0))} of {os.cpu_count()} cores"
+    return f"Measured at commit {commit} on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {cores}."
 
 
 def print_table(measured):
