@@ -57,10 +57,10 @@ QStringList shown(QMenu *menu) {
     return texts;
 }
 
-// The keep's items: between 再生速度 and 字幕.
+// The keep's items: between 前へ and 字幕.
 QStringList keepItems(QMenu *menu) {
     const QStringList all = shown(menu);
-    const qsizetype from = all.indexOf(QStringLiteral("再生速度")) + 1, to = all.indexOf(QStringLiteral("字幕"));
+    const qsizetype from = all.indexOf(QStringLiteral("前へ")) + 1, to = all.indexOf(QStringLiteral("字幕"));
     return from > 0 && to >= from ? all.mid(from, to - from) : QStringList{QStringLiteral("<no keep items in ") + all.join(QLatin1Char(',')) + QLatin1Char('>')};
 }
 
