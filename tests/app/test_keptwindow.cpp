@@ -88,16 +88,7 @@ class TestKeptWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("testsrc=size=160x120:rate=25"), QStringLiteral("-t"), QStringLiteral("8"),
-                        QStringLiteral("-vf"), QStringLiteral("noise=alls=40:allf=t"), QStringLiteral("-c:v"),
-                        QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                        QStringLiteral("-b:v"), QStringLiteral("1M"), QStringLiteral("-pix_fmt"),
-                        QStringLiteral("yuv420p"), QStringLiteral("-an"), m_media.filePath(QStringLiteral("video.mp4"))}));
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
-                        QStringLiteral("8"), QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                        m_media.filePath(QStringLiteral("audio.m4a"))}));
+        QVERIFY(MakeApartMedia(m_media.path(), 8));
     }
 
     void keysOnly() {

@@ -26,6 +26,22 @@ inline bool ffmpeg(const QStringList &args) {
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Picture and sound apart, as the site serves a split video: dir/video.mp4 (a noisy 160x120
+// picture at about 1 Mbit/s, no sound, so it fills several pieces) and dir/audio.m4a, each
+// `seconds` long.
+inline bool MakeApartMedia(const QString &dir, int seconds) {
+    const QString length = QString::number(seconds);
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc=size=160x120:rate=25"), QStringLiteral("-t"), length,
+                   QStringLiteral("-vf"), QStringLiteral("noise=alls=40:allf=t"), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                   QStringLiteral("-b:v"), QStringLiteral("1M"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p"), QStringLiteral("-an"), dir + QStringLiteral("/video.mp4")}) &&
+           ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"), length,
+                   QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"), dir + QStringLiteral("/audio.m4a")});
+}
+
 // Failed requests to the media host per ID since bytes last came, before the bridge gives up:
 // the five README promises. Typed here rather than read from Bridge.h, so that a change there
 // shows as a broken promise instead of moving the tests along with it.
