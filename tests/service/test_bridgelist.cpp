@@ -260,6 +260,12 @@ private slots:
         // The whole line shows in the window's width.
         const QLabel *status = queue.Item<QLabel>(IDC_QUEUESTATUS);
         QVERIFY2(status->fontMetrics().horizontalAdvance(shown) <= status->width(), qPrintable(shown));
+        // The pages the failed run printed are still answered from it.
+        const int before = runs().size();
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/PLlimit201?zembrin-start=101&zembrin-count=100"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().last().toObject().value("id").toString(), entryId(200));
+        QCOMPARE(runs().size(), before);
         queue.DestroyWindow();
     }
 };
