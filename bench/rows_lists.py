@@ -28,8 +28,9 @@ def read_pages(origin):
 
 
 def list_read(build, tmp, rounds):
-    """The whole list through a fresh bridge (nothing kept, the stand-in run cold for each page)
-    against the same stand-in's own flat read of the whole list in one run, cold."""
+    """The whole list through a fresh bridge (nothing kept, the stand-in run cold) against the
+    same stand-in's own flat read of the whole list in one run, cold, in the same form (an entry
+    a line as it goes, each line as far from the last as the stand-in puts it)."""
     folder = os.path.join(tmp, "list-site")
     os.makedirs(folder)
     site = MediaSite(folder, tmp, shape="single")
@@ -49,10 +50,10 @@ def list_read(build, tmp, rounds):
             finally:
                 bridge.stop()
             t0 = time.monotonic()
-            done = subprocess.run([resolver, "--ignore-config", "--flat-playlist", "-J", "--", address],
+            done = subprocess.run([resolver, "--ignore-config", "--flat-playlist", "--lazy-playlist", "-j", "--", address],
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
             floor.append((time.monotonic() - t0) * 1000)
-            if len(json.loads(done.stdout)["entries"]) != 1000:
+            if len(done.stdout.splitlines()) != 1000:
                 raise RuntimeError("the stand-in's own flat read did not list 1,000 entries")
     finally:
         site.stop()
