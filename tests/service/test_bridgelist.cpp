@@ -170,16 +170,32 @@ private slots:
         QCOMPARE(get(path), 400L);
         QCOMPARE(runs().size(), before);
     }
-    // Nothing past the queue's cut is asked of the resolver; a page the whole read reached
-    // runs nothing again.
+    // Nothing past the queue's cut is asked of the resolver (its runs' ranges are looked over
+    // once all the cases have run, in cleanupTestCase); a page the whole read reached runs
+    // nothing again.
     void nothingIsReadPastFiveThousand() {
         const int before = runs().size();
         QJsonObject page;
+        // Lists not read before: nothing past the cut starts a run.
+        for (const char *path : {"/list/PLlimit7777?zembrin-start=5001", "/list/RDMixSeed0002?zembrin-start=51"}) {
+            QCOMPARE(get(QLatin1String(path), &page), 200L);
+            QCOMPARE(page.value("entries").toArray().size(), 0);
+        }
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=5001"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().size(), 0);
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=4951"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().size(), 0);
         QCOMPARE(runs().size(), before);
+    }
+
+    // No run of any case asked the resolver for a range past the cut: a mix's 50, else 5,000.
+    void cleanupTestCase() {
+        for (const QStringList &args : runs()) {
+            const int at = args.indexOf(QStringLiteral("-I"));
+            if (at < 0) continue;
+            const int cut = args.last().contains(QStringLiteral("list=RD")) ? 50 : 5000;
+            QVERIFY2(args.value(at + 1).section(u':', 0, 0).toInt() <= cut, qPrintable(args.join(u' ')));
+        }
     }
 
     // The first page is answered while the run goes on (the stand-in holds after entry 100
