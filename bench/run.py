@@ -67,7 +67,9 @@ def main():
                 "seek": lambda: rows_habits.seek_in_pieces(build, env, tmp, 1 if quick else 2),
                 "search": lambda: rows_search.search_rows(build, env, tmp, 1 if quick else 3),
                 "quality": lambda: rows_quality.quality_switch(build, env, tmp, 1 if quick else 3),
-                "lists": lambda: rows_lists.list_read(build, tmp, 1 if quick else 5),
+                "lists": lambda: (rows_lists.list_read(build, tmp, 1 if quick else 5),
+                                  rows_lists.list_load(build, env, tmp, os.path.join(tmp, "catalog", ids[0] + ".mp4"),
+                                                       2 if quick else 6)),
                 "keep": lambda: rows_keep.keep_rows(build, env, tmp, service, ids, quick),
             }
             if args.only and args.only not in parts:

@@ -17,7 +17,7 @@ fi
 
 cmake -S "$root" -B "$root/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZEMBRIN_BENCH=ON -DZEMBRIN_TESTS=OFF >&2
-ninja -C "$root/build-bench" -j2 zembrin zembrin-service bench_history floor_startup floor_startup_mpv floor_load load_harness search_harness through_harness >&2
+ninja -C "$root/build-bench" -j2 zembrin zembrin-service bench_history floor_startup floor_startup_mpv floor_load load_harness search_harness through_harness list_harness >&2
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
   python3 "$root/bench/run.py" --build "$root/build-bench" "$@"

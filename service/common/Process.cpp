@@ -169,7 +169,7 @@ ProcessResult PipedProcess::Ending() const {
 }
 
 ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
-                         const Stop &stop) {
+                         const Stop &stop, const std::function<void(std::string &out)> &onOut) {
     ProcessResult result;
     Pipe out, err;
     if (!out.open() || !err.open()) {
@@ -185,6 +185,7 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
     bool exited = false;
     std::string *sinks[2] = {&result.out, &result.err};
     int fds[2] = {out.fd[0], err.fd[0]};
+    size_t came[2] = {0, 0};
     // Read both pipes until the program ends; a child it left behind may hold them open, so
     // stop at its exit rather than at the pipes' end.
     while (true) {
@@ -214,7 +215,9 @@ ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::mill
             }
             gotData = true;
             sinks[which]->append(buffer, size_t(got));
-            if (sinks[which]->size() > outputCap) result.ending = ProcessResult::Ending::TooMuchOutput;
+            came[which] += size_t(got);
+            if (came[which] > outputCap) result.ending = ProcessResult::Ending::TooMuchOutput;
+            else if (which == 0 && onOut) onOut(result.out);
         }
         if (exited && !gotData) break;
         if (result.ending == ProcessResult::Ending::TooMuchOutput) break;

@@ -4,6 +4,7 @@
 // on pipes (PipedProcess) for lines in and lines out.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct ProcessResult {
 };
 
 // argv[0] is the program's path. Standard input is /dev/null; no other descriptor is passed on.
-// Stops early (Ending::Stopped) once stop is requested.
+// Stops early (Ending::Stopped) once stop is requested. onOut, when given, sees standard output
+// as it comes and may take what it has read from its front; outputCap counts all that came.
 ProcessResult RunProcess(const std::vector<std::string> &argv, std::chrono::milliseconds limit, size_t outputCap,
-                         const Stop &stop);
+                         const Stop &stop, const std::function<void(std::string &out)> &onOut = {});
 
 // A program kept running in a process group of its own with its standard input and output on
 // pipes (standard error on /dev/null): lines written to it, lines read back. The whole group is

@@ -12,7 +12,7 @@
 #include "wire/Wire.h"
 
 namespace {
-constexpr size_t kOutputCap = size_t(8) << 20;  // a hundred flat entries are some hundreds of KiB
+constexpr size_t kPageOutput = size_t(8) << 20;  // a hundred flat entries are some hundreds of KiB
 
 std::string text(const nlohmann::json &object, const char *key) {
     const auto v = object.find(key);
@@ -33,10 +33,24 @@ std::string reasonOf(const nlohmann::json &entry) {
 }
 }  // namespace
 
-FlatList::FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
-                   WarmResolver *warm)
-    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
-      m_warm(warm) {}
+// A run over the list from entry first: what it has printed so far, and how it ended.
+struct FlatList::Run {
+    int first = 1, last = 1;
+    int read = 0;                      // entry lines come, kept or not
+    std::vector<std::pair<int, ListEntry>> entries;  // playable ones, with their place in the list
+    long long count = -1;              // the list's count, when its lines tell it
+    bool done = false;
+    ListRead failure;                  // status 0 while it has not failed
+    bool failureTold = false;          // its failure answered once; a page asked again runs again
+    std::chrono::steady_clock::time_point ended;
+};
+
+FlatList::FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop)
+    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop) {}
+
+FlatList::~FlatList() {
+    for (auto &[run, thread] : m_threads) thread.join();
+}
 
 bool FlatList::IsMix(const std::string &listId) {
     // RDCLAK5uy_ lists are albums, read as any playlist.
@@ -61,58 +75,84 @@ std::vector<std::string> FlatList::Arguments(const std::string &listId, int firs
     argv.insert(argv.end(), m_options.begin(), m_options.end());
     const std::vector<std::string> session = SignInOptions(signIn);
     argv.insert(argv.end(), session.begin(), session.end());
-    argv.insert(argv.end(), {"--flat-playlist", "-J", "-I", std::to_string(first) + ":" + std::to_string(last), "--",
-                             Url(listId)});
+    // Without --lazy-playlist yt-dlp reads the whole list before it prints its first line.
+    argv.insert(argv.end(), {"--flat-playlist", "--lazy-playlist", "-j", "-I",
+                             std::to_string(first) + ":" + std::to_string(last), "--", Url(listId)});
     return argv;
 }
 
-ListRead FlatList::FromJson(const std::string &out, int first, int asked) {
-    ListRead r;
-    const auto info = nlohmann::json::parse(out, nullptr, false);
-    if (info.is_discarded() || !info.is_object()) {
-        r.status = 502;
-        r.reason = "the resolver printed no list JSON";
-        return r;
-    }
-    r.status = 200;
-    if (const auto entries = info.find("entries"); entries != info.end() && entries->is_array()) {
-        for (const auto &e : *entries) {
-            if (r.read >= asked) break;
-            ++r.read;
-            if (!e.is_object() || !SearchAnswer::PlayableId(text(e, "id"))) continue;
-            ListEntry entry{text(e, "id"), text(e, "title"), -1, reasonOf(e)};
-            if (!entry.reason.empty()) entry.title.clear();  // the service's stand-in, not a title
-            if (const auto d = e.find("duration"); d != e.end() && d->is_number()) {
-                const double seconds = d->get<double>();
-                if (seconds >= 0 && seconds < 1e9) entry.duration = static_cast<long long>(seconds);
-            }
-            r.entries.push_back(std::move(entry));
-        }
-    }
-    // As far as read, and one more while pages come full: the count is not told for a mix, and
-    // the service's count leaves out the withheld entries it lists all the same.
-    r.total = (long long)(first - 1) + r.read + (r.read == asked ? 1 : 0);
-    const auto count = info.find("playlist_count");
-    if (count != info.end() && count->is_number_integer()) r.total = std::max(r.total, count->get<long long>());
-    return r;
+std::chrono::milliseconds FlatList::LimitFor(int last) {
+    // The service gives a list a hundred entries a request, each some hundreds of ms away.
+    return ResolverRun::kLimit + std::chrono::seconds((last + 99) / 100);
 }
 
-ListRead FlatList::run(const std::string &listId, int first, int last, const std::string &signIn) const {
-    const ResolverRun run = RunResolver(Arguments(listId, first, last, signIn), kOutputCap, m_warm, m_stop);
-    ListRead r;
-    if (run.Printed()) {
-        r = FromJson(run.process.out, first, last - first + 1);
-    } else {
-        r.status = run.failure.status;
-        r.reason = run.failure.reason;
-        r.problem = run.failure.problem;
+bool FlatList::FromLine(const std::string &line, ListEntry *entry, bool *playable, long long *count) {
+    const auto e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded() || !e.is_object()) return false;
+    if (const auto c = e.find("playlist_count"); c != e.end() && c->is_number_integer()) *count = c->get<long long>();
+    *playable = SearchAnswer::PlayableId(text(e, "id"));
+    if (!*playable) return true;
+    *entry = ListEntry{text(e, "id"), text(e, "title"), -1, reasonOf(e)};
+    if (!entry->reason.empty()) entry->title.clear();  // the service's stand-in, not a title
+    if (const auto d = e.find("duration"); d != e.end() && d->is_number()) {
+        const double seconds = d->get<double>();
+        if (seconds >= 0 && seconds < 1e9) entry->duration = static_cast<long long>(seconds);
     }
+    return true;
+}
+
+void FlatList::run(const std::shared_ptr<Run> &r, const std::string &listId, const std::string &signIn) {
+    auto take = [&](std::string &out, bool all) {
+        size_t from = 0;
+        std::vector<std::pair<bool, ListEntry>> came;
+        long long count = -1;
+        for (size_t nl; (nl = out.find('\n', from)) != std::string::npos || (all && from < out.size());) {
+            if (nl == std::string::npos) nl = out.size();
+            ListEntry entry;
+            bool playable = false;
+            if (FromLine(out.substr(from, nl - from), &entry, &playable, &count)) came.emplace_back(playable, entry);
+            from = nl + 1;
+        }
+        out.erase(0, std::min(from, out.size()));
+        if (came.empty() && count < 0) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto &[playable, entry] : came) {
+            if (r->first + r->read > r->last) break;
+            if (playable) r->entries.emplace_back(r->first + r->read, std::move(entry));
+            ++r->read;
+        }
+        if (count >= 0) r->count = count;
+        m_came.notify_all();
+    };
+    const int pages = (r->last - r->first + 100) / 100;
+    ResolverRun run = RunResolver(Arguments(listId, r->first, r->last, signIn), kPageOutput * size_t(pages), nullptr,
+                                  m_stop, LimitFor(r->last), [&](std::string &out) { take(out, false); });
+    take(run.process.out, true);  // the last line, or what came before a failure
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!run.Printed()) r->failure = {run.failure.status, 0, 0, {}, run.failure.reason, run.failure.problem};
+    r->done = true;
+    r->ended = std::chrono::steady_clock::now();
+    const int status = run.Printed() ? 200 : r->failure.status;
     const std::string signedIn = SignInOptions(signIn).empty() ? "" : " signin=" + signIn;
-    LogLine(run.LogText("LIST " + PercentEncode(listId), r.status, r.reason,
-                        " items=" + std::to_string(first) + ":" + std::to_string(last) +
-                            " entries=" + std::to_string(r.entries.size()),
+    LogLine(run.LogText("LIST " + PercentEncode(listId), status, r->failure.reason,
+                        " items=" + std::to_string(r->first) + ":" + std::to_string(r->last) +
+                            " entries=" + std::to_string(r->entries.size()),
                         signedIn));
-    return r;
+    m_came.notify_all();
+}
+
+ListRead FlatList::pageOf(const Run &r, int start, int last) {
+    ListRead page;
+    page.status = 200;
+    const int asked = last - start + 1;
+    page.read = std::max(0, std::min(last, r.first + r.read - 1) - start + 1);
+    for (const auto &[at, entry] : r.entries)
+        if (at >= start && at <= last) page.entries.push_back(entry);
+    // As far as read, and one more while pages come full: the count is not told for a mix, and
+    // the service's count leaves out the withheld entries it lists all the same.
+    page.total = (long long)(start - 1) + page.read + (page.read == asked ? 1 : 0);
+    page.total = std::max(page.total, r.count);
+    return page;
 }
 
 ListRead FlatList::Read(const std::string &listId, const ListPage &page, const std::string &signIn) {
@@ -124,22 +164,38 @@ ListRead FlatList::Read(const std::string &listId, const ListPage &page, const s
         return none;
     }
     const int last = std::min(page.start + page.count - 1, bound);
-    const std::string key = listId + "\n" + std::to_string(page.start) + ":" + std::to_string(last) + "\n" + signIn;
+    const std::string key = listId + "\n" + signIn;
     const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (const auto it = m_kept.find(key); it != m_kept.end() && now - it->second.first < kKeep)
-            return it->second.second;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // What reaches the page: a run under way or kept from its start, unless it failed before
+    // the page's end and has told that once already.
+    std::shared_ptr<Run> r;
+    for (const auto &kept : m_runs[key]) {
+        if (kept->first > page.start || (kept->done && now - kept->ended >= kKeep)) continue;
+        const bool reaches = !kept->done || kept->failure.status == 0 || kept->first + kept->read > last;
+        if (reaches || !kept->failureTold) r = kept;
     }
-    ListRead r = run(listId, page.start, last, signIn);
-    if (r.status != 200) return r;  // a failure may be over by the next try
-    r.total = std::min<long long>(r.total, bound);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_kept.size() >= kMaxKept) {
-        for (auto it = m_kept.begin(); it != m_kept.end();)
-            it = now - it->second.first >= kKeep ? m_kept.erase(it) : std::next(it);
-        if (m_kept.size() >= kMaxKept) m_kept.clear();
+    if (!r) {
+        if (m_runs.size() >= kMaxKept) m_runs.clear();  // its waiters hold what they read
+        std::vector<std::shared_ptr<Run>> &runs = m_runs[key];
+        std::erase_if(runs, [&](const auto &kept) { return kept->done && now - kept->ended >= kKeep; });
+        r = std::make_shared<Run>();
+        r->first = page.start;
+        r->last = bound;
+        runs.push_back(r);
+        std::erase_if(m_threads, [](auto &t) {
+            if (!t.first->done) return false;
+            t.second.join();
+            return true;
+        });
+        m_threads.emplace_back(r, std::thread([this, r, listId, signIn] { run(r, listId, signIn); }));
     }
-    m_kept[key] = {now, r};
-    return r;
+    m_came.wait(lock, [&] { return r->done || r->first + r->read > last; });
+    if (r->first + r->read > last || r->failure.status == 0) {
+        ListRead answer = pageOf(*r, page.start, last);
+        answer.total = std::min<long long>(answer.total, bound);
+        return answer;
+    }
+    r->failureTold = true;
+    return r->failure;
 }

@@ -26,18 +26,19 @@ bool unreachable(const std::string &line) {
 
 }  // namespace
 
-ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, WarmResolver *warm, const Stop &stop) {
+ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, WarmResolver *warm, const Stop &stop,
+                        std::chrono::milliseconds limit, const std::function<void(std::string &out)> &onOut) {
     ResolverRun run;
     run.started = std::chrono::steady_clock::now();
     std::optional<ProcessResult> kept;
-    if (warm) kept = warm->Run({argv.begin() + 1, argv.end()}, ResolverRun::kLimit, outputCap);
+    if (warm && !onOut) kept = warm->Run({argv.begin() + 1, argv.end()}, limit, outputCap);
     run.warm = kept.has_value();
-    run.process = kept ? std::move(*kept) : RunProcess(argv, ResolverRun::kLimit, outputCap, stop);
+    run.process = kept ? std::move(*kept) : RunProcess(argv, limit, outputCap, stop, onOut);
     const ProcessResult &p = run.process;
     FailureAnswer &f = run.failure;
     switch (p.ending) {
     case ProcessResult::Ending::NotStarted: f = {502, "cannot run " + argv.front() + ": " + p.startError, {}}; break;
-    case ProcessResult::Ending::TimedOut: f = {504, "the resolver ran past 25 s and was stopped", {}}; break;
+    case ProcessResult::Ending::TimedOut: f = {504, "the resolver ran past " + std::to_string(limit.count() / 1000) + " s and was stopped", {}}; break;
     case ProcessResult::Ending::TooMuchOutput: f = {502, "the resolver printed too much", {}}; break;
     case ProcessResult::Ending::Stopped: f = {503, "the service is stopping", {}}; break;
     case ProcessResult::Ending::Signalled: f = {502, "the resolver died of signal " + std::to_string(p.signal), {}}; break;

@@ -27,8 +27,11 @@ struct ResolverRun {
                         const std::string &after = {}) const;
 };
 
-// Runs argv (its path first) under kLimit, keeping at most outputCap of its output.
-ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, WarmResolver *warm, const Stop &stop);
+// Runs argv (its path first) under limit, keeping at most outputCap of its output. A streamed
+// run (onOut given, as RunProcess takes it) is never warm: a worker answers only at its end.
+ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, WarmResolver *warm, const Stop &stop,
+                        std::chrono::milliseconds limit = ResolverRun::kLimit,
+                        const std::function<void(std::string &out)> &onOut = {});
 
 // The line of the resolver's standard error that says why it failed: its last ERROR line, else
 // its last line; control characters blanked, yt-dlp's plea to report cut, at most 300 bytes.

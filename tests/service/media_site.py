@@ -64,7 +64,11 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   JSON line; for a list's address after "--" (…/playlist?list=ID,
                                   or a mix's …/watch?v=SEED&list=RD…) it prints yt-dlp's flat
                                   playlist JSON of the entries -I START:END names (see
-                                  flat_list()); anything else is resolved as SHAPE "single"
+                                  flat_list()); with -j (and --lazy-playlist), one entry's
+                                  JSON a line as it goes, 2 ms apart, a rate limit after the
+                                  lines before it; PLheldN holds after entry N until a file
+                                  "release" is in LOG's folder; anything else is resolved as
+                                  SHAPE "single"
     Captions: files named refused*.vtt are refused (403), busy*.vtt answered 429; a caption asked
     for in a format (fmt=) other than vtt comes as the host sends that one, JSON, not WebVTT.
     From Python, Site starts the site and writes its resolvers (as tests/support/MediaSite does
@@ -493,11 +497,12 @@ def flat_list(url, items):
     first, last = (int(m.group(1)), int(m.group(2))) if m else (1, 10 ** 9)
     mix = list_id.startswith("RD")
     limited = re.fullmatch(r"PLlimit(\d+)", list_id)
+    held = re.fullmatch(r"PLheld(\d+)", list_id)
     if mix:
         if query.get("v", [""])[0] != list_id[-11:]:
             return None, "ERROR: [youtube:tab] %s: Unable to recognize tab page" % list_id
         count, entry = None, (lambda n: flat_entry(list_id[-11:] if n == 1 else "Mix%08d" % n, "Mix %d" % n, 100.0 + n, "Mixer"))
-    elif list_id in ("PLthousand", "PLundercount", "PLempty") or limited:
+    elif list_id in ("PLthousand", "PLundercount", "PLempty") or limited or held:
         count, entry = (0 if list_id == "PLempty" else 1000), list_entry
         if limited and last >= int(limited.group(1)) and first <= count:
             return None, ("ERROR: [youtube:tab] %s: Unable to download API page: HTTP Error 429: Too Many Requests "
@@ -511,6 +516,40 @@ def flat_list(url, items):
             "extractor": "youtube:tab", "extractor_key": "YoutubeTab", "webpage_url": url}, None
 
 
+def list_lines(url, items, log):
+    """yt-dlp's --flat-playlist --lazy-playlist -j: each entry a line as the service's pages
+    come, with the playlist's fields; a read that reaches PLlimitN's entry N has printed the
+    ones before it when it fails."""
+    list_id = urllib.parse.parse_qs(urllib.parse.urlparse(url).query).get("list", [""])[0]
+    limited = re.fullmatch(r"PLlimit(\d+)", list_id)
+    held = re.fullmatch(r"PLheld(\d+)", list_id)
+    m = re.fullmatch(r"(\d+):(\d+)", items or "")
+    first, last = (int(m.group(1)), int(m.group(2))) if m else (1, 10 ** 9)
+    if limited:
+        # The whole read is the one that reaches the limit; the lines before it come first.
+        whole, _ = flat_list(url.replace(list_id, "PLthousand"), "%d:%d" % (first, min(last, int(limited.group(1)) - 1)))
+        info, error = whole, flat_list(url, items)[1]
+    else:
+        info, error = flat_list(url, items)
+    if info is None and not limited:
+        sys.stderr.write("[youtube:tab] Extracting URL: %s\n%s\n" % (url, error))
+        sys.exit(1)
+    common = {"playlist_count": info["playlist_count"], "playlist": info["title"], "playlist_id": list_id,
+              "playlist_title": info["title"], "n_entries": None, "extractor": "youtube:tab"}
+    release = os.path.join(os.path.dirname(log), "release")
+    for n, (index, entry) in enumerate(zip(info["requested_entries"], info["entries"])):
+        if held and index == int(held.group(1)) + 1:
+            while not os.path.exists(release):
+                time.sleep(0.02)
+        line = dict(entry, **common, playlist_index=index, playlist_autonumber=n + 1)
+        sys.stdout.write(json.dumps(line) + "\n")
+        sys.stdout.flush()
+        time.sleep(0.002)
+    if error:
+        sys.stderr.write("[youtube:tab] Extracting URL: %s\n%s\n" % (url, error))
+        sys.exit(1)
+
+
 def list_resolve(origin, log, title):
     args = sys.argv[5:]
     if "--version" in args:
@@ -522,6 +561,8 @@ def list_resolve(origin, log, title):
     if "list=" not in url:
         return resolve(origin, "single", title)
     items = args[args.index("-I") + 1] if "-I" in args else None
+    if "-j" in args:
+        return list_lines(url, items, log)
     info, error = flat_list(url, items)
     if error:
         sys.stderr.write("[youtube:tab] Extracting URL: %s\n%s\n" % (url, error))

@@ -1,7 +1,7 @@
 // Lists through the bridge: the media site's stand-in resolver prints yt-dlp's flat read of the
-// -I range it is given and logs its arguments, so each page's range, the list's address and what
-// never reaches the resolver are seen; the queue window reads a long list and a rate limit
-// through the bridge.
+// -I range it is given, an entry a line as it goes, and logs its arguments, so each run's range,
+// the list's address and what never reaches the resolver are seen; the queue window reads a long
+// list and a rate limit through the bridge.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,8 +75,8 @@ private slots:
         GetAppContext().CurrentDir = m_files.path();
     }
 
-    // A thousand entries, a page of a hundred at a time, each page its own range of the flat
-    // read; the withheld entries with their reasons, the one that is no video left out yet
+    // A thousand entries, a page of a hundred at a time, all from one run of the flat read to
+    // the cut; the withheld entries with their reasons, the one that is no video left out yet
     // counted where the next page starts; a page read again comes from what was kept.
     void pagesThroughAThousand() {
         const QString address = playlistAddress(QStringLiteral("PLthousand"));
@@ -113,17 +113,17 @@ private slots:
         for (int n = 1; n <= 1000; ++n)
             if (n != 250) expected << entryId(n);
         QCOMPARE(ids, expected);
-        QStringList ranges;
-        for (int start = 1; start <= 1001; start += 100) ranges << QStringLiteral("%1:%2").arg(start).arg(start + 99);
-        QCOMPARE(rangesFor(address), ranges);
-        // Every run: the flat read, the range, and the list's address alone after "--".
+        QCOMPARE(rangesFor(address), QStringList{QStringLiteral("1:5000")});
+        // Every run: the flat read a line an entry as it comes, the range, and the list's
+        // address alone after "--".
         for (const QStringList &args : runs()) {
-            QVERIFY(args.contains(QStringLiteral("--flat-playlist")));
+            for (const char *option : {"--flat-playlist", "--lazy-playlist", "-j"})
+                QVERIFY2(args.contains(QLatin1String(option)), option);
             QCOMPARE(args.at(args.size() - 2), QStringLiteral("--"));
         }
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=301"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().first().toObject().value("id").toString(), entryId(301));
-        QCOMPARE(rangesFor(address).size(), 11);
+        QCOMPARE(rangesFor(address).size(), 1);
     }
 
     // A mix has no page of its own: it is read from the watch page of the video it grew from,
@@ -170,15 +170,48 @@ private slots:
         QCOMPARE(get(path), 400L);
         QCOMPARE(runs().size(), before);
     }
-    // Nothing past the queue's cut is asked of the resolver.
+    // Nothing past the queue's cut is asked of the resolver (its runs' ranges are looked over
+    // once all the cases have run, in cleanupTestCase); a page the whole read reached runs
+    // nothing again.
     void nothingIsReadPastFiveThousand() {
         const int before = runs().size();
         QJsonObject page;
+        // Lists not read before: nothing past the cut starts a run.
+        for (const char *path : {"/list/PLlimit7777?zembrin-start=5001", "/list/RDMixSeed0002?zembrin-start=51"}) {
+            QCOMPARE(get(QLatin1String(path), &page), 200L);
+            QCOMPARE(page.value("entries").toArray().size(), 0);
+        }
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=5001"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().size(), 0);
-        QCOMPARE(runs().size(), before);
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=4951"), &page), 200L);
-        QCOMPARE(rangesFor(playlistAddress(QStringLiteral("PLthousand"))).last(), QStringLiteral("4951:5000"));
+        QCOMPARE(page.value("entries").toArray().size(), 0);
+        QCOMPARE(runs().size(), before);
+    }
+
+    // No run of any case asked the resolver for a range past the cut: a mix's 50, else 5,000.
+    void cleanupTestCase() {
+        for (const QStringList &args : runs()) {
+            const int at = args.indexOf(QStringLiteral("-I"));
+            if (at < 0) continue;
+            const int cut = args.last().contains(QStringLiteral("list=RD")) ? 50 : 5000;
+            QVERIFY2(args.value(at + 1).section(u':', 0, 0).toInt() <= cut, qPrintable(args.join(u' ')));
+        }
+    }
+
+    // The first page is answered while the run goes on (the stand-in holds after entry 100
+    // until released); the later pages come from that same run.
+    void theFirstPageComesBeforeTheRunEnds() {
+        const QString address = playlistAddress(QStringLiteral("PLheld100"));
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/PLheld100?zembrin-start=1&zembrin-count=100"), &page), 200L);
+        QCOMPARE(page.value("read").toInt(), 100);
+        QCOMPARE(page.value("entries").toArray().last().toObject().value("id").toString(), entryId(100));
+        QFile release(m_tools.filePath(QStringLiteral("release")));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.close();
+        QCOMPARE(get(QStringLiteral("/list/PLheld100?zembrin-start=901&zembrin-count=100"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().last().toObject().value("id").toString(), entryId(1000));
+        QCOMPARE(rangesFor(address), QStringList{QStringLiteral("1:5000")});
     }
     void anOptionAsListIdStaysInTheAddress() {
         QCOMPARE(get(QStringLiteral("/list/--exec")), 404L);
@@ -223,8 +256,9 @@ private slots:
         queue.DestroyWindow();
     }
 
-    // A rate limit in the middle of a read: the page is asked again (five times in all, as the
-    // window asks), then the window says why and keeps what was read.
+    // A rate limit in the middle of the read: what came before it is kept, the page past it
+    // answers the failure, each time it is asked again (five times in all, as the window asks)
+    // from its own start, then the window says why and keeps what was read.
     void aRateLimitMidReadKeepsWhatWasRead() {
         const QString address = playlistAddress(QStringLiteral("PLlimit201"));
         QWidget owner;
@@ -236,12 +270,18 @@ private slots:
         QCOMPARE(queue.Queue().size(), 200);
         QCOMPARE(queue.Queue().Entries().last().id, entryId(200));
         QCOMPARE(queue.m_listCtrl->topLevelItemCount(), 200);
-        QCOMPARE(rangesFor(address), (QStringList{"1:100", "101:200", "201:300", "201:300", "201:300", "201:300", "201:300"}));
+        QCOMPARE(rangesFor(address), (QStringList{"1:5000", "201:5000", "201:5000", "201:5000", "201:5000"}));
         const QString shown = queue.Item<QLabel>(IDC_QUEUESTATUS)->text();
         QCOMPARE(shown, QStringLiteral("要求が多すぎるため、読み込めません。（200件まで）"));
         // The whole line shows in the window's width.
         const QLabel *status = queue.Item<QLabel>(IDC_QUEUESTATUS);
         QVERIFY2(status->fontMetrics().horizontalAdvance(shown) <= status->width(), qPrintable(shown));
+        // The pages the failed run printed are still answered from it.
+        const int before = runs().size();
+        QJsonObject page;
+        QCOMPARE(get(QStringLiteral("/list/PLlimit201?zembrin-start=101&zembrin-count=100"), &page), 200L);
+        QCOMPARE(page.value("entries").toArray().last().toObject().value("id").toString(), entryId(200));
+        QCOMPARE(runs().size(), before);
         queue.DestroyWindow();
     }
 };
