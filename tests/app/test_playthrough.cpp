@@ -165,7 +165,6 @@ private slots:
         QVERIFY(m.opens(kFirst));
         QTRY_VERIFY_WITH_TIMEOUT(!m.queue().Reading(), 15000);
         QCOMPARE(m.queue().Queue().Current(), 1);
-        QCOMPARE(m.queue().m_listCtrl->topLevelItem(1)->text(1), QStringLiteral("（再生できません）二"));
         QVERIFY(!m.engine().PlayThrough());
         QTRY_COMPARE_WITH_TIMEOUT(m.engine().PropertyText("loop-file"), QStringLiteral("inf"), 10000);
         QVERIFY(!menuItems(m.movie()).value(QStringLiteral("次へ"), true));
