@@ -102,6 +102,7 @@ int main(int argc, char **argv) {
     }
     boundPort = bound;
     LogLine(std::to_string(bound));
+    if (bridge) bridge->ResumeKeeps();
 
     std::thread waiter([&] {
         int sig = 0;

@@ -52,6 +52,10 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
     m_keeper = std::make_unique<Keeper>(*m_store, m_cache, m_health, stop);
 }
 
+void Bridge::ResumeKeeps() {
+    if (m_keeper) m_keeper->Resume(m_resolver.MaxHeight());
+}
+
 Bridge::~Bridge() { m_keeper.reset(); }
 
 void Bridge::AddRoutes(httplib::Server &server) {

@@ -32,6 +32,9 @@ public:
     ~Bridge();
 
     void AddRoutes(httplib::Server &server);
+    // Queues again the keeps the store's request files hold; after the port is told, so the
+    // first line out stays the port.
+    void ResumeKeeps();
     // Threads for the server: requests waiting on a resolve hold one each, so leave room for
     // the movie route.
     static constexpr int kThreads = 4 * ResolveCache::kMaxResolves;

@@ -1,6 +1,7 @@
 #include "bridge/Keeper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -31,6 +32,20 @@ bool contentRange(const std::string &value, long long &first, long long &total) 
 }
 
 const char kFullText[] = "the store's disk is full";
+
+// A resolve that failed for a reason the next start cannot mend (Problem's classes): the keep is
+// not tried again at every start. The others (no network, a rate limit, a host that failed, the
+// service stopping) are.
+bool failedForGood(const std::string &problem) {
+    const std::string kind = problem.substr(0, problem.find(' '));
+    for (const char *k : {"unavailable", "private", "age", "members", "geo", "drm"})
+        if (kind == k) return true;
+    return false;
+}
+
+long long nowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 std::string Keeper::State::Header() const {
@@ -56,13 +71,32 @@ Keeper::State Keeper::Keep(const std::string &id, int cap, int caption, const st
     State &s = m_states[id];
     if (s.state == "waiting" || s.state == "keeping") return s;  // one keep per ID
     if (m_store.Find(id) && m_store.Find(id)->damaged.empty()) {
+        m_store.DropRequest(id);
         s = State{"kept", 100, {}, {}};
         return s;
     }
     s = State{"waiting", 0, {}, {}};
+    if (!m_store.WriteRequest(KeepRequest{id, cap, caption, signIn, nowMicros()}))
+        LogLine("KEEP " + PercentEncode(id) + " its request could not be written: it will not go on at the next start");
     m_waiting.push_back(Job{id, cap, caption, signIn});
     m_changed.notify_all();
     return s;
+}
+
+void Keeper::Resume(int maxHeight) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const KeepRequest &r : m_store.Requests()) {
+        // Kept before its request went: nothing left to do.
+        if (const auto kept = m_store.Find(r.id); kept && kept->damaged.empty()) {
+            m_store.DropRequest(r.id);
+            continue;
+        }
+        if (m_states[r.id].state == "waiting" || m_states[r.id].state == "keeping") continue;
+        m_states[r.id] = State{"waiting", 0, {}, {}};
+        m_waiting.push_back(Job{r.id, r.cap >= maxHeight ? 0 : r.cap, r.caption, r.signIn});
+        LogLine("KEEP " + PercentEncode(r.id) + " goes on");
+    }
+    m_changed.notify_all();
 }
 
 Keeper::State Keeper::Progress(const std::string &id) {
@@ -92,6 +126,7 @@ void Keeper::Delete(const std::string &id) {
             it = it->id == id ? m_waiting.erase(it) : it + 1;
         m_states.erase(id);
         if (m_running.count(id)) m_cancelled.insert(id);
+        m_store.DropRequest(id);
     }
     m_store.Forget(id);
     LogLine("KEEP " + PercentEncode(id) + " deleted");
@@ -141,6 +176,8 @@ void Keeper::set(const std::string &id, const std::string &state, const std::str
     s.reason = reason;
     s.problem = problem;
     if (state == "kept") s.percent = 100;
+    // Full or failed for a while: its request stays, and the next start tries again.
+    if (state == "kept" || state == "refused" || (state == "failed" && failedForGood(problem))) m_store.DropRequest(id);
     LogLine("KEEP " + PercentEncode(id) + " " + s.Header());
 }
 

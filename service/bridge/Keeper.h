@@ -42,6 +42,10 @@ public:
     // what it does now.
     State Keep(const std::string &id, int cap, int caption, const std::string &signIn = {});
     State Progress(const std::string &id);
+    // Queues again, in the order they were asked, the keeps whose request files the store holds
+    // (under way or stopped short when the service last ended); a cap of maxHeight or more is
+    // the bridge's own, as at the route.
+    void Resume(int maxHeight);
     // The keeps of this run that are under way or stopped before they were whole, by ID.
     std::map<std::string, State> Unfinished();
     // Stops the keep of id, if any (a waiting one never starts; a running one stops at its next

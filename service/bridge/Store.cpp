@@ -1,10 +1,13 @@
 #include "bridge/Store.h"
 
+#include "wire/Wire.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <sys/stat.h>
@@ -12,6 +15,8 @@
 
 namespace {
 constexpr char kMagic[] = "zembrin-kept 1";
+constexpr char kRequestMagic[] = "zembrin-keep 1";
+constexpr char kRequestSuffix[] = ".keep";
 
 std::string oneLine(std::string s) {
     for (char &c : s)
@@ -180,6 +185,88 @@ std::vector<StoredVideo> Store::List() const {
         }
         out.push_back(std::move(s));
     }
+    return out;
+}
+
+bool Store::WriteRequest(const KeepRequest &r) const {
+    if (!ValidId(r.id)) return false;
+    std::ostringstream out;
+    out << kRequestMagic << "\n";
+    if (r.cap > 0) out << "cap " << r.cap << "\n";  // none: the bridge's own
+    if (r.caption >= 0) out << "caption " << r.caption << "\n";
+    if (!r.signIn.empty()) out << "signin " << r.signIn << "\n";
+    out << "asked " << r.asked << "\n";
+    const std::string path = requestPath(r.id), temp = path + ".new";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << out.str();
+        f.flush();
+        if (!f) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+void Store::DropRequest(const std::string &id) const {
+    if (ValidId(id)) std::remove(requestPath(id).c_str());
+}
+
+namespace {
+// One request file's terms; none when any line of it is not what the keep route would take.
+std::optional<KeepRequest> readRequest(const std::string &path, const std::string &id) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 4096) return std::nullopt;
+    // Only whole lines count: a last line without its newline was cut off.
+    text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    std::istringstream lines(text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kRequestMagic) return std::nullopt;
+    KeepRequest r;
+    r.id = id;
+    while (std::getline(lines, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) return std::nullopt;
+        const std::string key = line.substr(0, space), value = line.substr(space + 1);
+        if (key == "cap") {  // a cap the bridge no longer allows is its own again, as at the route
+            const std::optional<int> cap = wire::ReadHeightCap(value);
+            if (!cap) return std::nullopt;
+            r.cap = *cap;
+        } else if (key == "caption") {
+            const std::optional<size_t> n = wire::ReadCaptionIndex(value);
+            if (!n) return std::nullopt;
+            r.caption = int(*n);
+        } else if (key == "signin") {
+            if (!wire::ValidSignInBrowser(value)) return std::nullopt;
+            r.signIn = value;
+        } else if (key == "asked") {
+            if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            r.asked = std::atoll(value.c_str());
+        } else {
+            return std::nullopt;
+        }
+    }
+    return r;
+}
+}  // namespace
+
+std::vector<KeepRequest> Store::Requests() const {
+    std::vector<KeepRequest> out;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(m_folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t suffix = sizeof kRequestSuffix - 1;
+        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kRequestSuffix) != 0) continue;
+        const std::string id = name.substr(0, name.size() - suffix);
+        if (!ValidId(id) || FileSize(requestPath(id)) < 0) continue;
+        if (std::optional<KeepRequest> r = readRequest(requestPath(id), id)) out.push_back(std::move(*r));
+    }
+    std::sort(out.begin(), out.end(), [](const KeepRequest &a, const KeepRequest &b) {
+        return a.asked != b.asked ? a.asked < b.asked : a.id < b.id;
+    });
     return out;
 }
 

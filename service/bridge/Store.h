@@ -31,6 +31,15 @@ struct StoredVideo {
     long long bytes = 0;            // every file of the ID
 };
 
+// The terms a keep was asked with, kept beside it until it ends so the next start goes on with it.
+struct KeepRequest {
+    std::string id;       // from the file's name, never from its content
+    int cap = 0;          // as the keep route takes it
+    int caption = -1;     // -1: none besides the tracks made by people
+    std::string signIn;   // empty: no session
+    long long asked = 0;  // microseconds since the epoch: the order keeps go on in
+};
+
 class Store {
 public:
     explicit Store(std::string folder);
@@ -51,6 +60,12 @@ public:
     void Forget(const std::string &id) const;
     // Every ID with a file here, read from the folder as it stands (whatever wrote it), by ID.
     std::vector<StoredVideo> List() const;
+    // Writes id's request file (by rename); false when it cannot be written.
+    bool WriteRequest(const KeepRequest &r) const;
+    void DropRequest(const std::string &id) const;
+    // The sound request files of the folder, in the order they were asked. A file whose header,
+    // a key or a value is not what the keep route takes is passed over and left as it is.
+    std::vector<KeepRequest> Requests() const;
     // The bytes the disk under the folder has free for us; -1 when it cannot be told.
     long long FreeBytes() const;
 
@@ -67,6 +82,7 @@ public:
 
 private:
     std::string metaPath(const std::string &id) const;
+    std::string requestPath(const std::string &id) const { return m_folder + "/" + id + ".keep"; }
     // Why the kept streams of v would not play (their lengths, their containers); empty when they do.
     std::string fault(const std::string &id, const KeptVideo &v) const;
     const std::string m_folder;

@@ -15,6 +15,9 @@ PlayThrough::PlayThrough(CQueueDlg &queue, CControlDlg &control, MovieEngine &en
         update();
         // After the core's events are read, not inside them: the next Load starts from here.
         if (phase == LoadPhase::Ended) QMetaObject::invokeMethod(this, &PlayThrough::ended, Qt::QueuedConnection);
+        if (phase == LoadPhase::Loading) m_opened.clear();
+        if (phase == LoadPhase::Open) m_opened = m_engine.RequestedUrl();
+        if (phase == LoadPhase::Failed) QMetaObject::invokeMethod(this, &PlayThrough::failed, Qt::QueuedConnection);
     });
     connect(&m_engine, &MovieEngine::movieStarted, this, [this] { m_prepared.clear(); });
     connect(&m_engine, &MovieEngine::timePosChanged, this, &PlayThrough::prepare);
@@ -50,6 +53,12 @@ void PlayThrough::update() {
 
 void PlayThrough::ended() {
     if (m_engine.Phase() != LoadPhase::Ended || !m_engine.PlayThrough() || !playingQueue()) return;
+    m_queue.PlayAt(Following());
+}
+
+void PlayThrough::failed() {
+    if (m_engine.Phase() != LoadPhase::Failed || !playingQueue() || m_opened == m_engine.RequestedUrl()) return;
+    m_queue.MarkFailed(m_queue.Queue().Current());
     m_queue.PlayAt(Following());
 }
 

@@ -31,11 +31,15 @@ private:
     // The engine told whether to play through and what 次へ / 前へ reach.
     void update();
     void ended();
+    // The current entry's Load failed before it opened: marked, and the one after it plays.
+    // Each failure marks one more entry, so a queue where nothing plays stops after one round.
+    void failed();
     void prepare();
 
     CQueueDlg &m_queue;
     CControlDlg &m_control;
     MovieEngine &m_engine;
+    QString m_opened;       // the movie last opened: a failure after that is no failed Load
     QString m_prepared;     // the ID asked ahead for the current video, empty none
     QElapsedTimer m_askedAt;
 };

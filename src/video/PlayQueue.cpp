@@ -128,6 +128,12 @@ bool PlayQueue::Load(const QString &path) {
     return true;
 }
 
+void PlayQueue::MarkFailed(int i) {
+    if (i < 0 || i >= size() || !m_entries[i].Playable()) return;
+    m_entries[i].reason = QStringLiteral("unavailable");
+    m_entries[i].failedHere = true;
+}
+
 bool PlayQueue::Save(const QString &path) const {
     ProfileFile file;
     bool ok = file.Load(path);
@@ -140,7 +146,7 @@ bool PlayQueue::Save(const QString &path) const {
             file.SetString(section, u"ID", m_entries[i].id);
             file.SetString(section, u"TITLE", m_entries[i].title);
             file.SetInt(section, u"LENGTH", m_entries[i].duration);
-            file.SetString(section, u"REASON", m_entries[i].reason);
+            file.SetString(section, u"REASON", m_entries[i].failedHere ? QString() : m_entries[i].reason);
         }
         ok = file.Save();
     }

@@ -9,6 +9,7 @@ struct QueueEntry {
     QString title;       // as the list gave it, may be empty
     int duration = -1;   // whole seconds, -1 unknown
     QString reason;      // empty: plays; else "private", "deleted" or "unavailable"
+    bool failedHere = false;  // "unavailable" because its Load failed in this run: not written
     bool Playable() const { return reason.isEmpty(); }
 };
 
@@ -34,6 +35,10 @@ public:
     int Previous() const;
     // The index of id in the queue, from the current entry on, else from the start; -1 none.
     int IndexOf(const QString &id) const;
+
+    // Entry i's Load failed: it does not play again in this run (the file keeps it playable,
+    // since the next start may find the service or the network back).
+    void MarkFailed(int i);
 
     void Remove(int i);
     // Swaps entry i with the one above / below it; false at either end.

@@ -228,6 +228,13 @@ bool CQueueDlg::PlayAt(int i) {
     return true;
 }
 
+void CQueueDlg::MarkFailed(int i) {
+    if (i < 0 || i >= m_queue.size() || !m_queue.Entries()[i].Playable()) return;
+    m_queue.MarkFailed(i);
+    if (m_listCtrl) showRows(selectedRow());
+    emit entriesChanged();
+}
+
 bool CQueueDlg::PlayNext() { return PlayAt(m_queue.Next()); }
 
 bool CQueueDlg::PlayPrevious() { return PlayAt(m_queue.Previous()); }

@@ -43,6 +43,8 @@ public:
     bool PlayAt(int i);
     bool PlayNext();
     bool PlayPrevious();
+    // Entry i's Load failed: marked 再生できません for this run and passed over from now on.
+    void MarkFailed(int i);
     bool HasNext() const { return m_queue.Next() >= 0; }
     bool HasPrevious() const { return m_queue.Previous() >= 0; }
     bool Reading() const { return m_reading; }

@@ -204,6 +204,48 @@ private slots:
         QCOMPARE(boxes.take(), QStringList());
     }
 
+    // An entry whose Load fails (an ID the catalog does not hold) between two that play: marked
+    // 再生できません in the window, for this run only, and the one after it plays; round again
+    // (ループ再生) it is passed over.
+    void aFailedEntryIsPassedOver() {
+        const QString gone = QStringLiteral("NotHeldVid1");
+        Main m(("[QUEUE]\r\nLIST=PLfails\r\nCOUNT=3\r\nCURRENT=-1\r\n[ITEM0]\r\nID=" + kFirst + "\r\nTITLE=一曲目\r\n"
+                "[ITEM1]\r\nID=" + gone + "\r\nTITLE=消えた\r\n[ITEM2]\r\nID=" + kSecond + "\r\nTITLE=二曲目\r\n").toUtf8());
+        MessageBoxCatcher boxes;
+        m.queue().Open();
+        QVERIFY(m.queue().PlayAt(0));
+        QVERIFY(m.opens(kFirst));
+        QVERIFY(m.opens(kSecond));
+        QCOMPARE(m.queue().Queue().Current(), 2);
+        QVERIFY(!m.queue().Queue().Entries()[1].Playable());
+        QCOMPARE(m.queue().m_listCtrl->topLevelItem(1)->text(1), QStringLiteral("（再生できません）消えた"));
+        QVERIFY(m.opens(kFirst));
+        QVERIFY(m.opens(kSecond));
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /v/") + gone), 1);
+        // Queue.ini keeps it playable for the next start.
+        QCOMPARE(GetPrivateProfileString(u"ITEM1", u"REASON", QStringLiteral("?"), 64, m.dir + "/Queue.ini"), QString());
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
+    // Nothing in the queue plays: each entry fails once and the queue stops at the last one.
+    void aQueueWhereNothingPlaysStops() {
+        const QString gone1 = QStringLiteral("NotHeldVid2"), gone2 = QStringLiteral("NotHeldVid3");
+        Main m(("[QUEUE]\r\nLIST=PLnone\r\nCOUNT=2\r\nCURRENT=-1\r\n[ITEM0]\r\nID=" + gone1 + "\r\nTITLE=一\r\n"
+                "[ITEM1]\r\nID=" + gone2 + "\r\nTITLE=二\r\n").toUtf8());
+        MessageBoxCatcher boxes;
+        m.queue().Open();
+        QVERIFY(m.engine().State().loop);
+        QVERIFY(m.queue().PlayAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.queue().Queue().Entries()[0].Playable() && !m.queue().Queue().Entries()[1].Playable(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.engine().Phase(), LoadPhase::Failed, 20000);
+        QCOMPARE(m.engine().RequestedUrl(), MovieUrl(gone2));
+        QCOMPARE(m.queue().Queue().Current(), 1);
+        QCOMPARE(m.queue().m_listCtrl->topLevelItem(1)->text(1), QStringLiteral("（再生できません）二"));
+        QVERIFY(!m.engine().PlayThrough());
+        QCOMPARE(m_service->settledCount(QStringLiteral("GET /v/") + gone1), 1);
+        QCOMPARE(boxes.take(), QStringList());
+    }
+
     // Through the bridge, every entry held back by the media site: the next one is asked about
     // while the one before plays, so its start time has come before that one's end and its
     // picture follows with no countdown, nothing refused by the site.

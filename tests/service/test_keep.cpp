@@ -169,33 +169,84 @@ private slots:
         QCOMPARE(s.bridge->requestLines().filter(QStringLiteral("RESOLVE")).filter(QStringLiteral("exit")).size(), 0);
     }
 
-    // Killed in the middle of a download and started again on the same store: the keep goes
-    // on from the bytes it had and the file is the host's, byte for byte.
+    // Killed in the middle of a download and started again on the same store with nothing
+    // asked: the keep goes on by itself, under the terms it was asked with (the caption track),
+    // from the bytes it had, and the file is the host's, byte for byte.
     void killedInTheMiddleGoesOn() {
         QTemporaryDir store;
         BridgeOnSite s;
-        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("split"),
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("split+captions:"),
                 QStringLiteral("piece=%1,rate=300000").arg(kPiece), {QStringLiteral("--store"), store.path()});
         if (QTest::currentTestFailed()) return;
-        QVERIFY(ask(*s.bridge, "POST", QStringLiteral("/keep/") + kId).status == 200);
+        QVERIFY(ask(*s.bridge, "POST", QStringLiteral("/keep/%1?zembrin-caption=2").arg(kId)).status == 200);
         const QString part = store.filePath(kId + QStringLiteral(".video.part"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(part).size() > kPiece, 30000);
         s.bridge->kill();
         const qint64 had = QFileInfo(part).size();
         QVERIFY(had > 0 && had < QFileInfo(m_media.filePath(QStringLiteral("video.mp4"))).size());
+        QVERIFY(QFile::exists(store.filePath(kId + QStringLiteral(".keep"))));
         const int asked = s.site->requests().size();
         LocalService again(LocalService::Bridge{s.site->origin() + QStringLiteral("/watch?v={id}"), s.resolver,
                                                 {QStringLiteral("--store"), store.path()}});
         QVERIFY(again.isRunning());
-        QCOMPARE(ask(again, "GET", QStringLiteral("/keep/") + kId).keep, QStringLiteral("none 0"));
-        QVERIFY(ask(again, "POST", QStringLiteral("/keep/") + kId).status == 200);
+        // Under way at once, and the store's listing says so.
+        const QString now = ask(again, "GET", QStringLiteral("/keep/") + kId).keep;
+        QVERIFY2(now.startsWith(QLatin1String("waiting")) || now.startsWith(QLatin1String("keeping")), qPrintable(now));
+        const QByteArray listed = ask(again, "GET", QString::fromLatin1(wire::kKeptRoute)).body;
+        QVERIFY2(listed.contains("\"waiting\"") || listed.contains("\"keeping\""), listed.constData());
         QCOMPARE(keepEnds(again, kId), QStringLiteral("kept 100"));
         QCOMPARE(readAll(store.filePath(kId + QStringLiteral(".video"))), readAll(m_media.filePath(QStringLiteral("video.mp4"))));
         QCOMPARE(readAll(store.filePath(kId + QStringLiteral(".audio"))), readAll(m_media.filePath(QStringLiteral("audio.m4a"))));
         QVERIFY(!QFile::exists(part));
+        QVERIFY(!QFile::exists(store.filePath(kId + QStringLiteral(".keep"))));
+        QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
         // The second service's first picture request began no earlier than the bytes on disk.
         const auto after = rangesOf(s.site->requests().mid(asked), QStringLiteral("/video.mp4 "));
         QVERIFY2(!after.isEmpty() && after.first().first >= had, qPrintable(s.siteLog()));
+    }
+
+    // Request files found at the start: the sound ones go on in the order they were asked (two
+    // at once, the third waiting); a damaged or hand-edited one is passed over and left as it is.
+    void requestFilesAtTheStart() {
+        QTemporaryDir store;
+        const auto request = [&](const QString &name, const QByteArray &text) {
+            QVERIFY(writeFile(store.filePath(name + QStringLiteral(".keep")), text));
+        };
+        const QStringList sound{QStringLiteral("KeptClip-0A"), QStringLiteral("KeptClip-0B"), QStringLiteral("KeptClip-0C")};
+        request(sound[0], "zembrin-keep 1\nasked 30\n");
+        request(sound[1], "zembrin-keep 1\ncaption 2\nasked 20\n");
+        request(sound[2], "zembrin-keep 1\ncap 480\nsignin firefox\nasked 10\ncut of");
+        const QList<QPair<QString, QByteArray>> junk{
+            {QStringLiteral("KeptClip-J1"), "zembrin-kept 1\nasked 1\n"},
+            {QStringLiteral("KeptClip-J2"), "zembrin-keep 1\ncap 0\n"},
+            {QStringLiteral("KeptClip-J3"), "zembrin-keep 1\ncap 12a\n"},
+            {QStringLiteral("KeptClip-J4"), "zembrin-keep 1\ncaption 99999\n"},
+            {QStringLiteral("KeptClip-J5"), "zembrin-keep 1\nsignin netscape\n"},
+            {QStringLiteral("KeptClip-J6"), "zembrin-keep 1\nasked -5\n"},
+            {QStringLiteral("KeptClip-J7"), "zembrin-keep 1\nid KeptClip-0A\n"},
+            {QStringLiteral("KeptClip-J8"), QByteArray("zembrin-keep 1\n\0\xff\n", 19)},
+            {QStringLiteral("KeptClip-J9-too-long"), "zembrin-keep 1\n"},
+        };
+        for (const auto &[name, text] : junk) request(name, text);
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), QStringLiteral("split+captions:"),
+                QStringLiteral("piece=%1,rate=300000").arg(kPiece), {QStringLiteral("--store"), store.path()});
+        if (QTest::currentTestFailed()) return;
+        const auto state = [&](const QString &id) { return ask(*s.bridge, "GET", QStringLiteral("/keep/") + id).keep; };
+        QTRY_VERIFY_WITH_TIMEOUT(state(sound[2]).startsWith(QLatin1String("keeping")) &&
+                                     state(sound[1]).startsWith(QLatin1String("keeping")), 20000);
+        QCOMPARE(state(sound[0]), QStringLiteral("waiting 0"));
+        for (const QString &id : sound) QCOMPARE(keepEnds(*s.bridge, id), QStringLiteral("kept 100"));
+        // The terms each was asked with: the caption track besides people's, the sign-in browser.
+        QCOMPARE(QDir(store.path()).entryList({sound[1] + QStringLiteral(".*.vtt")}, QDir::Files).size(), 3);
+        QCOMPARE(QDir(store.path()).entryList({sound[0] + QStringLiteral(".*.vtt")}, QDir::Files).size(), 2);
+        QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RESOLVE ") + sound[2]).join(QLatin1Char(' ')).contains(QLatin1String("height=480 signin=firefox")),
+                 qPrintable(s.bridgeLog()));
+        for (const auto &[name, text] : junk) {
+            QCOMPARE(readAll(store.filePath(name + QStringLiteral(".keep"))), text);
+            QVERIFY2(s.bridge->requestLines().filter(name).isEmpty(), qPrintable(name));
+            if (name.size() == 11) QCOMPARE(state(name), QStringLiteral("none 0"));
+        }
     }
 
     // Two keeps at once, the rest in order; the same ID asked twice is one keep.
