@@ -12,12 +12,13 @@ namespace {
 constexpr qint64 kMaxAnswerBytes = 1 << 20;
 }
 
-ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop) {
+ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop, int count) {
+    count = qBound(1, count, wire::kMaxListPage);
     ListPageOutcome outcome;
     if (stop.Stopped() || !wire::ValidListId(listId.toUtf8().toStdString()) || start < 1) return outcome;
     const QString path = QString::fromLatin1(wire::kListRoute) + listId;
     const std::string query = wire::WithParam(wire::WithParam(path.toStdString(), wire::kListStartParam, std::to_string(start)),
-                                              wire::kListCountParam, std::to_string(wire::kMaxListPage));
+                                              wire::kListCountParam, std::to_string(count));
     QByteArray body;
     const HttpResult r = ServiceGet(QString::fromStdString(query), kMaxAnswerBytes, stop, &body, {wire::kProblemHeader});
     if (r.failed) return outcome;
@@ -37,7 +38,7 @@ ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &
     outcome.total = total > 0 && total < 1e9 ? (long long)total : 0;
     const QJsonArray entries = doc.object().value(QLatin1String("entries")).toArray();
     for (const QJsonValue &v : entries) {
-        if (outcome.answered >= wire::kMaxListPage) break;
+        if (outcome.answered >= count) break;
         ++outcome.answered;
         const QJsonObject o = v.toObject();
         QueueEntry e;

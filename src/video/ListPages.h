@@ -5,6 +5,7 @@
 
 #include "platform/Background.h"
 #include "video/PlayQueue.h"
+#include "wire/Wire.h"
 
 struct ListPageOutcome {
     // 0: answered; 1: the service refused (404: no such list); 3: the request failed
@@ -18,7 +19,7 @@ struct ListPageOutcome {
 };
 
 // Entries start to start + wire::kMaxListPage - 1 (from 1) of the list. Blocks; for a worker thread.
-ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop);
+ListPageOutcome FetchListPage(const QString &listId, int start, const StopFlag &stop, int count = wire::kMaxListPage);
 
 // What the window says of an entry that cannot play (非公開, 削除済み, 再生できません).
 QString ListReasonText(const QString &reason);

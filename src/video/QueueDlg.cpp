@@ -127,7 +127,9 @@ void CQueueDlg::readPage() {
     const StopFlag stop = m_stop;
     const QString listId = m_queue.ListId();
     const int start = m_nextStart;
-    Background::WhenDone(this, Background::Run([listId, start, stop] { return FetchListPage(listId, start, stop); }),
+    // With nothing playing yet, the first entry alone first: it plays while the rest is read.
+    const int count = m_playFirst && start == 1 ? 1 : wire::kMaxListPage;
+    Background::WhenDone(this, Background::Run([listId, start, stop, count] { return FetchListPage(listId, start, stop, count); }),
                          [this, generation](const ListPageOutcome &outcome) {
                              if (generation == m_generation) pageRead(outcome);
                          });
