@@ -208,19 +208,9 @@ void Keeper::keep(const Job &job) {
         if (!m_cancelled.count(job.id)) m_states[job.id].title = r.title;
     }
     if (!m_health.WaitForStart(r)) return set(job.id, "failed", "the service is stopping");
-    std::string why;
-    for (const bool audio : {false, true}) {
-        if (audio && r.audioUrl.empty()) break;
-        long long bytes = 0;
-        const Got got = fetch(job, r, audio, bytes, why);
-        if (got == Got::Full) return set(job.id, "full", kFullText);
-        if (got == Got::Stopped) return set(job.id, "failed", "the service is stopping");
-        if (got == Got::Failed) return set(job.id, "failed", why);
-        (audio ? v.audioBytes : v.videoBytes) = bytes;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_doneBytes[job.id] += bytes;
-    }
     // The tracks made by people, and the one in use; a track that cannot be had is left out.
+    // First, while the resolve's addresses are fresh: small files, and after a long download
+    // the caption addresses of the same resolve may have expired.
     for (size_t n = 0; n < r.captions.size(); ++n) {
         const CaptionSource &c = r.captions[n];
         if (c.kind != "made" && int(n) != job.caption) continue;
@@ -235,6 +225,18 @@ void Keeper::keep(const Job &job) {
         if (f && std::fclose(f) != 0) return set(job.id, "full", kFullText);
         if (!written) return set(job.id, errno == ENOSPC ? "full" : "failed", errno == ENOSPC ? kFullText : wire::kKeepUnwritable);
         v.captions.push_back({c.lang, c.kind});
+    }
+    std::string why;
+    for (const bool audio : {false, true}) {
+        if (audio && r.audioUrl.empty()) break;
+        long long bytes = 0;
+        const Got got = fetch(job, r, audio, bytes, why);
+        if (got == Got::Full) return set(job.id, "full", kFullText);
+        if (got == Got::Stopped) return set(job.id, "failed", "the service is stopping");
+        if (got == Got::Failed) return set(job.id, "failed", why);
+        (audio ? v.audioBytes : v.videoBytes) = bytes;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_doneBytes[job.id] += bytes;
     }
     if (Store::FileSize(m_store.PicturePath(job.id)) <= 0) keepPicture(job.id, r.thumbnail);
     if (cancelled(job.id)) return;
