@@ -23,6 +23,21 @@ std::string oneLine(std::string s) {
         if (c == '\n' || c == '\r') c = ' ';
     return s;
 }
+
+// Written beside path and renamed over it, so a reader finds the old file or the new one whole.
+bool writeByRename(const std::string &path, const std::string &text) {
+    const std::string temp = path + ".new";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << text;
+        f.flush();
+        if (!f) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
 }  // namespace
 
 Store::Store(std::string folder) : m_folder(std::move(folder)) {
@@ -131,17 +146,7 @@ bool Store::Write(const std::string &id, const KeptVideo &v) const {
     if (v.pictureHeight > 0) out << "picture " << v.pictureHeight << "\n";
     if (v.length >= 0) out << "length " << v.length << "\n";
     if (v.keptAt > 0) out << "kept " << v.keptAt << "\n";
-    const std::string path = metaPath(id), temp = path + ".new";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << out.str();
-        f.flush();
-        if (!f) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return writeByRename(metaPath(id), out.str());
 }
 
 void Store::Unmark(const std::string &id) const {
@@ -196,17 +201,7 @@ bool Store::WriteRequest(const KeepRequest &r) const {
     if (r.caption >= 0) out << "caption " << r.caption << "\n";
     if (!r.signIn.empty()) out << "signin " << r.signIn << "\n";
     out << "asked " << r.asked << "\n";
-    const std::string path = requestPath(r.id), temp = path + ".new";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << out.str();
-        f.flush();
-        if (!f) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return writeByRename(requestPath(r.id), out.str());
 }
 
 void Store::DropRequest(const std::string &id) const {
