@@ -61,11 +61,12 @@ bool HostHealth::WaitForStart(const Resolved &r) const {
 
 void HostHealth::Flowed(const std::string &id, unsigned generation) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_health.find(id);
-    if (it == m_health.end()) return;
-    it->second.failures = 0;
-    it->second.gaveUp = false;
-    it->second.flowed = std::max(it->second.flowed, generation);
+    // Kept before any failure too: a later refusal of an address that gave bytes is its expiry.
+    if (m_health.size() >= kMaxHealthEntries && !m_health.count(id)) m_health.clear();
+    Health &h = m_health[id];
+    h.failures = 0;
+    h.gaveUp = false;
+    h.flowed = std::max(h.flowed, generation);
 }
 
 Resolved HostHealth::Latest(const std::string &id) {
@@ -88,8 +89,8 @@ std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, cons
     const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
-    const bool edge = AtStartEdge(failedOpensAt, failure, nowMs);
-    bool giveUp;
+    const bool clockEdge = AtStartEdge(failedOpensAt, failure, nowMs);
+    bool edge, giveUp;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_health.size() >= kMaxHealthEntries && !m_health.count(id)) m_health.clear();
@@ -97,6 +98,8 @@ std::optional<Resolved> HostHealth::Recover(const std::string &id, int cap, cons
         ++h.failures;
         h.lastFailure = Clock::now();
         line += " failures=" + std::to_string(h.failures);
+        // An address that has given bytes was open: a refusal now is its expiry, not the edge.
+        edge = clockEdge && h.flowed != failedGeneration;
         // A fresh URL that is refused outright will not do better the next time; one that has
         // given bytes since has merely expired in its turn.
         const bool refusedOutright = failedGeneration == h.fresh && h.flowed != failedGeneration && !failure.gotBytes;

@@ -210,22 +210,27 @@ private slots:
     // when the host's clock opens it late, the fresh address is asked again, not given up.
     void aFreshAddressWaitsForItsStart_data() {
         QTest::addColumn<QString>("habits");
+        QTest::addColumn<int>("afterMs");  // from the first answer to the second ask
         QTest::addColumn<int>("refused");  // -1: some, as the late clock has it
-        QTest::newRow("on time") << QStringLiteral("wait=2") << 1;  // the expired address alone
-        QTest::newRow("host's clock 1.5 s late") << QStringLiteral("wait=2,late=1.5") << -1;
+        QTest::newRow("on time") << QStringLiteral("wait=2") << 4500 << 1;  // the expired address alone
+        // Expired while its start time's edge still runs: it gave bytes, so it was open, and
+        // its refusal is taken for the expiry it is, not for the host's clock.
+        QTest::newRow("expired within the edge") << QStringLiteral("wait=2") << 2500 << 1;
+        QTest::newRow("host's clock 1.5 s late") << QStringLiteral("wait=2,late=1.5") << 4500 << -1;
     }
     void aFreshAddressWaitsForItsStart() {
         QFETCH(QString, habits);
+        QFETCH(int, afterMs);
         QFETCH(int, refused);
         BridgeOnSite s;
         s.start(m_media, m_tools, kTitle, 2, QStringLiteral("ok"), QStringLiteral("single"), habits);
         if (QTest::currentTestFailed()) return;
         const Answer first = ask(s.bridge->port(), moviePath(), "bytes=0-499");
         QCOMPARE(first.status, 206);
-        // The first address lives 2 s once open; its start time's edge is past as well.
+        // The first address lives 2 s once open.
         QElapsedTimer since;
         since.start();
-        QVERIFY(QTest::qWaitFor([&since] { return since.elapsed() > 4500; }, 10000));
+        QVERIFY(QTest::qWaitFor([&since, afterMs] { return since.elapsed() > afterMs; }, 10000));
         const Answer again = ask(s.bridge->port(), moviePath(), "bytes=500-999");
         QVERIFY2(again.status == 206, qPrintable(s.siteLog() + '\n' + s.bridgeLog()));
         QCOMPARE(int(again.body.size()), 500);

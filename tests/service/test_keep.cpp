@@ -2,6 +2,8 @@
 // picture, the sound and the captions, under the live service's habits; the kept video then
 // plays through the same routes with the site and the resolver gone. A service killed in the
 // middle goes on from its bytes; a full disk stops and loses nothing; a damaged file is refused.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -141,7 +143,12 @@ private slots:
         QVERIFY2(s.bridge->requestLines().filter(QStringLiteral("RETRY ") + kId + QStringLiteral(" keep-")).size() > 0,
                  qPrintable(s.bridgeLog()));
         QVERIFY2(s.site->refused() <= 2 * kMaxFailures, qPrintable(s.siteLog()));
-        QVERIFY2(log.filter(QStringLiteral("/m/t1/")).filter(QStringLiteral(" 403 ")).isEmpty(), qPrintable(s.siteLog()));
+        // Refused before it gave bytes would be the start time not waited out; refused after,
+        // it expired between two pieces, as a slow machine may have it.
+        const QStringList t1 = log.filter(QStringLiteral("/m/t1/"));
+        const auto opened = std::find_if(t1.begin(), t1.end(), [](const QString &l) { return l.contains(QLatin1String(" 206 ")); });
+        QVERIFY2(opened != t1.end(), qPrintable(s.siteLog()));
+        QVERIFY2(QStringList(t1.begin(), opened).filter(QStringLiteral(" 403 ")).isEmpty(), qPrintable(s.siteLog()));
         QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
 
         // The host and the resolver gone: nothing but the store answers.
