@@ -40,7 +40,7 @@ Bridge::Bridge(std::string resolverPath, std::string watchUrl, std::vector<std::
     : m_stop(stop),
       m_warm(WarmResolver::Interpreter(resolverPath), resolverPath, warmLimits, stop),
       m_search(resolverPath, resolverOptions, stop, &m_warm),
-      m_lists(resolverPath, watchUrl, resolverOptions, stop),
+      m_lists(resolverPath, watchUrl, resolverOptions, stop, &m_warm),
       m_resolver(std::move(resolverPath), std::move(watchUrl), std::move(resolverOptions), stop, maxHeight, &m_warm),
       m_cache([this](const std::string &id, int cap, const std::string &signIn) { return m_resolver.Resolve(id, cap, signIn); },
               [this](const std::string &id, const Resolved &kept, int cap) { return m_resolver.FromKept(id, kept, cap); }),

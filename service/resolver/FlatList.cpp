@@ -45,8 +45,10 @@ struct FlatList::Run {
     std::chrono::steady_clock::time_point ended;
 };
 
-FlatList::FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop)
-    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop) {}
+FlatList::FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+                   WarmResolver *warm)
+    : m_path(std::move(path)), m_watchUrl(std::move(watchUrl)), m_options(std::move(options)), m_stop(stop),
+      m_warm(warm) {}
 
 FlatList::~FlatList() {
     for (auto &[run, thread] : m_threads) thread.join();
@@ -125,7 +127,7 @@ void FlatList::run(const std::shared_ptr<Run> &r, const std::string &listId, con
         m_came.notify_all();
     };
     const int pages = (r->last - r->first + 100) / 100;
-    ResolverRun run = RunResolver(Arguments(listId, r->first, r->last, signIn), kPageOutput * size_t(pages), nullptr,
+    ResolverRun run = RunResolver(Arguments(listId, r->first, r->last, signIn), kPageOutput * size_t(pages), m_warm,
                                   m_stop, LimitFor(r->last), [&](std::string &out) { take(out, false); });
     take(run.process.out, true);  // the last line, or what came before a failure
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -2,7 +2,8 @@
 // A list of the live service read through the resolver's flat read in one run over the whole
 // list (yt-dlp's --flat-playlist --lazy-playlist -j -I 1:CUT, one JSON line per entry as the
 // service's pages come), with a resolve's error classes; a page is answered as soon as its
-// entries have come, later ones from what the run printed, kept kKeep.
+// entries have come, later ones from what the run printed, kept kKeep. The run streams through
+// a warm worker (WarmResolver) when one is free, else runs the resolver once.
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -34,7 +35,9 @@ public:
 
     // path and options as a resolve has them (Resolver's); watchUrl the watch page's template
     // ({id}), whose origin the list's address is built on.
-    FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop);
+    // warm: the bridge's warm workers, a run streamed through one when one is free.
+    FlatList(std::string path, std::string watchUrl, std::vector<std::string> options, const Stop &stop,
+             WarmResolver *warm = nullptr);
     ~FlatList();  // waits for the runs under way (they end when the service stops)
     FlatList(const FlatList &) = delete;
     FlatList &operator=(const FlatList &) = delete;
@@ -67,6 +70,7 @@ private:
     const std::string m_watchUrl;
     const std::vector<std::string> m_options;
     const Stop &m_stop;
+    WarmResolver *const m_warm;
     std::mutex m_mutex;
     std::condition_variable m_came;
     std::map<std::string, std::vector<std::shared_ptr<Run>>> m_runs;  // by list and sign-in

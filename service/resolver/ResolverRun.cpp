@@ -31,7 +31,7 @@ ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, 
     ResolverRun run;
     run.started = std::chrono::steady_clock::now();
     std::optional<ProcessResult> kept;
-    if (warm && !onOut) kept = warm->Run({argv.begin() + 1, argv.end()}, limit, outputCap);
+    if (warm) kept = warm->Run({argv.begin() + 1, argv.end()}, limit, outputCap, onOut);
     run.warm = kept.has_value();
     run.process = kept ? std::move(*kept) : RunProcess(argv, limit, outputCap, stop, onOut);
     const ProcessResult &p = run.process;

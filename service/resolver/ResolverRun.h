@@ -27,8 +27,8 @@ struct ResolverRun {
                         const std::string &after = {}) const;
 };
 
-// Runs argv (its path first) under limit, keeping at most outputCap of its output. A streamed
-// run (onOut given, as RunProcess takes it) is never warm: a worker answers only at its end.
+// Runs argv (its path first) under limit, keeping at most outputCap of its output; onOut, when
+// given, sees its standard output as it comes (as RunProcess takes it), from a warm worker too.
 ResolverRun RunResolver(const std::vector<std::string> &argv, size_t outputCap, WarmResolver *warm, const Stop &stop,
                         std::chrono::milliseconds limit = ResolverRun::kLimit,
                         const std::function<void(std::string &out)> &onOut = {});

@@ -129,7 +129,7 @@ void WarmResolver::retire(std::unique_ptr<Worker> worker) {
 }
 
 std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &args, std::chrono::milliseconds limit,
-                                               size_t outputCap) {
+                                               size_t outputCap, const std::function<void(std::string &out)> &onOut) {
     std::unique_ptr<Worker> w;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -142,42 +142,83 @@ std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &a
         }
         w = std::move(m_free.back());
         m_free.pop_back();
+        if (onOut && m_free.empty()) {
+            // A streamed run holds its worker a long while (a list's pages), and what it reads
+            // is resolved meanwhile: one more is started for that.
+            m_wanted = std::max(m_wanted, std::min(m_limits.workers, m_alive + 1));
+            m_wake.notify_all();
+        }
     }
-    const std::string request = nlohmann::json{{"argv", args}}.dump() + "\n";
+    nlohmann::json request{{"argv", args}};
+    if (onOut) request["stream"] = true;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     ProcessResult result;
     bool healthy = false;
-    if (!w->process.Write(request)) {
+    std::string streamed;  // lines come and not yet taken by onOut
+    size_t came = 0;       // all the lines' bytes, for the cap
+    if (!w->process.Write(request.dump() + "\n")) {
+        if (onOut) {  // it died between runs: nothing seen yet, so the caller may run it afresh
+            retire(std::move(w));
+            return std::nullopt;
+        }
         result.ending = ProcessResult::Ending::Exited;  // it died between resolves: as if it printed nothing
         result.exitCode = 0;
     } else {
         std::string line;
-        // Escapes may grow the text up to six times on its way through JSON.
-        switch (w->process.ReadLine(&line, std::chrono::steady_clock::now() + limit, 6 * outputCap + 4096, m_stop, m_ending)) {
-        case PipedProcess::Read::TimedOut: result.ending = ProcessResult::Ending::TimedOut; break;
-        case PipedProcess::Read::Stopped: result.ending = ProcessResult::Ending::Stopped; break;
-        case PipedProcess::Read::TooLong: result.ending = ProcessResult::Ending::TooMuchOutput; break;
-        case PipedProcess::Read::Ended: result = w->process.Ending(); break;
-        case PipedProcess::Read::Line: {
-            const auto answer = nlohmann::json::parse(line, nullptr, false);
-            result.ending = ProcessResult::Ending::Exited;
-            if (answer.is_object() && answer.value("code", nlohmann::json()).is_number_integer() &&
-                answer.value("out", nlohmann::json()).is_string() && answer.value("err", nlohmann::json()).is_string()) {
-                result.exitCode = answer["code"].get<int>();
-                result.out = answer["out"].get<std::string>();
-                result.err = answer["err"].get<std::string>();
-                healthy = true;
-                if (result.out.size() > outputCap || result.err.size() > outputCap) {
-                    result.ending = ProcessResult::Ending::TooMuchOutput;
-                    healthy = false;
+        while (true) {
+            // Escapes may grow the text up to six times on its way through JSON.
+            const auto read = w->process.ReadLine(&line, deadline, 6 * outputCap + 4096, m_stop, m_ending);
+            if (read == PipedProcess::Read::Line && onOut) {
+                const auto streamedLine = nlohmann::json::parse(line, nullptr, false);
+                if (streamedLine.is_object() && streamedLine.size() == 1 && streamedLine.contains("line") &&
+                    streamedLine["line"].is_string()) {
+                    const auto &text = streamedLine["line"].get_ref<const std::string &>();
+                    came += text.size() + 1;
+                    if (came > outputCap) {  // a flood: killed as a cold run would be
+                        result.ending = ProcessResult::Ending::TooMuchOutput;
+                        break;
+                    }
+                    streamed += text;
+                    streamed += '\n';
+                    onOut(streamed);
+                    continue;
                 }
-            } else {
-                result.exitCode = 0;
-                result.out = line.substr(0, outputCap);  // not the JSON expected
+            }
+            switch (read) {
+            case PipedProcess::Read::TimedOut: result.ending = ProcessResult::Ending::TimedOut; break;
+            case PipedProcess::Read::Stopped: result.ending = ProcessResult::Ending::Stopped; break;
+            case PipedProcess::Read::TooLong: result.ending = ProcessResult::Ending::TooMuchOutput; break;
+            case PipedProcess::Read::Ended:
+                if (onOut && came == 0) {  // died before its first line: as if it had not been asked
+                    retire(std::move(w));
+                    return std::nullopt;
+                }
+                result = w->process.Ending();
+                break;
+            case PipedProcess::Read::Line: {
+                const auto answer = nlohmann::json::parse(line, nullptr, false);
+                result.ending = ProcessResult::Ending::Exited;
+                if (answer.is_object() && answer.value("code", nlohmann::json()).is_number_integer() &&
+                    answer.value("out", nlohmann::json()).is_string() && answer.value("err", nlohmann::json()).is_string()) {
+                    result.exitCode = answer["code"].get<int>();
+                    result.out = answer["out"].get<std::string>();
+                    result.err = answer["err"].get<std::string>();
+                    healthy = true;
+                    if (came + result.out.size() > outputCap || result.err.size() > outputCap) {
+                        result.ending = ProcessResult::Ending::TooMuchOutput;
+                        healthy = false;
+                    }
+                } else {
+                    result.exitCode = 0;
+                    result.out = line.substr(0, outputCap);  // not the JSON expected
+                }
+                break;
+            }
             }
             break;
         }
-        }
     }
+    if (onOut) result.out.insert(0, streamed);  // what onOut left, before what came unended
     if (healthy && ++w->uses < m_limits.uses && residentBytes(w->process.Pid()) < m_limits.memoryBytes) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_ending) {

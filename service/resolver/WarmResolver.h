@@ -2,11 +2,13 @@
 // Resolver processes kept running with yt-dlp loaded (warm_resolver.py, run by the resolver's
 // own interpreter), so a resolve pays no interpreter start. One is started in the background
 // when the bridge starts; a resolve that finds none free runs the resolver once as before and
-// asks for one more, up to kMaxWorkers. A worker that dies, hangs, answers garbage or floods
-// is killed with its whole process group and replaced; so is one past its uses or its memory.
+// asks for one more, up to kMaxWorkers, as does a streamed run that takes the last free one.
+// A worker that dies, hangs, answers garbage or floods is killed with its whole process group
+// and replaced; so is one past its uses or its memory.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,8 +40,11 @@ public:
 
     // Runs the resolver's arguments (its path left out) in a free worker, as RunProcess would
     // run the resolver; nothing when no worker is free (the caller runs the resolver itself).
+    // onOut, when given, sees standard output a whole line at a time as the worker writes it,
+    // as RunProcess's; then nothing also when the worker died before its first line (it is
+    // replaced, and the caller runs the resolver itself with nothing seen twice).
     std::optional<ProcessResult> Run(const std::vector<std::string> &args, std::chrono::milliseconds limit,
-                                     size_t outputCap);
+                                     size_t outputCap, const std::function<void(std::string &out)> &onOut = {});
 
 private:
     struct Worker;

@@ -4,6 +4,9 @@
 #   first line out:  {"ready": true} or {"ready": false, "error": "..."}
 #   each line in:    {"argv": [the resolver's arguments, its path left out]}
 #   each line out:   {"code": exit code, "out": standard output, "err": standard error}
+#   with "stream": true in the request, each whole line yt-dlp writes to its standard output
+#   comes on its own as it is written, {"line": "..."}, before the answer, whose "out" holds
+#   only what followed the last newline.
 import io
 import json
 import os
@@ -19,6 +22,29 @@ def reply(channel, answer):
 def clean(text):
     # Lone surrogates cannot travel as JSON.
     return text.encode("utf-8", "replace").decode("utf-8")
+
+
+class Lines(io.TextIOBase):
+    """Standard output handed on a line at a time as written: yt-dlp writes each -j line
+    through write_string (one write, then a flush), to the stdout it took when YoutubeDL
+    was made."""
+
+    def __init__(self, channel):
+        super().__init__()
+        self.channel, self.pending = channel, ""
+
+    def writable(self):
+        return True
+
+    def write(self, text):
+        self.pending += text
+        *whole, self.pending = self.pending.split("\n")
+        for line in whole:
+            reply(self.channel, {"line": clean(line)})
+        return len(text)
+
+    def getvalue(self):
+        return self.pending
 
 
 def resolve(yt_dlp, argv):
@@ -53,8 +79,9 @@ def main():
     prepare()
     reply(answers, {"ready": True})
     for line in sys.stdin:
-        argv = json.loads(line)["argv"]
-        out, err = io.StringIO(), io.StringIO()
+        request = json.loads(line)
+        argv = request["argv"]
+        out, err = Lines(answers) if request.get("stream") else io.StringIO(), io.StringIO()
         sys.stdout, sys.stderr = out, err
         try:
             code = resolve(yt_dlp, argv)

@@ -613,15 +613,18 @@ class Site:
         return _script(path, "#!/bin/bash\nexec %s '%s' --list-resolve '%s' '%s' '%s' \"$@\"\n"
                        % (sys.executable, os.path.abspath(__file__), self.origin, log, title))
 
-    def write_warm_search_resolver(self, folder):
+    def write_warm_search_resolver(self, folder, log=None, title=None):
         """A Python resolver script in folder whose yt_dlp package is warm_standin.py, answering
-        a search with this site's flat search (so the bridge keeps it warm as it keeps yt-dlp)."""
+        a search with this site's flat search (so the bridge keeps it warm as it keeps yt-dlp);
+        with log, also a list's read (its runs logged there) and an ID as SHAPE "single" under
+        title."""
         package = os.path.join(folder, "yt_dlp")
         os.makedirs(package, exist_ok=True)
         here = os.path.dirname(os.path.abspath(__file__))
         shutil.copyfile(os.path.join(here, "warm_standin.py"), os.path.join(package, "__init__.py"))
         with open(os.path.join(package, "site.json"), "w") as f:
-            json.dump({"dir": here, "origin": self.origin}, f)
+            lists = {"log": log, "shape": "single", "title": title} if log else {}
+            json.dump({"dir": here, "origin": self.origin, **lists}, f)
         return _script(os.path.join(folder, "resolver"),
                        "#!%s\nimport sys\nfrom yt_dlp import main\nsys.exit(main())\n" % sys.executable)
 

@@ -2,6 +2,9 @@
 # resolver makes, misbehaving on request by the ID's first word. The title names the process
 # that answered. A search ("ytsearchN:WORDS") is answered with media_site.py's flat search of the
 # site that site.json beside this package names (media_site.Site.write_warm_search_resolver).
+# A list's address (list=) is read as media_site.py --list-resolve reads it with -j, its runs'
+# arguments logged to site.json's "log"; PLcrashN lists PLthousand's entries to N, then dies.
+# With a "shape" in site.json, an ID is resolved as media_site.py --resolve does.
 import json, os, signal, subprocess, sys, time
 
 held = []  # what a Grow resolve leaves resident in the worker
@@ -9,13 +12,35 @@ held = []  # what a Grow resolve leaves resident in the worker
 def parse_options(argv):
     return None, None, [a for a in argv if a.startswith(("http", "ytsearch"))], {"argv": argv}
 
+def site():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        found = json.load(f)
+    if found["dir"] not in sys.path:
+        sys.path.insert(0, found["dir"])
+    return found
+
 def search(query):
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "site.json")) as f:
-        site = json.load(f)
-    if site["dir"] not in sys.path:
-        sys.path.insert(0, site["dir"])
+    origin = site()["origin"]
     from media_site import flat_search
-    print(json.dumps(flat_search(site["origin"], query)))
+    print(json.dumps(flat_search(origin, query)))
+    return 0
+
+def list_read(url, argv):
+    found = site()
+    from media_site import list_lines
+    with open(found["log"], "a") as f:
+        f.write(json.dumps(argv) + "\n")
+    items = argv[argv.index("-I") + 1] if "-I" in argv else "1:1000000000"
+    crash = url.rsplit("list=PLcrash", 1)
+    if len(crash) == 2:
+        first, last = items.split(":")
+        if int(crash[1]) >= int(first):
+            list_lines(crash[0] + "list=PLthousand", "%s:%d" % (first, min(int(last), int(crash[1]))), found["log"])
+        os.kill(os.getpid(), signal.SIGSEGV)
+    list_lines(url, items, found["log"])
     return 0
 
 class YoutubeDL:
@@ -28,6 +53,8 @@ class YoutubeDL:
     def download(self, urls):
         if urls[0].startswith("ytsearch"):
             return search(urls[0])
+        if "list=" in urls[0]:
+            return list_read(urls[0], self.opts["argv"])
         vid = urls[0].rsplit("=", 1)[1]
         if vid.startswith("Hang"):
             child = subprocess.Popen(["sleep", "600"])
@@ -45,6 +72,15 @@ class YoutubeDL:
         if vid.startswith("Gone"):
             sys.stderr.write("ERROR: [stand-in] Video unavailable\n")
             return 1
+        found = site()
+        if found and found.get("shape"):
+            from media_site import resolve
+            argv, sys.argv[:] = sys.argv[:], [sys.argv[0]] + self.opts["argv"]
+            try:
+                resolve(found["origin"], found["shape"], found["title"])
+            finally:
+                sys.argv[:] = argv
+            return 0
         print(json.dumps({"title": "pid %d" % os.getpid(), "url": "http://127.0.0.1:9/" + vid}))
         return 0
 

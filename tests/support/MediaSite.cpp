@@ -1,7 +1,10 @@
 #include "support/MediaSite.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "support/TestFiles.h"
 
@@ -62,6 +65,21 @@ QString MediaSite::writeListResolver(const QString &path, const QString &origin,
     writeFile(path, QStringLiteral("#!/bin/bash\nexec python3 '%1' --list-resolve '%2' '%3' '%4' \"$@\"\n")
                         .arg(kSite, origin, log, title)
                         .toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString MediaSite::writeWarmListResolver(const QString &folder, const QString &origin, const QString &log,
+                                        const QString &title) {
+    const QString here = QStringLiteral(ZEMBRIN_SOURCE_DIR "/tests/service");
+    QDir().mkpath(folder + QStringLiteral("/yt_dlp"));
+    writeFile(folder + QStringLiteral("/yt_dlp/__init__.py"), readFile(here + QStringLiteral("/warm_standin.py")));
+    const QJsonObject site{{QStringLiteral("dir"), here},   {QStringLiteral("origin"), origin},
+                           {QStringLiteral("log"), log},    {QStringLiteral("shape"), QStringLiteral("single")},
+                           {QStringLiteral("title"), title}};
+    writeFile(folder + QStringLiteral("/yt_dlp/site.json"), QJsonDocument(site).toJson());
+    const QString path = folder + QStringLiteral("/resolver");
+    writeFile(path, "#!/usr/bin/python3\nimport sys\nfrom yt_dlp import main\nsys.exit(main())\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     return path;
 }

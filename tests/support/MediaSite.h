@@ -37,4 +37,9 @@ struct MediaSite {
     static QString writeListResolver(const QString &path, const QString &origin, const QString &log,
                                      const QString &title);
     static QString writeResolver(const QString &path, const QString &origin, const QString &shape, const QString &title);
+    // Writes in folder a Python resolver script whose yt_dlp package is the warm stand-in
+    // (tests/service/warm_standin.py), so the bridge keeps it warm: a list read as
+    // writeListResolver's (its runs logged to log), an ID resolved as "single" under title.
+    static QString writeWarmListResolver(const QString &folder, const QString &origin, const QString &log,
+                                         const QString &title);
 };
