@@ -213,6 +213,24 @@ private slots:
         QCOMPARE(rangesFor(QStringLiteral("PLcrash0")), (QStringList{QStringLiteral("1:5000"), QStringLiteral("1:5000")}));
     }
 
+    // A list's read holds its worker while its pages come, and what it lists is resolved
+    // meanwhile: another worker is started for that.
+    void aStreamedReadHasAnotherWorkerStarted() {
+        auto b = bridge({QStringLiteral("--warm-workers"), QStringLiteral("2")});
+        QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
+        // Nothing asked yet: the first worker alone, ready (waiting on its pipe for a request).
+        QTRY_VERIFY_WITH_TIMEOUT(workers().size() == 1 && readFile(QStringLiteral("/proc/%1/wchan").arg(workers().first()))
+                                                               .contains("pipe_read"),
+                                 60000);
+        QJsonObject page;
+        QCOMPARE(get(*b, QStringLiteral("/list/PLheld100?zembrin-start=1&zembrin-count=100"), &page), 200L);
+        QTRY_COMPARE_WITH_TIMEOUT(workers().size(), 2, 60000);
+        QVERIFY(warmUp(*b));  // while the list still holds the first
+        QVERIFY(listLine(*b, QStringLiteral("PLheld100")).isEmpty());
+        release();
+        QTRY_VERIFY_WITH_TIMEOUT(!listLine(*b, QStringLiteral("PLheld100")).isEmpty(), 30000);
+    }
+
     // The one worker held by a list's read: another list is read by running the resolver once,
     // streamed as well (its first page while it is held too).
     void aReadFindingNoWorkerFreeRunsOnce() {
