@@ -484,8 +484,9 @@ def list_entry(n):
     return e
 
 
-def flat_list(url, items):
-    """(JSON, error line) of yt-dlp's flat read of url for -I items ("START:END"). Lists:
+def flat_list(url, items, lazy=False):
+    """(JSON, error line) of yt-dlp's flat read of url for -I items ("START:END"), its entries
+    made one by one as they are taken when lazy (--lazy-playlist). Lists:
     PLthousand, 1,000 entries (list_entry); PLundercount, the same, its count 850 (the
     service's count leaves out the withheld ones); PLlimitN, the same entries, but a read that
     reaches entry N fails as yt-dlp does when rate-limited; PLempty, none; a mix RD<SEED> (no end, no
@@ -512,7 +513,8 @@ def flat_list(url, items):
     end = last if count is None else min(last, count)
     picked = list(range(first, end + 1))
     return {"_type": "playlist", "id": list_id, "title": "List " + list_id, "availability": "public",
-            "playlist_count": 850 if list_id == "PLundercount" else count, "entries": [entry(n) for n in picked], "requested_entries": picked,
+            "playlist_count": 850 if list_id == "PLundercount" else count,
+            "entries": (entry(n) for n in picked) if lazy else [entry(n) for n in picked], "requested_entries": picked,
             "extractor": "youtube:tab", "extractor_key": "YoutubeTab", "webpage_url": url}, None
 
 
@@ -527,10 +529,11 @@ def list_lines(url, items, log):
     first, last = (int(m.group(1)), int(m.group(2))) if m else (1, 10 ** 9)
     if limited:
         # The whole read is the one that reaches the limit; the lines before it come first.
-        whole, _ = flat_list(url.replace(list_id, "PLthousand"), "%d:%d" % (first, min(last, int(limited.group(1)) - 1)))
+        whole, _ = flat_list(url.replace(list_id, "PLthousand"), "%d:%d" % (first, min(last, int(limited.group(1)) - 1)),
+                             lazy=True)
         info, error = whole, flat_list(url, items)[1]
     else:
-        info, error = flat_list(url, items)
+        info, error = flat_list(url, items, lazy=True)
     if info is None and not limited:
         sys.stderr.write("[youtube:tab] Extracting URL: %s\n%s\n" % (url, error))
         sys.exit(1)

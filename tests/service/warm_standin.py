@@ -91,3 +91,8 @@ def main():
     _, _, urls, opts = parse_options(sys.argv[1:])
     with YoutubeDL(opts) as ydl:
         return ydl.download(urls)
+
+# Loaded with the package, as yt-dlp's extractors are: a warm worker's first list read or
+# resolve pays no import of its own.
+if site():
+    import media_site  # noqa: F401
