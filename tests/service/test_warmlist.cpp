@@ -184,6 +184,23 @@ private slots:
         QVERIFY(!workers().contains(before.first()));
     }
 
+    // A worker that prints without end is stopped at the read's cap (a page's worth, for the
+    // last page before the cut) and replaced, as a run of its own would be.
+    void aFloodingWorkerIsStoppedAtTheCap() {
+        auto b = bridge();
+        QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
+        QVERIFY(warmUp(*b));
+        const QList<qint64> before = workers();
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(get(*b, QStringLiteral("/list/PLflood?zembrin-start=4901")), 502L);
+        const QString line = listLine(*b, QStringLiteral("PLflood"));
+        QVERIFY2(line.startsWith(QStringLiteral("LIST PLflood 502 ")) && line.contains(QStringLiteral("printed too much")) &&
+                     line.endsWith(QStringLiteral(" warm")),
+                 qPrintable(line));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(before.first()), 10000);
+        QVERIFY(warmUp(*b));
+    }
+
     // A worker gone before it printed a line has shown nothing: the read runs the resolver once
     // instead. Killed between runs, the read comes whole from that one run; dying on the read
     // itself, the one run dies too and the read fails as it does.

@@ -3,7 +3,8 @@
 # that answered. A search ("ytsearchN:WORDS") is answered with media_site.py's flat search of the
 # site that site.json beside this package names (media_site.Site.write_warm_search_resolver).
 # A list's address (list=) is read as media_site.py --list-resolve reads it with -j, its runs'
-# arguments logged to site.json's "log"; PLcrashN lists PLthousand's entries to N, then dies.
+# arguments logged to site.json's "log"; PLcrashN lists PLthousand's entries to N, then dies;
+# PLflood prints lines for ever.
 # With a "shape" in site.json, an ID is resolved as media_site.py --resolve does.
 import json, os, signal, subprocess, sys, time
 
@@ -34,6 +35,10 @@ def list_read(url, argv):
     with open(found["log"], "a") as f:
         f.write(json.dumps(argv) + "\n")
     items = argv[argv.index("-I") + 1] if "-I" in argv else "1:1000000000"
+    if url.endswith("list=PLflood"):  # lines without end, none of them an entry
+        while True:
+            sys.stdout.write("flood " * 200 + "\n")
+            sys.stdout.flush()
     crash = url.rsplit("list=PLcrash", 1)
     if len(crash) == 2:
         first, last = items.split(":")
