@@ -45,6 +45,8 @@ addresses that expire, and a stand-in resolver that prints the live service's JS
                                   height cap that some picture meets; every answer but a live
                                   stream's gives a duration of 12 s and the picture
                                   /pic/kept.jpg
+    GET /playlist?list=RSS<N>     an RSS feed of N items (Entry 1, ...), a list as real yt-dlp's
+                                  generic extractor reads one
     GET /pic/<file>               the file of DIR as a picture (.jpg image/jpeg, else text/plain);
                                   /pic/moved.jpg redirects to /pic/found0.jpg
     media_site.py --search-resolve ORIGIN LOG TITLE
@@ -160,6 +162,19 @@ def serve(folder, life, mode, habits=""):
             self.end_headers()
             self.wfile.write(body)
 
+        def feed(self, count):
+            items = "".join("<item><title>Entry %d</title><link>%s/m/feed/both.mp4?%d</link><guid>Rss%08d</guid></item>"
+                            % (n, "http://127.0.0.1:%d" % self.server.server_port, n, n) for n in range(1, count + 1))
+            body = ('<?xml version="1.0"?><rss version="2.0"><channel><title>Feed</title>'
+                    '<link>http://127.0.0.1/</link>%s</channel></rss>' % items).encode()
+            self.note(200)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/rss+xml")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+
         def picture(self, name):
             if name == "moved.jpg":
                 self.note(302)
@@ -185,6 +200,9 @@ def serve(folder, life, mode, habits=""):
         def do_GET(self):
             if self.path.startswith("/pic/"):
                 return self.picture(self.path[5:])
+            feed = re.fullmatch(r"/playlist\?list=RSS(\d+)", self.path)
+            if feed:
+                return self.feed(int(feed.group(1)))
             if self.path.split("?", 1)[0] == "/issue":
                 with lock:
                     counter[0] += 1

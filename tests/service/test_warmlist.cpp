@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,7 +91,7 @@ class TestWarmList : public QObject {
         t.start();
         while (t.elapsed() < 90000) {
             const QString id = QStringLiteral("Warm%1").arg(++m_serial, 7, 10, QLatin1Char('0'));
-            if (get(b, QStringLiteral("/feeds/api/videos/") + id) != 200) return false;
+            if (get(b, QStringLiteral("/feeds/api/videos/") + id) == 0) return false;  // unknown to a real yt-dlp: 404
             if (b.requestLines().filter(QStringLiteral("RESOLVE ") + id + QStringLiteral(" ")).value(0).endsWith(
                     QStringLiteral(" warm")))
                 return true;
@@ -246,6 +247,21 @@ private slots:
         QVERIFY(listLine(*b, QStringLiteral("PLheld100")).isEmpty());
         release();
         QTRY_VERIFY_WITH_TIMEOUT(!listLine(*b, QStringLiteral("PLheld100")).isEmpty(), 30000);
+    }
+
+    // Debian's yt-dlp kept warm reads a list (a feed of the site, through its generic
+    // extractor): the lines it writes reach the page through the warm worker.
+    void realResolverReadsAListWarm() {
+        QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("yt-dlp")).isEmpty());
+        auto b = std::make_unique<LocalService>(LocalService::Bridge{
+            m_site->origin() + QStringLiteral("/watch?v={id}"), QString(), {QStringLiteral("--warm-workers"), QStringLiteral("1")}});
+        QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
+        QVERIFY(warmUp(*b));
+        QJsonObject page;
+        QCOMPARE(get(*b, QStringLiteral("/list/RSS3"), &page), 200L);
+        QCOMPARE(page.value("read").toInt(), 3);
+        const QString line = listLine(*b, QStringLiteral("RSS3"));
+        QVERIFY2(line.startsWith(QStringLiteral("LIST RSS3 200 ")) && line.endsWith(QStringLiteral(" warm")), qPrintable(line));
     }
 
     // The one worker held by a list's read: another list is read by running the resolver once,
