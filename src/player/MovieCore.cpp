@@ -16,8 +16,8 @@ bool envOn(const char *name) { return qEnvironmentVariableIntValue(name) != 0; }
 
 // Observed properties, by reply id.
 enum Observed : quint64 { kTimePos = 1, kPath, kDuration, kPause, kVolume, kMute, kCacheTime, kLoop, kAtEnd };
-// Replies of a hand-over to the core, the hand-over's number in the low bits.
-constexpr quint64 kSetReply = quint64(1) << 62, kLoadReply = quint64(1) << 61, kSerialBits = kLoadReply - 1;
+// The reply of a hand-over to the core, the hand-over's number in the low bits.
+constexpr quint64 kLoadReply = quint64(1) << 61, kSerialBits = kLoadReply - 1;
 
 double asDouble(const mpv_event_property &p) {
     return p.format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p.data) : -1;
@@ -204,7 +204,6 @@ void MovieCore::handleEvent(const mpv_event &e) {
     case MPV_EVENT_PROPERTY_CHANGE:
         propertyChanged(e.reply_userdata, e.data);
         break;
-    case MPV_EVENT_SET_PROPERTY_REPLY:
     case MPV_EVENT_COMMAND_REPLY:
         reply(e);
         break;
@@ -258,47 +257,62 @@ void MovieCore::propertyChanged(quint64 id, const void *property) {
     emit stateChanged();
 }
 
+namespace {
+mpv_node textNode(const char *text) {
+    mpv_node n{};
+    n.format = MPV_FORMAT_STRING;
+    n.u.string = const_cast<char *>(text);
+    return n;
+}
+mpv_node mapNode(mpv_node_list *list) {
+    mpv_node n{};
+    n.format = MPV_FORMAT_NODE_MAP;
+    n.u.list = list;
+    return n;
+}
+}  // namespace
+
 void MovieCore::loadFile(const QString &url, std::initializer_list<LoadProperty> properties) {
     const quint64 serial = ++m_handOver & kSerialBits;
-    m_waitingUrl = url.toUtf8();
     m_loadReplyDue = true;
     m_entryId = -1;
-    m_setsLeft = 0;
+    // The options as loadfile's own, a map of texts: no value is ever parsed as a list of
+    // several, and the movie goes to the core now, not after replies at a later turn of the
+    // event loop (a Load writes its files right after handing the movie over).
+    std::vector<QByteArray> keys, values;
     for (const LoadProperty &p : properties) {
-        const QByteArray value = p.value.toUtf8();
-        if (!p.fileList) {
-            const char *text = value.constData();
-            if (m_api->set_property_async(m_mpv, kSetReply | serial, p.name, MPV_FORMAT_STRING, &text) >= 0) ++m_setsLeft;
-            continue;
-        }
-        // A list of one file, or none: an option list set as a node, so no character of the
-        // address is read as a separator.
-        mpv_node item{};
-        item.format = MPV_FORMAT_STRING;
-        item.u.string = const_cast<char *>(value.constData());
-        mpv_node_list list{p.value.isEmpty() ? 0 : 1, &item, nullptr};
-        mpv_node files{};
-        files.format = MPV_FORMAT_NODE_ARRAY;
-        files.u.list = &list;
-        if (m_api->set_property_async(m_mpv, kSetReply | serial, p.name, MPV_FORMAT_NODE, &files) >= 0) ++m_setsLeft;
+        // A file list of none is what the core holds between movies.
+        if (p.fileList && p.value.isEmpty()) continue;
+        // "-append" adds the one address whole: plain, the core would split it at each ':'.
+        keys.push_back(p.fileList ? QByteArray(p.name) + "-append" : QByteArray(p.name));
+        values.push_back(p.value.toUtf8());
     }
-    if (m_setsLeft == 0) {
-        ++m_setsLeft;
-        reply(mpv_event{MPV_EVENT_SET_PROPERTY_REPLY, 0, kSetReply | serial, nullptr});
+    std::vector<char *> keyPtrs;
+    std::vector<mpv_node> valueNodes;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPtrs.push_back(keys[i].data());
+        valueNodes.push_back(textNode(values[i].constData()));
     }
+    mpv_node_list options{int(keys.size()), valueNodes.data(), keyPtrs.data()};
+    // Named arguments: the same command in every libmpv, whatever it puts before "options".
+    const QByteArray file = url.toUtf8();
+    char *names[] = {const_cast<char *>("name"), const_cast<char *>("url"), const_cast<char *>("flags"),
+                     const_cast<char *>("options")};
+    mpv_node args[] = {textNode("loadfile"), textNode(file.constData()), textNode("replace"), mapNode(&options)};
+    mpv_node_list argList{4, args, names};
+    mpv_node commandNode = mapNode(&argList);
+    // The core copies the command before this returns.
+    if (const int error = m_api->command_node_async(m_mpv, kLoadReply | serial, &commandNode); error < 0) {
+        m_loadReplyDue = false;
+        showError(QString::fromUtf8(m_api->error_string(error)), FailureText(error));
+        return;
+    }
+    setPhase(LoadPhase::Loading);
 }
 
 void MovieCore::reply(const mpv_event &e) {
     const quint64 serial = m_handOver & kSerialBits;
     if ((e.reply_userdata & kSerialBits) != serial) return;  // a later hand-over took over
-    if (e.reply_userdata & kSetReply) {
-        if (--m_setsLeft > 0) return;
-        // Every property of the load is in: the movie goes to the core.
-        const char *args[] = {"loadfile", m_waitingUrl.constData(), "replace", nullptr};
-        m_api->command_async(m_mpv, kLoadReply | serial, args);
-        setPhase(LoadPhase::Loading);
-        return;
-    }
     if (!(e.reply_userdata & kLoadReply) || e.event_id != MPV_EVENT_COMMAND_REPLY) return;
     m_loadReplyDue = false;
     if (e.error < 0) {

@@ -136,9 +136,9 @@ protected:
     virtual void rendererArrived() {}
     virtual void opened() {}
 
-    // Hands url to the core once the properties given with it are set: they are written
-    // without holding this thread, and the core takes them in any order, so the movie goes
-    // only when the last one is done. Each property is a list of one file (or none) or text.
+    // Hands url to the core at once, in one command that carries the options the movie
+    // plays with: the core applies them as it opens the file and sets them back at its end,
+    // so no load inherits another's. Each option is a list of one file (or none) or text.
     struct LoadProperty {
         const char *name;
         QString value;
@@ -191,8 +191,6 @@ private:
     qint64 m_entryId = -1;     // playlist entry of the last load, -1 when unknown
     qint64 m_currentEntry = -1;
     quint64 m_handOver = 0;    // counts hand-overs, so a late reply of an older one is dropped
-    int m_setsLeft = 0;        // property writes of the hand-over not yet done
-    QByteArray m_waitingUrl;   // goes to the core when they are
     bool m_loadReplyDue = false;  // loadfile sent, its entry not known yet
     // One queued call at a time, however often mpv's threads call back; it takes whatever is
     // pending by then.

@@ -143,18 +143,19 @@ void MovieEngine::setNotice(const QString &text) {
 }
 
 void MovieEngine::loadIntoCore(const QString &url, const QString &soundUrl) {
-    // The sound as an external track of the movie: set for every load, so none inherits it.
+    // The sound as an external track of the movie; like every option below, it holds for
+    // this movie alone.
     m_soundUrl = soundUrl;
     const QString caption = loadCaptions();
-    // Where the movie starts: set for every load too. Opened again (another quality), it goes
-    // on from the place the old one has reached by now.
+    // Where the movie starts. Opened again (another quality), it goes on from the place the
+    // old one has reached by now.
     if (std::exchange(m_keepPlace, false)) {
         if (m_state.timePos >= 0) m_keptAt = m_state.timePos;
     } else {
         m_keptAt = -1;
     }
     const QString start = m_keptAt > 0 ? QString::number(m_keptAt, 'f', 3) : QStringLiteral("none");
-    // Turned off for the last movie, the track given now is shown all the same.
+    // Whatever the viewer turned off in the last movie, the track given now is shown.
     const QString sid = caption.isEmpty() ? QStringLiteral("no") : QStringLiteral("auto");
     loadFile(url, {{"audio-files", soundUrl, true},
                    {"sub-files", caption, true},

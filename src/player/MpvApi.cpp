@@ -29,6 +29,7 @@ bool MpvApi::Load(const char *const *names, MpvApi &out) {
                     symbol(lib, "mpv_wait_event", api.wait_event) &&
                     symbol(lib, "mpv_command_ret", api.command_ret) &&
                     symbol(lib, "mpv_command_async", api.command_async) &&
+                    symbol(lib, "mpv_command_node_async", api.command_node_async) &&
                     symbol(lib, "mpv_free_node_contents", api.free_node_contents) &&
                     symbol(lib, "mpv_get_property", api.get_property) &&
                     symbol(lib, "mpv_get_property_string", api.get_property_string) &&

@@ -17,6 +17,7 @@ struct MpvApi {
     decltype(&::mpv_wait_event) wait_event = nullptr;
     decltype(&::mpv_command_ret) command_ret = nullptr;
     decltype(&::mpv_command_async) command_async = nullptr;
+    decltype(&::mpv_command_node_async) command_node_async = nullptr;
     decltype(&::mpv_free_node_contents) free_node_contents = nullptr;
     decltype(&::mpv_get_property) get_property = nullptr;
     decltype(&::mpv_get_property_string) get_property_string = nullptr;

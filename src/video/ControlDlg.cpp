@@ -1,9 +1,12 @@
 #include "video/ControlDlg.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
+#include "platform/Background.h"
 #include "platform/LongCommand.h"
 #include "res/ProgramTexts.h"
 #include "res/SettingsFile.h"
@@ -32,6 +35,23 @@ int fetchWhileWindowsLive(const QString &videoId, QString *text, PreparedLoad *e
     *text = fetched;
     if (problem) *problem = why;
     return result;
+}
+
+// How long a Load whose title is in waits for its movie's question, asked beside the lookup.
+constexpr int kMovieAnswerWaitMs = 250;
+
+// Returns once the movie's question is answered, or after withinMs; the windows stay alive.
+void waitForMovieAnswer(const MovieQuestion &movie, int withinMs) {
+    if (movie.url.isEmpty() || movie.answer.isFinished()) return;
+    QFutureWatcher<MovieAnswer> watcher;
+    QTimer limit;
+    limit.setSingleShot(true);
+    Background::WaitLiveUntil([&](const std::function<void()> &finished) {
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, finished);
+        QObject::connect(&limit, &QTimer::timeout, finished);
+        watcher.setFuture(movie.answer);
+        limit.start(withinMs);
+    });
 }
 }  // namespace
 
@@ -136,6 +156,10 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
         // other idle time.
         LongCommand command;
         result = fetchWhileWindowsLive(id, &text, &m_prepared, &problem);
+        // The movie's answer is most often in by now; a moment more for it lets the engine hand
+        // the movie over before this Load writes its files, so it opens while they are written.
+        // It cannot open before its answer either way.
+        if (result == 0 && !LongCommand::Abandoned()) waitForMovieAnswer(movie, kMovieAnswerWaitMs);
         // The program is closing: the Load ends here, without a box nobody is left to answer.
         if (LongCommand::Abandoned()) return movie.Abandon();
     }

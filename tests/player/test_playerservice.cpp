@@ -1,6 +1,9 @@
 #include <QTemporaryDir>
 #include <QTest>
+#include <dlfcn.h>
+#include <mpv/client.h>
 
+#include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/Clip.h"
@@ -90,6 +93,35 @@ private slots:
         QVERIFY(showsMovingPicture([&d] { return d.Flash()->grabFramebuffer(); }, 0.8));
         // The load that was replaced while waiting never reached the service.
         QCOMPARE(movieRequests(kOther), 0);
+    }
+
+    // A movie whose server has answered already goes to the core within LoadMovie, so it
+    // opens while the caller goes on (a Load writes its files next), not at a later turn of
+    // the event loop: the core's playlist names it before this thread runs its loop again.
+    void answeredMovieReachesTheCoreAtOnce() {
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        MovieEngine &e = *d.Engine();
+        QTRY_VERIFY_WITH_TIMEOUT(e.HasRenderer(), 15000);
+        const QString url = MovieUrl(kOther);
+        const MovieQuestion asked = e.PrepareQuestion(url);
+        QVERIFY(!asked.url.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(asked.answer.isFinished(), 15000);
+        // libmpv's own wait for the requests handed to it, which leaves their replies unread.
+        void *lib = dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(lib);
+        const auto waitForRequests = reinterpret_cast<decltype(&::mpv_wait_async_requests)>(dlsym(lib, "mpv_wait_async_requests"));
+        QVERIFY(waitForRequests);
+        QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("0"));
+        e.LoadMovie(0, url, asked);
+        waitForRequests(e.Handle());
+        QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("1"));
+        QCOMPARE(e.PropertyText("playlist/0/filename"), url);
+        QTRY_VERIFY_WITH_TIMEOUT(e.HasVideo(), 15000);
+        QVERIFY(e.ErrorText().isEmpty());
+        dlclose(lib);
     }
 
     void unknownIdShowsTheReasonInside() {

@@ -1,8 +1,11 @@
 // The Player's edges through the bridge: a movie held back till its start time (the media
 // site's pre-roll), pictures of two heights, the real control panel and libmpv.
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 #include "service/BridgeOnSite.h"
 #include "support/Clip.h"
@@ -35,6 +38,54 @@ private slots:
                         QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                         m_media.filePath(QStringLiteral("audio.m4a"))}));
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("local.mp4")), 20));
+        QFile caption(m_media.filePath(QStringLiteral("ja.vtt")));
+        QVERIFY(caption.open(QIODevice::WriteOnly));
+        caption.write("WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n縁の字幕\n");
+    }
+
+    // What a load carries (its sound apart, the chosen caption track, its start) is in effect
+    // from the movie's first picture, in that one load: read at the first playback restart of
+    // each movie, the Load from its beginning, then another quality from the place it reached.
+    void theLoadCarriesItsSoundCaptionAndStart() {
+        BridgeOnSite s;
+        s.start(m_media, m_tools, kTitle, 0, QStringLiteral("ok"), kShape + QStringLiteral("+captions:"));
+        if (QTest::currentTestFailed()) return;
+        Panel panel("[SYSTEM]\r\nCAPTION=on:ja:made\r\n");
+        MessageBoxCatcher boxes;
+        MovieEngine &e = engineOf(panel);
+        struct FirstPicture {
+            QString soundApart, captionFile;
+            double at;
+        };
+        QList<FirstPicture> firsts;
+        int started = 0;
+        bool opened = false;
+        QObject watching;  // goes first, and its connections with it
+        connect(&e, &MovieEngine::movieStarted, &watching, [&] {
+            ++started;
+            opened = true;
+        });
+        connect(&e, &MovieEngine::playbackRestarted, &watching, [&] {
+            if (!std::exchange(opened, false)) return;
+            firsts.append({e.PropertyText("current-tracks/audio/external"), e.PropertyText("current-tracks/sub/external"),
+                           e.PropertyText("time-pos").toDouble()});
+        });
+        panel.load(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.Phase() == LoadPhase::Open && e.State().timePos > 4, 30000);
+        QCOMPARE(firsts.size(), 1);
+        QCOMPARE(firsts[0].soundApart, QStringLiteral("yes"));
+        QCOMPARE(firsts[0].captionFile, QStringLiteral("yes"));
+        QVERIFY2(firsts[0].at < 1, qPrintable(QString::number(firsts[0].at)));
+        const double stood = e.State().timePos;
+        e.SetQuality(480);
+        QTRY_COMPARE_WITH_TIMEOUT(firsts.size(), 2, 30000);
+        QCOMPARE(started, 2);
+        QCOMPARE(firsts[1].soundApart, QStringLiteral("yes"));
+        QCOMPARE(firsts[1].captionFile, QStringLiteral("yes"));
+        QVERIFY2(firsts[1].at >= stood - 0.5, qPrintable(QStringLiteral("%1 < %2").arg(firsts[1].at).arg(stood)));
+        QVERIFY2(s.site->count(QStringLiteral("/video480.mp4 ")) > 0 && s.site->count(QStringLiteral("/ja.vtt")) > 0,
+                 qPrintable(s.siteLog()));
+        QCOMPARE(boxes.take(), QStringList());
     }
 
     // A quality kept in Zembrin.ini holds for a movie that counted down first: the picture asked
