@@ -10,6 +10,8 @@
 // after its movie opened): the first of a pair a cold Load at quality TO ("COLD <id> <ms>"), the
 // second loaded at FROM and, once it plays, switched to TO ("SWITCH <id> <ms> <from-s> <to-s>",
 // the places before and after); the first pair is a warm-up.
+// BENCH_PLAY_MS=N: each movie plays N ms after it started, then its frames dropped are printed
+// ("DROPS <id> <frame-drop-count> <decoder-frame-drop-count> <vd-lavc-threads> <time-pos>").
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -121,6 +123,14 @@ int main(int argc, char **argv) {
             printLoad(ids[i], t1 - t0);
             // The wall clock at Load, to set beside the start time a host reports.
             std::printf("AT %s %.3f\n", qPrintable(ids[i]), wall.tv_sec + wall.tv_nsec / 1e9);
+        }
+        if (const int playMs = qEnvironmentVariableIntValue("BENCH_PLAY_MS"); playMs > 0) {
+            MovieEngine &e = flash->Engine();
+            idle(playMs);
+            std::printf("DROPS %s %s %s %s %.2f\n", qPrintable(ids[i]), qPrintable(e.PropertyText("frame-drop-count")),
+                        qPrintable(e.PropertyText("decoder-frame-drop-count")),
+                        qPrintable(e.PropertyText("vd-lavc-threads")), e.State().timePos);
+            std::fflush(stdout);
         }
         if (seekTo > 0) {
             MovieEngine &e = flash->Engine();

@@ -1,11 +1,18 @@
 #include "player/CoreOptions.h"
 
 #include <QColor>
+#include <QThread>
+#include <algorithm>
 
 #include "player/InitialProperties.h"
 
 QList<QPair<QByteArray, QByteArray>> ReadAheadOptions() {
     return {{"cache", "yes"}, {"cache-secs", "30"}, {"demuxer-max-bytes", "12MiB"}, {"demuxer-max-back-bytes", "4MiB"}};
+}
+
+int DecoderThreads(int cores) {
+    const int wanted = cores > 1 ? cores + 1 : 1;
+    return std::min(wanted, kMaxDecoderThreads);
 }
 
 namespace {
@@ -34,6 +41,8 @@ QList<QPair<QByteArray, QByteArray>> CoreOptions(const MovieSettings &settings, 
     };
     if (start.noSound) o.append(Option("ao", "null"));
     o.append(ReadAheadOptions());
+    // The cores this process may use (its affinity), as libavcodec would count them.
+    o.append(Option("vd-lavc-threads", QByteArray::number(DecoderThreads(QThread::idealThreadCount()))));
     // Hand a frame over when it is due, not up to 50 ms early: an early frame makes the render
     // call on the GUI thread block until it is due, and a load then waits for the GUI thread.
     o.append(Option("video-timing-offset", "0"));

@@ -13,6 +13,13 @@ struct MovieSettings;
 // bench reads this one line to give mpv the same.
 QList<QPair<QByteArray, QByteArray>> ReadAheadOptions();
 
+// libavcodec's decoding threads for a process that may run on `cores` cores: mpv's own choice
+// (one a core and one more, a single one on one core) up to kMaxDecoderThreads. Each frame
+// thread holds a decoding context and frames of its own (some 4 MiB at 720p), so without the
+// cap the memory grew with the machine's cores, 16 threads on a 15-core machine.
+inline constexpr int kMaxDecoderThreads = 4;
+int DecoderThreads(int cores);
+
 struct CoreStart {
     bool paused = false;
     bool loop = true;

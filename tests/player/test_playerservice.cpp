@@ -1,8 +1,11 @@
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <dlfcn.h>
 #include <mpv/client.h>
+#include <sched.h>
 
+#include "player/CoreOptions.h"
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
@@ -12,6 +15,31 @@
 namespace {
 const QString kId = QStringLiteral("AbCdEfGhIjK");
 const QString kOther = QStringLiteral("ZyXwVuTsRqP");
+
+// The calling thread's cores, which the threads it starts (libmpv's core, then libavcodec's
+// decoders) inherit; restored when it goes.
+class CoresOfThisThread {
+    cpu_set_t m_before;
+
+public:
+    explicit CoresOfThisThread(int count) {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &m_before)) CPU_SET(cpu, &some), ++taken;
+        sched_setaffinity(0, sizeof some, &some);
+    }
+    ~CoresOfThisThread() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    CoresOfThisThread(const CoresOfThisThread &) = delete;
+    CoresOfThisThread &operator=(const CoresOfThisThread &) = delete;
+};
+
+int coresNow() {
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
 
 }  // namespace
 
@@ -93,6 +121,48 @@ private slots:
         QVERIFY(showsMovingPicture([&d] { return d.Flash()->grabFramebuffer(); }, 0.8));
         // The load that was replaced while waiting never reached the service.
         QCOMPARE(movieRequests(kOther), 0);
+    }
+
+    // mpv's own count of decoding threads (a core each and one more) up to four, so the memory
+    // of a long HD stream does not grow with the machine's cores.
+    void decoderThreadsForTheCores_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("two") << 2 << 3;
+        QTest::newRow("three") << 3 << 4;
+        QTest::newRow("fifteen") << 15 << 4;
+        QTest::newRow("sixty-four") << 64 << 4;
+    }
+    void decoderThreadsForTheCores() {
+        QFETCH(int, cores);
+        QFETCH(int, threads);
+        QCOMPARE(DecoderThreads(cores), threads);
+    }
+
+    // The count reaches the core that plays, from the cores the program may run on.
+    void decoderThreadsReachTheCore_data() {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("threads");
+        const int all = coresNow();
+        QTest::newRow("one core") << 1 << 1;
+        if (all >= 2) QTest::newRow("two cores") << 2 << 3;
+        QTest::newRow("every core") << all << std::min(all > 1 ? all + 1 : 1, 4);
+    }
+    void decoderThreadsReachTheCore() {
+        QFETCH(int, cores);
+        QFETCH(int, threads);
+        CoresOfThisThread only(cores);
+        QCOMPARE(coresNow(), cores);
+        CPlayerDlg d;
+        d.Create(nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        MovieEngine &e = d.Flash()->Engine();
+        d.PlayVideo(kId);
+        QTRY_VERIFY_WITH_TIMEOUT(e.HasVideo(), 15000);
+        QCOMPARE(e.PropertyText("vd-lavc-threads"), QString::number(threads));
+        QTRY_VERIFY_WITH_TIMEOUT(e.State().timePos > 0.5, 10000);
     }
 
     // A movie whose server has answered already goes to the core within LoadMovie, so it
