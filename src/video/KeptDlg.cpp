@@ -1,10 +1,9 @@
 #include "video/KeptDlg.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -36,8 +35,7 @@ bool CKeptDlg::OnInitDialog() {
     m_listCtrl->setColumnWidth(QualityColumn, 44);
     m_listCtrl->setAllColumnsShowFocus(true);
     m_listCtrl->setRootIsDecorated(false);
-    m_listCtrl->viewport()->installEventFilter(this);
-    m_listCtrl->installEventFilter(this);
+    WatchList(m_listCtrl, {.play = [this] { OnPlay(); }, .remove = [this] { OnDelete(); }});
 
     connect(Item<QPushButton>(IDC_KEPTPLAY), &QPushButton::clicked, this, &CKeptDlg::OnPlay);
     connect(Item<QPushButton>(IDC_KEPTDELETE), &QPushButton::clicked, this, &CKeptDlg::OnDelete);
@@ -169,22 +167,6 @@ void CKeptDlg::OnDelete() {
 
 void CKeptDlg::OnOK() {
     if (focusWidget() == m_listCtrl) OnPlay();
-}
-
-bool CKeptDlg::eventFilter(QObject *watched, QEvent *e) {
-    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
-        return true;
-    }
-    if (m_listCtrl && watched == m_listCtrl && e->type() == QEvent::KeyPress) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            OnDelete();
-            return true;
-        }
-    }
-    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CKeptDlg::DestroyWindow() {

@@ -44,7 +44,6 @@ public slots:
 protected:
     bool OnInitDialog() override;
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void shown(const KeptListing &listing);
