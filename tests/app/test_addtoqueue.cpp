@@ -17,10 +17,9 @@
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
+#include "support/StandInBridge.h"
 #include "support/TestFiles.h"
 #include "video/VideoSearch.h"
 
@@ -78,20 +77,11 @@ class TestAddToQueue : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media, m_tools;
-    std::unique_ptr<MediaSite> m_site;
-    std::unique_ptr<LocalService> m_bridge;
+    StandInBridge m_stand;
 
 private slots:
     void initTestCase() {
-        m_site = std::make_unique<MediaSite>(m_media.path(), 0, QStringLiteral("ok"));
-        QVERIFY(m_site->port);
-        const QString resolver = MediaSite::writeSearchResolver(m_tools.filePath(QStringLiteral("resolver")), m_site->origin(),
-                                                                m_tools.filePath(QStringLiteral("argv.log")),
-                                                                QStringLiteral("再生テスト"));
-        m_bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
-        QVERIFY2(m_bridge->isRunning(), qPrintable(m_bridge->errorString()));
-        m_bridge->useAsOrigins();
+        m_stand.start(m_media.path(), m_tools.path(), StandInBridge::Searches, QStringLiteral("再生テスト"));
     }
 
     void aSearchResultByItsKey() {
@@ -100,7 +90,7 @@ private slots:
         QVERIFY(m.find(QStringLiteral("cats")));
         QCOMPARE(m.search().m_listCtrl->topLevelItemCount(), 20);
         QVERIFY(offered(m.search().m_listCtrl));
-        const int feeds = m_bridge->settledCount(QStringLiteral("GET /feeds/"));
+        const int feeds = m_stand.bridge->settledCount(QStringLiteral("GET /feeds/"));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 3));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 1));
         QCOMPARE(m.queue().Queue().size(), 2);
@@ -110,7 +100,7 @@ private slots:
         QCOMPARE(m.queued(2), (QStringList{DurationText(188), DurationText(66)}));
         QVERIFY(m.queue().isVisible());
         QCOMPARE(m.queue().Queue().Current(), -1);  // queued, not played
-        QCOMPARE(m_bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
+        QCOMPARE(m_stand.bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
         QCOMPARE(GetPrivateProfileString(u"ITEM1", u"ID", QString(), 260, m.queueFile()), QStringLiteral("Found000001"));
         QCOMPARE(boxes.take(), QStringList());
     }
@@ -122,13 +112,13 @@ private slots:
         QCOMPARE(m.history().m_items.size(), 2);
         QVERIFY(offered(m.history().m_listCtrl));
         m.history().BringToFront();
-        const int feeds = m_bridge->settledCount(QStringLiteral("GET /feeds/"));
+        const int feeds = m_stand.bridge->settledCount(QStringLiteral("GET /feeds/"));
         QVERIFY(Main::insertOn(m.history().m_listCtrl, 1));
         QVERIFY(Main::insertOn(m.history().m_listCtrl, 0));
         QCOMPARE(m.queued(1), (QStringList{QStringLiteral("古い曲"), QStringLiteral("新しい & 曲")}));
         QCOMPARE(m.queue().Queue().Entries().at(1).id, QStringLiteral("HistNewest1"));
         QCOMPARE(m.queue().Queue().Entries().at(1).duration, -1);
-        QCOMPARE(m_bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
+        QCOMPARE(m_stand.bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 2);
     }
 
