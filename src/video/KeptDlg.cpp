@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "platform/MessageBox.h"
+#include "res/Endpoints.h"
 #include "res/ProgramTexts.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
@@ -66,7 +67,7 @@ void CKeptDlg::Refresh() {
     }
     m_reading = true;
     const StopFlag stop = m_stop;
-    Background::WhenDone(this, Background::Run([stop] { return FetchKeptVideos(stop); }),
+    Background::WhenDone(this, Background::Run([stop] { return FetchKeptVideos(FeedOrigin(), stop); }),
                          [this](const KeptListing &listing) { shown(listing); });
 }
 

@@ -36,11 +36,11 @@ bool knownState(const QString &s) {
 }
 }  // namespace
 
-KeptListing FetchKeptVideos(const StopFlag &stop) {
+KeptListing FetchKeptVideos(const QString &origin, const StopFlag &stop) {
     KeptListing listing;
     if (stop.Stopped()) return listing;
     QByteArray body;
-    const HttpResult r = HttpGet((FeedOrigin() + QString::fromLatin1(wire::kKeptRoute)).toUtf8(), optionsFor(stop),
+    const HttpResult r = HttpGet((origin + QString::fromLatin1(wire::kKeptRoute)).toUtf8(), optionsFor(stop),
                                  [&body](const char *d, std::size_t n) {
                                      body.append(d, qsizetype(n));
                                      return true;

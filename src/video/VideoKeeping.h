@@ -3,8 +3,8 @@
 // playing), the history window and the search window goes through here to the service; each
 // state comes back in the background and shows in the Player's menu, for the video playing,
 // and on its history row. A keep under way is asked about again every second until it ends;
-// the history's videos are asked about once, when the window first shows. Owned by the control
-// panel, which owns both windows.
+// the history's videos are read from the service's listing of kept videos (one GET /kept)
+// when the window first shows. Owned by the control panel, which owns both windows.
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -12,6 +12,7 @@
 
 #include "platform/Background.h"
 #include "video/KeepRequests.h"
+#include "video/KeptVideos.h"
 
 class CHistoryDlg;
 class CPlayerDlg;
@@ -37,6 +38,8 @@ public:
 
 signals:
     void stateChanged(const QString &id);
+    // Each listing of kept videos read.
+    void listingRead(const KeptListing &listing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -46,6 +49,8 @@ private:
     void take(const QString &id, const KeepState &s, bool afterFailure);
     void show(const QString &id);
     void poll();
+    void list();
+    void listed(const KeptListing &listing);
     int captionInUse() const;
 
     CPlayerDlg &m_player;
@@ -57,4 +62,5 @@ private:
     StopFlag m_stop;
     bool m_ended = false;
     bool m_historyAsked = false;  // the history's videos, once
+    bool m_listing = false;       // a listing under way
 };

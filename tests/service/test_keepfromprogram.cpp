@@ -159,12 +159,17 @@ private slots:
             l.panel.close();
             QVERIFY(QFile::copy(l.panel.historyFile(), folder.filePath(QStringLiteral("History.ini"))));
         }
+        const int asked = s.bridge->settledCount(QStringLiteral("GET /keep/"));
+        const int listed = s.bridge->settledCount(QStringLiteral("GET /kept"));
         Panel again(QByteArray(), folder.path());
         QCOMPARE(again.rows()->topLevelItemCount(), 1);
         again.dlg.OnHistory();
         QTRY_COMPARE_WITH_TIMEOUT(again.rows()->topLevelItem(0)->text(2), kKept, 20000);
         QVERIFY(!again.rows()->topLevelItem(0)->icon(0).isNull());
         QCOMPARE(again.rows()->topLevelItem(0)->text(0), kId);
+        // Read from the one listing of every kept video, not asked row by row.
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /keep/")), asked);
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /kept")), listed + 1);
     }
 
     // Why a keep stopped, or was never begun, in Japanese; 保存 offered again where it may pass.
@@ -210,6 +215,12 @@ private slots:
         p.dlg.KeepVideo(kId);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(p, kId), text, 60000);
         QCOMPARE(KeepOffered(p.dlg.Keeping()->StateOf(kId)), offered);
+        // The listing of kept videos, read when the history first shows, does not say why a
+        // keep stopped: what the keep route told stands.
+        QSignalSpy listed(p.dlg.Keeping(), &VideoKeeping::listingRead);
+        p.dlg.OnHistory();
+        QVERIFY(listed.wait(20000));
+        QCOMPARE(stateOf(p, kId), text);
     }
 
     // The search window's 保存 of a row, on a service that keeps nothing (catalog mode): its
