@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "platform/MessageBox.h"
@@ -13,6 +12,7 @@
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "video/ControlDlg.h"
+#include "video/VideoKeeping.h"
 
 namespace {
 enum Column { TitleColumn, SizeColumn, DateColumn, QualityColumn };
@@ -42,10 +42,11 @@ bool CKeptDlg::OnInitDialog() {
     connect(Item<QPushButton>(IDC_KEPTDELETE), &QPushButton::clicked, this, &CKeptDlg::OnDelete);
     connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CKeptDlg::OnClose);
 
-    m_poll = new QTimer(this);
-    m_poll->setSingleShot(true);
-    m_poll->setInterval(kPollMs);
-    connect(m_poll, &QTimer::timeout, this, &CKeptDlg::Refresh);
+    // The panel's poll reads the listing while a keep goes on: shown here while the window is.
+    if (VideoKeeping *k = keeping())
+        connect(k, &VideoKeeping::listingRead, this, [this](const KeptListing &listing) {
+            if (isVisible() && !m_reading) showListing(listing);
+        });
     setSpace(QString());
     return true;
 }
@@ -58,6 +59,17 @@ void CKeptDlg::Open() {
 void CKeptDlg::showEvent(QShowEvent *e) {
     ModelessWindow::showEvent(e);
     if (!e->spontaneous()) Refresh();
+}
+
+void CKeptDlg::hideEvent(QHideEvent *e) {
+    ModelessWindow::hideEvent(e);
+    follow(false);
+}
+
+VideoKeeping *CKeptDlg::keeping() const { return m_pControl ? m_pControl->Keeping() : nullptr; }
+
+void CKeptDlg::follow(bool on) {
+    if (VideoKeeping *k = keeping()) k->FollowListing(on);
 }
 
 void CKeptDlg::Refresh() {
@@ -73,6 +85,14 @@ void CKeptDlg::Refresh() {
 
 void CKeptDlg::shown(const KeptListing &listing) {
     m_reading = false;
+    showListing(listing);
+    if (m_again) {
+        m_again = false;
+        Refresh();
+    }
+}
+
+void CKeptDlg::showListing(const KeptListing &listing) {
     const int row = selectedRow();
     const QString selected = row >= 0 ? m_rows[row].id : QString();
     if (listing.result == 0) {
@@ -84,12 +104,7 @@ void CKeptDlg::shown(const KeptListing &listing) {
     showRows(selected);
     bool underWay = false;
     for (const KeptRow &r : m_rows) underWay = underWay || r.UnderWay();
-    if (m_again) {
-        m_again = false;
-        Refresh();
-    } else if (underWay && isVisible()) {
-        m_poll->start();
-    }
+    follow(underWay && isVisible());
     emit rowsShown();
 }
 
@@ -172,6 +187,6 @@ void CKeptDlg::OnOK() {
 
 bool CKeptDlg::DestroyWindow() {
     m_stop.Stop();
-    m_poll->stop();
+    follow(false);
     return ModelessWindow::DestroyWindow();
 }

@@ -121,14 +121,16 @@ void VideoKeeping::show(const QString &id) {
 }
 
 void VideoKeeping::poll() {
-    bool going = false;
-    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-        if (!KeepGoesOn(it.value())) continue;
-        going = true;
-        ask(it.key());
-    }
+    bool going = m_following;
+    for (auto it = m_states.cbegin(); it != m_states.cend() && !going; ++it) going = KeepGoesOn(it.value());
     // Nothing under way: no more questions until the next keep.
     if (!going) m_poll->stop();
+    else list();
+}
+
+void VideoKeeping::FollowListing(bool on) {
+    m_following = on && !m_ended;
+    if (m_following && !m_poll->isActive()) m_poll->start();
 }
 
 void VideoKeeping::list() {

@@ -127,6 +127,10 @@ private slots:
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), kKept);
         // Done: no more questions.
         QTRY_VERIFY_WITH_TIMEOUT(!l.panel.dlg.Keeping()->Polling(), 10000);
+        // Followed by the listing, one a tick, not by the keep route: it was asked only when the
+        // video started playing.
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /keep/")), 1);
+        QVERIFY2(s.bridge->settledCount(QStringLiteral("GET /kept")) > 1, qPrintable(s.bridgeLog()));
         QCOMPARE(readAll(store.filePath(kId + QStringLiteral(".video"))), readAll(m_media.filePath(QStringLiteral("video.mp4"))));
         QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
 
