@@ -91,9 +91,7 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         QVERIFY(MakeApartMedia(m_media.path(), 10));
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 6));
-        for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
-            QVERIFY(writeFile(m_media.filePath(QString::fromLatin1(name) + QStringLiteral(".vtt")),
-                              "WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n" + QByteArray(name) + " の字幕\n"));
+        QVERIFY(WriteCaptionTracks(m_media.path()));
     }
 
     // 保存 in the Player's menu keeps the video playing with the caption in use; the menu tells
