@@ -17,6 +17,7 @@
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
+#include "support/MainFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
 #include "support/StandInBridge.h"
@@ -26,28 +27,13 @@
 namespace {
 const QString kMenuText = QStringLiteral("キューに追加(&Q)");
 
-struct Main {
-    QTemporaryDir dir;
-    CZembrinDlg dlg;
+struct Main : MainWindow {
     // history: a History.ini the program finds at its start.
-    explicit Main(const QByteArray &history = QByteArray()) {
-        GetAppContext().CurrentDir = dir.path();
-        if (!history.isNull()) writeFile(dir.filePath(QStringLiteral("History.ini")), history);
-        dlg.Create();
-    }
-    ~Main() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
+    explicit Main(const QByteArray &history = QByteArray()) : MainWindow(QString(), history) {}
     CQueueDlg &queue() { return dlg.m_queueDlg; }
     CSearchDlg &search() { return dlg.m_searchDlg; }
     CHistoryDlg &history() { return PanelParts::history(dlg.m_controlDlg); }
-    QString queueFile() const { return dir.filePath(QStringLiteral("Queue.ini")); }
-    bool find(const QString &words) {
-        search().Open();
-        search().Item<QLineEdit>(IDC_SEARCHWORDS)->setText(words);
-        QTest::mouseClick(search().Item<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-        return QTest::qWaitFor([this] { return !search().Searching(); }, 15000);
-    }
+    QString queueFile() const { return file(QStringLiteral("Queue.ini")); }
     // Row row of list chosen, the list with the focus in its active window, then Insert.
     static bool insertOn(QTreeWidget *list, int row) {
         list->window()->activateWindow();
@@ -141,7 +127,7 @@ private slots:
     // Told once a run; every entry stays in the queue and goes into the file once it can.
     void aQueueFileThatCannotBeWrittenIsToldOnce() {
         Main m;
-        QVERIFY(QDir(m.dir.path()).mkdir(QStringLiteral("Queue.ini")));  // a folder in its place
+        QVERIFY(QDir(m.dir).mkdir(QStringLiteral("Queue.ini")));  // a folder in its place
         MessageBoxCatcher boxes;
         QVERIFY(m.find(QStringLiteral("dogs")));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 0));
@@ -150,7 +136,7 @@ private slots:
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 2));
         QCOMPARE(m.queue().Queue().size(), 2);
         QCOMPARE(boxes.take(), QStringList());
-        QVERIFY(QDir(m.dir.path()).rmdir(QStringLiteral("Queue.ini")));
+        QVERIFY(QDir(m.dir).rmdir(QStringLiteral("Queue.ini")));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 4));
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 3);
         QCOMPARE(GetPrivateProfileString(u"ITEM0", u"ID", QString(), 260, m.queueFile()), QStringLiteral("Found000000"));
