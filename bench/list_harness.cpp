@@ -6,47 +6,20 @@
 // BENCH_SINGLE_FIRST=1: ID before the list.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <clocale>
 
-#include "LoadTiming.h"
+#include "HarnessSetup.h"
 #include "app/ZembrinDlg.h"
-#include "platform/AppContext.h"
-#include "player/MovieEngine.h"
 #include "res/Resource.h"
-
-namespace {
-qint64 toPicture(MovieEngine &e, const std::function<void()> &start) {
-    bool opened = false;
-    auto c = QObject::connect(&e, &MovieEngine::movieStarted, [&opened] { opened = true; });
-    QEventLoop loop;
-    qint64 stamp = 0;
-    auto r = QObject::connect(&e, &MovieEngine::playbackRestarted, &loop, [&] {
-        if (!opened) return;
-        stamp = monotonicNs();
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    const qint64 t0 = monotonicNs();
-    start();
-    if (!stamp) loop.exec();
-    QObject::disconnect(c);
-    QObject::disconnect(r);
-    return stamp ? stamp - t0 : 0;
-}
-}  // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    const HarnessSetUp setUp;
     const QStringList args = loadIds();
     if (args.size() != 3) qFatal("usage: list_harness WARMUP LISTLINK ID");
-    QTemporaryDir dir;
-    GetAppContext().CurrentDir = dir.path();
     CZembrinDlg dlg;
     dlg.Create();
     MovieEngine *engine = dlg.m_controlDlg.Engine();
-    if (!engine || !waitFor([&] { return engine->HasRenderer(); }, 10000)) qFatal("no render context");
+    waitForRenderer(engine);
     auto *box = dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID);
     auto load = [&](const QString &typed) {
         box->setText(typed);

@@ -15,39 +15,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <clocale>
-#include <functional>
 
-#include "LoadTiming.h"
-#include "platform/AppContext.h"
-#include "player/MovieEngine.h"
+#include "HarnessSetup.h"
 #include "player/Shockwaveflash1.h"
 #include "video/ControlDlg.h"
 #include "res/Resource.h"
 
 namespace {
-// From start() to the first picture of the movie it opens: libmpv's playback-restart once the
-// movie has started (the one after its opening seek); 0 on time-out.
-qint64 toPicture(MovieEngine &e, const std::function<void()> &start) {
-    bool opened = false;
-    auto c = QObject::connect(&e, &MovieEngine::movieStarted, [&opened] { opened = true; });
-    QEventLoop loop;
-    qint64 stamp = 0;
-    auto r = QObject::connect(&e, &MovieEngine::playbackRestarted, &loop, [&] {
-        if (!opened) return;
-        stamp = monotonicNs();
-        loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    const qint64 t0 = monotonicNs();
-    start();
-    loop.exec();
-    QObject::disconnect(c);
-    QObject::disconnect(r);
-    return stamp ? stamp - t0 : 0;
-}
-
 void qualitySwitch(CControlDlg &control, QLineEdit *box, MovieEngine &e, const QStringList &ids, int from, int to) {
     for (int i = 0; i + 1 < ids.size(); i += 2) {
         idle(300);
@@ -73,9 +47,7 @@ void qualitySwitch(CControlDlg &control, QLineEdit *box, MovieEngine &e, const Q
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir dir;
-    GetAppContext().CurrentDir = dir.path();  // settings and history files go here
+    const HarnessSetUp setUp;
 
     QWidget host;
     CControlDlg control;
@@ -83,7 +55,7 @@ int main(int argc, char **argv) {
     control.show();
     host.show();
     CShockwaveflash1 *flash = static_cast<CPlayerDlg *>(control.PlayerWindow())->Flash();
-    if (!flash || !waitFor([&] { return flash->Engine().HasRenderer(); }, 10000)) qFatal("no render context");
+    waitForRenderer(flash ? &flash->Engine() : nullptr);
     std::printf("PLAYER %d %d\n", flash->width(), flash->height());
 
     auto *box = control.Item<QLineEdit>(IDC_VIDEOID);

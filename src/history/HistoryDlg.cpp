@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -45,8 +44,8 @@ bool CHistoryDlg::OnInitDialog() {
         const HistoryItem &item = m_items.at(m_selectionMark);
         emit addToQueueRequested(item.VideoID, DecodeCharacterReferences(item.Title));
     });
-    // Double-clicks on empty space count too, so watch the viewport rather than the items.
-    m_listCtrl->viewport()->installEventFilter(this);
+    // Double-clicks on empty space count too (OnPlay asks for a row).
+    WatchList(m_listCtrl, {.play = [this] { OnListDblClk(); }, .playOnEmptySpace = true});
 
     LoadHistory();
 
@@ -196,15 +195,6 @@ void CHistoryDlg::OnGetTitles() {
     RefreshHistoryList();
     // When the program is closing, its last save follows at once.
     if (changed && !LongCommand::Abandoned()) saveAsYouGo();
-}
-
-bool CHistoryDlg::eventFilter(QObject *watched, QEvent *e) {
-    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        OnListDblClk();
-        return true;
-    }
-    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CHistoryDlg::DestroyWindow() {

@@ -60,7 +60,6 @@ signals:
 
 protected:
     bool OnInitDialog() override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void OnListDblClk();

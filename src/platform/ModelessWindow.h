@@ -8,7 +8,14 @@
 //   Esc                 OnCancel: hides unless overridden
 //   Enter               presses the focused push button; anywhere else it is OnOK, which
 //                       hides unless overridden, as a modeless dialog's OK does
+#include <QPointer>
+
+#include <functional>
+
 #include "platform/DialogWindow.h"
+
+class QAbstractItemView;
+class QKeyEvent;
 
 // Shows window (any window, not only these) if hidden or minimized, raises it and asks for
 // the focus.
@@ -28,7 +35,23 @@ public slots:
     virtual void OnClose();
 
 protected:
+    // What a window of rows does with its list's own mouse and keys. Each may be left unset.
+    struct ListActions {
+        std::function<void()> play = {};                   // a left double-click on a row
+        bool playOnEmptySpace = false;                      // ... or anywhere in the list
+        std::function<void()> remove = {};                 // Delete, without modifiers
+        std::function<bool(const QKeyEvent &)> keys = {};  // the list's other keys; true: taken
+    };
+    // Watches list (once created) for its actions. A left double-click is always taken, so
+    // it never starts an edit or expands a row.
+    void WatchList(QAbstractItemView *list, ListActions actions);
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
     void reject() override;
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QPointer<QAbstractItemView> m_list;
+    ListActions m_listActions;
 };

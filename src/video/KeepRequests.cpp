@@ -8,7 +8,7 @@
 #include "res/Endpoints.h"
 #include "res/SignInRequests.h"
 #include "video/LoadProblem.h"
-#include "video/TitleLookup.h"
+#include "video/ServiceGet.h"
 #include "wire/Wire.h"
 
 namespace {
@@ -20,13 +20,8 @@ KeepState ask(const QString &id, bool start, int cap, int caption, const StopFla
         path = QString::fromStdString(wire::WithHeightCap(path.toStdString(), cap));
         if (caption >= 0) path = QString::fromStdString(wire::WithParam(path.toStdString(), wire::kCaptionParam, std::to_string(caption)));
     }
-    const LookupOptions &lookup = GetLookupOptions();
-    HttpOptions options;
-    options.connectTimeoutMs = lookup.connectTimeoutMs;
-    options.timeoutMs = lookup.timeoutMs;
-    options.maxBodyBytes = kMaxAnswerBytes;
+    HttpOptions options = ServiceOptions(kMaxAnswerBytes, stop);
     options.post = start;
-    options.abortRequested = [stop] { return stop.Stopped(); };
     options.captureHeaders = {wire::kKeepHeader, wire::kProblemHeader};
     const HttpResult r = HttpGet(WithSignIn(path).toUtf8(), options, [](const char *, std::size_t) { return true; });
     KeepState s;

@@ -1,18 +1,18 @@
 #include "video/KeptDlg.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 #include "platform/MessageBox.h"
+#include "res/Endpoints.h"
 #include "res/ProgramTexts.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 #include "video/ControlDlg.h"
+#include "video/VideoKeeping.h"
 
 namespace {
 enum Column { TitleColumn, SizeColumn, DateColumn, QualityColumn };
@@ -36,17 +36,17 @@ bool CKeptDlg::OnInitDialog() {
     m_listCtrl->setColumnWidth(QualityColumn, 44);
     m_listCtrl->setAllColumnsShowFocus(true);
     m_listCtrl->setRootIsDecorated(false);
-    m_listCtrl->viewport()->installEventFilter(this);
-    m_listCtrl->installEventFilter(this);
+    WatchList(m_listCtrl, {.play = [this] { OnPlay(); }, .remove = [this] { OnDelete(); }});
 
     connect(Item<QPushButton>(IDC_KEPTPLAY), &QPushButton::clicked, this, &CKeptDlg::OnPlay);
     connect(Item<QPushButton>(IDC_KEPTDELETE), &QPushButton::clicked, this, &CKeptDlg::OnDelete);
     connect(Item<QPushButton>(IDCANCEL), &QPushButton::clicked, this, &CKeptDlg::OnClose);
 
-    m_poll = new QTimer(this);
-    m_poll->setSingleShot(true);
-    m_poll->setInterval(kPollMs);
-    connect(m_poll, &QTimer::timeout, this, &CKeptDlg::Refresh);
+    // The panel's poll reads the listing while a keep goes on: shown here while the window is.
+    if (VideoKeeping *k = keeping())
+        connect(k, &VideoKeeping::listingRead, this, [this](const KeptListing &listing) {
+            if (isVisible() && !m_reading) showListing(listing);
+        });
     setSpace(QString());
     return true;
 }
@@ -61,6 +61,17 @@ void CKeptDlg::showEvent(QShowEvent *e) {
     if (!e->spontaneous()) Refresh();
 }
 
+void CKeptDlg::hideEvent(QHideEvent *e) {
+    ModelessWindow::hideEvent(e);
+    follow(false);
+}
+
+VideoKeeping *CKeptDlg::keeping() const { return m_pControl ? m_pControl->Keeping() : nullptr; }
+
+void CKeptDlg::follow(bool on) {
+    if (VideoKeeping *k = keeping()) k->FollowListing(on);
+}
+
 void CKeptDlg::Refresh() {
     if (m_reading) {
         m_again = true;
@@ -68,12 +79,20 @@ void CKeptDlg::Refresh() {
     }
     m_reading = true;
     const StopFlag stop = m_stop;
-    Background::WhenDone(this, Background::Run([stop] { return FetchKeptVideos(stop); }),
+    Background::WhenDone(this, Background::Run([stop] { return FetchKeptVideos(FeedOrigin(), stop); }),
                          [this](const KeptListing &listing) { shown(listing); });
 }
 
 void CKeptDlg::shown(const KeptListing &listing) {
     m_reading = false;
+    showListing(listing);
+    if (m_again) {
+        m_again = false;
+        Refresh();
+    }
+}
+
+void CKeptDlg::showListing(const KeptListing &listing) {
     const int row = selectedRow();
     const QString selected = row >= 0 ? m_rows[row].id : QString();
     if (listing.result == 0) {
@@ -85,12 +104,7 @@ void CKeptDlg::shown(const KeptListing &listing) {
     showRows(selected);
     bool underWay = false;
     for (const KeptRow &r : m_rows) underWay = underWay || r.UnderWay();
-    if (m_again) {
-        m_again = false;
-        Refresh();
-    } else if (underWay && isVisible()) {
-        m_poll->start();
-    }
+    follow(underWay && isVisible());
     emit rowsShown();
 }
 
@@ -171,24 +185,8 @@ void CKeptDlg::OnOK() {
     if (focusWidget() == m_listCtrl) OnPlay();
 }
 
-bool CKeptDlg::eventFilter(QObject *watched, QEvent *e) {
-    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
-        return true;
-    }
-    if (m_listCtrl && watched == m_listCtrl && e->type() == QEvent::KeyPress) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            OnDelete();
-            return true;
-        }
-    }
-    return ModelessWindow::eventFilter(watched, e);
-}
-
 bool CKeptDlg::DestroyWindow() {
     m_stop.Stop();
-    m_poll->stop();
+    follow(false);
     return ModelessWindow::DestroyWindow();
 }

@@ -3,21 +3,20 @@
 // date it was kept (or how far its keep has got) and its quality; 再生 plays one from the
 // store, 削除 asks first and frees its files; the store's total and the disk's free space
 // below. Owned by the main window; closing it only hides it (ModelessWindow). The listing is
-// read again each time the window is shown, and every kPollMs while a keep is under way.
+// read again each time the window is shown; while it shows a keep under way, it follows the
+// control panel's poll of the same listing (VideoKeeping::FollowListing).
 #include "platform/Background.h"
 #include "platform/ModelessWindow.h"
 #include "video/KeptVideos.h"
 
 class CControlDlg;
 class QLabel;
-class QTimer;
+class VideoKeeping;
 class QTreeWidget;
 
 class CKeptDlg : public ModelessWindow {
     Q_OBJECT
 public:
-    static constexpr int kPollMs = 1500;
-
     CKeptDlg();
 
     CControlDlg *m_pControl = nullptr;  // plays through its LoadFound; set before Create
@@ -44,17 +43,19 @@ public slots:
 protected:
     bool OnInitDialog() override;
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void shown(const KeptListing &listing);
+    void showListing(const KeptListing &listing);
+    VideoKeeping *keeping() const;
+    void follow(bool on);
     void showRows(const QString &select);
     int selectedRow() const;
     void setSpace(const QString &text);
 
     QList<KeptRow> m_rows;
     QLabel *m_space = nullptr;
-    QTimer *m_poll = nullptr;
     StopFlag m_stop;
     bool m_reading = false;
     bool m_again = false;

@@ -8,21 +8,11 @@
 #include "platform/Http.h"
 #include "res/Endpoints.h"
 #include "video/PlayQueue.h"
-#include "video/TitleLookup.h"
+#include "video/ServiceGet.h"
 #include "wire/Wire.h"
 
 namespace {
 constexpr qint64 kMaxAnswerBytes = 4 << 20;
-
-HttpOptions optionsFor(const StopFlag &stop) {
-    const LookupOptions &lookup = GetLookupOptions();
-    HttpOptions options;
-    options.connectTimeoutMs = lookup.connectTimeoutMs;
-    options.timeoutMs = lookup.timeoutMs;
-    options.maxBodyBytes = kMaxAnswerBytes;
-    options.abortRequested = [stop] { return stop.Stopped(); };
-    return options;
-}
 
 qint64 wholeOr(const QJsonValue &v, qint64 otherwise) {
     const double d = v.toDouble(double(otherwise));
@@ -36,11 +26,11 @@ bool knownState(const QString &s) {
 }
 }  // namespace
 
-KeptListing FetchKeptVideos(const StopFlag &stop) {
+KeptListing FetchKeptVideos(const QString &origin, const StopFlag &stop) {
     KeptListing listing;
     if (stop.Stopped()) return listing;
     QByteArray body;
-    const HttpResult r = HttpGet((FeedOrigin() + QString::fromLatin1(wire::kKeptRoute)).toUtf8(), optionsFor(stop),
+    const HttpResult r = HttpGet((origin + QString::fromLatin1(wire::kKeptRoute)).toUtf8(), ServiceOptions(kMaxAnswerBytes, stop),
                                  [&body](const char *d, std::size_t n) {
                                      body.append(d, qsizetype(n));
                                      return true;
@@ -80,7 +70,7 @@ KeptListing FetchKeptVideos(const StopFlag &stop) {
 
 long DeleteKeptVideo(const QString &id, const StopFlag &stop) {
     if (stop.Stopped() || !PlayQueue::PlayableId(id)) return 0;
-    HttpOptions options = optionsFor(stop);
+    HttpOptions options = ServiceOptions(kMaxAnswerBytes, stop);
     options.method = "DELETE";
     const HttpResult r = HttpGet((FeedOrigin() + QString::fromLatin1(wire::kKeepRoute) + id).toUtf8(), options,
                                  [](const char *, std::size_t) { return true; });

@@ -28,8 +28,8 @@ struct KeptListing {
     qint64 free = -1;  // -1: not known
 };
 
-// Blocks; for a worker thread.
-KeptListing FetchKeptVideos(const StopFlag &stop);
+// The listing of the service at origin (scheme, host and port). Blocks; for a worker thread.
+KeptListing FetchKeptVideos(const QString &origin, const StopFlag &stop);
 // DELETE of the video's keep: the service's status, 0 when it could not be asked.
 long DeleteKeptVideo(const QString &id, const StopFlag &stop);
 

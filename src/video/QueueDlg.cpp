@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,8 +35,15 @@ bool CQueueDlg::OnInitDialog() {
     m_listCtrl->setColumnWidth(LengthColumn, 50);
     m_listCtrl->setAllColumnsShowFocus(true);
     m_listCtrl->setRootIsDecorated(false);
-    m_listCtrl->viewport()->installEventFilter(this);
-    m_listCtrl->installEventFilter(this);
+    // The list's own keys: Delete removes, Ctrl+Up / Ctrl+Down move the entry.
+    WatchList(m_listCtrl, {.play = [this] { OnPlay(); },
+                           .remove = [this] { OnDelete(); },
+                           .keys = [this](const QKeyEvent &k) {
+                               if ((k.key() != Qt::Key_Up && k.key() != Qt::Key_Down) || k.modifiers() != Qt::ControlModifier)
+                                   return false;
+                               k.key() == Qt::Key_Up ? OnUp() : OnDown();
+                               return true;
+                           }});
 
     connect(Item<QPushButton>(IDC_QUEUEPLAY), &QPushButton::clicked, this, &CQueueDlg::OnPlay);
     connect(Item<QPushButton>(IDC_QUEUEDELETE), &QPushButton::clicked, this, &CQueueDlg::OnDelete);
@@ -293,27 +299,6 @@ void CQueueDlg::OnClear() {
 
 void CQueueDlg::OnOK() {
     if (focusWidget() == m_listCtrl) OnPlay();
-}
-
-bool CQueueDlg::eventFilter(QObject *watched, QEvent *e) {
-    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
-        return true;
-    }
-    // The list's own keys: Delete removes, Ctrl+Up / Ctrl+Down move the entry.
-    if (m_listCtrl && watched == m_listCtrl && e->type() == QEvent::KeyPress) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            OnDelete();
-            return true;
-        }
-        if ((k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) && k->modifiers() == Qt::ControlModifier) {
-            k->key() == Qt::Key_Up ? OnUp() : OnDown();
-            return true;
-        }
-    }
-    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CQueueDlg::DestroyWindow() {

@@ -70,7 +70,6 @@ public slots:
 
 protected:
     bool OnInitDialog() override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void stopReading();

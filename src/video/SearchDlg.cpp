@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,7 +38,7 @@ bool CSearchDlg::OnInitDialog() {
     m_listCtrl->setColumnWidth(ChannelColumn, 100);
     m_listCtrl->setColumnWidth(LengthColumn, 50);
     m_listCtrl->setAllColumnsShowFocus(true);
-    m_listCtrl->viewport()->installEventFilter(this);
+    WatchList(m_listCtrl, {.play = [this] { OnPlay(); }});
 
     connect(Item<QPushButton>(IDC_SEARCH), &QPushButton::clicked, this, &CSearchDlg::OnSearch);
     connect(Item<QPushButton>(IDC_PLAYFOUND), &QPushButton::clicked, this, &CSearchDlg::OnPlay);
@@ -211,15 +210,6 @@ void CSearchDlg::OnClose() {
 void CSearchDlg::OnOK() {
     if (focusWidget() == m_listCtrl) OnPlay();
     else OnSearch();
-}
-
-bool CSearchDlg::eventFilter(QObject *watched, QEvent *e) {
-    if (m_listCtrl && watched == m_listCtrl->viewport() && e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        if (m_listCtrl->itemAt(static_cast<QMouseEvent *>(e)->pos())) OnPlay();
-        return true;
-    }
-    return ModelessWindow::eventFilter(watched, e);
 }
 
 bool CSearchDlg::DestroyWindow() {

@@ -53,7 +53,6 @@ public slots:
 
 protected:
     bool OnInitDialog() override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void stopSearch();

@@ -7,7 +7,29 @@
 #include "history/HistoryDlg.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
+#include "res/Endpoints.h"
 #include "wire/Wire.h"
+
+namespace {
+// What a row of the listing says of its keep; None for files left by a keep that stopped
+// (the listing does not say why: the keep route does).
+KeepState stateOfRow(const KeptRow &r) {
+    KeepState s;
+    const int percent = qMax(0, r.percent);
+    if (r.state == QLatin1String("kept")) s = KeepState{KeepState::Kept, 100, {}, {}};
+    else if (r.state == QLatin1String("damaged")) s.kind = KeepState::Damaged;
+    else if (r.state == QLatin1String("waiting")) s = KeepState{KeepState::Waiting, percent, {}, {}};
+    else if (r.state == QLatin1String("keeping")) s = KeepState{KeepState::Keeping, percent, {}, {}};
+    else s.kind = KeepState::None;
+    return s;
+}
+
+// A keep's end that only the keep route tells (the listing has no row, or the files left).
+bool endTheListingLacks(const KeepState &s) {
+    return s.kind == KeepState::Failed || s.kind == KeepState::Full || s.kind == KeepState::Refused ||
+           s.kind == KeepState::NotHere;
+}
+}  // namespace
 
 VideoKeeping::VideoKeeping(CPlayerDlg &player, CHistoryDlg &history, QObject *parent)
     : QObject(parent), m_player(player), m_history(history) {
@@ -31,7 +53,7 @@ VideoKeeping::VideoKeeping(CPlayerDlg &player, CHistoryDlg &history, QObject *pa
 bool VideoKeeping::eventFilter(QObject *watched, QEvent *e) {
     if (watched == &m_history && e->type() == QEvent::Show && !m_historyAsked) {
         m_historyAsked = true;
-        for (const HistoryItem &item : m_history.m_items.Items()) ask(item.VideoID);
+        list();
     }
     return QObject::eventFilter(watched, e);
 }
@@ -99,14 +121,53 @@ void VideoKeeping::show(const QString &id) {
 }
 
 void VideoKeeping::poll() {
-    bool going = false;
-    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-        if (!KeepGoesOn(it.value())) continue;
-        going = true;
-        ask(it.key());
-    }
+    bool going = m_following;
+    for (auto it = m_states.cbegin(); it != m_states.cend() && !going; ++it) going = KeepGoesOn(it.value());
     // Nothing under way: no more questions until the next keep.
     if (!going) m_poll->stop();
+    else list();
+}
+
+void VideoKeeping::FollowListing(bool on) {
+    m_following = on && !m_ended;
+    if (m_following && !m_poll->isActive()) m_poll->start();
+}
+
+void VideoKeeping::list() {
+    if (m_ended || m_listing) return;
+    m_listing = true;
+    const StopFlag stop = m_stop;
+    // Of the movie's server, which the keep route asks too.
+    Background::WhenDone(this, Background::Run([stop] { return FetchKeptVideos(PlayerOrigin(), stop); }),
+                         [this](const KeptListing &listing) { listed(listing); });
+}
+
+void VideoKeeping::listed(const KeptListing &listing) {
+    m_listing = false;
+    if (m_ended) return;
+    emit listingRead(listing);
+    // The videos this program has been told of, and the history's once it has shown.
+    QSet<QString> ids(m_states.keyBegin(), m_states.keyEnd());
+    if (m_historyAsked)
+        for (const HistoryItem &item : m_history.m_items.Items()) ids.insert(item.VideoID);
+    QHash<QString, KeepState> rows;
+    for (const KeptRow &r : listing.rows) rows.insert(r.id, stateOfRow(r));
+    for (const QString &id : std::as_const(ids)) {
+        const KeepState known = m_states.value(id);
+        if (listing.result == 3) {
+            // The service did not answer: so the keep route would have said.
+            if (KeepGoesOn(known) || known.kind == KeepState::Unknown) take(id, KeepState{KeepState::Unreachable, 0, {}, {}}, false);
+            continue;
+        }
+        if (listing.result != 0) {
+            if (KeepGoesOn(known)) ask(id);  // no listing: the keep route tells
+            continue;
+        }
+        const KeepState s = rows.value(id, KeepState{KeepState::None, 0, {}, {}});
+        if (s.kind != KeepState::None) take(id, s, false);
+        else if (KeepGoesOn(known)) ask(id);  // stopped unkept: asked once why
+        else if (!endTheListingLacks(known)) take(id, s, false);
+    }
 }
 
 bool VideoKeeping::Polling() const { return m_poll->isActive(); }

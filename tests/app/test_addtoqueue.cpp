@@ -17,38 +17,23 @@
 #include "platform/AppContext.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
+#include "support/MainFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
+#include "support/StandInBridge.h"
 #include "support/TestFiles.h"
 #include "video/VideoSearch.h"
 
 namespace {
 const QString kMenuText = QStringLiteral("キューに追加(&Q)");
 
-struct Main {
-    QTemporaryDir dir;
-    CZembrinDlg dlg;
+struct Main : MainWindow {
     // history: a History.ini the program finds at its start.
-    explicit Main(const QByteArray &history = QByteArray()) {
-        GetAppContext().CurrentDir = dir.path();
-        if (!history.isNull()) writeFile(dir.filePath(QStringLiteral("History.ini")), history);
-        dlg.Create();
-    }
-    ~Main() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
+    explicit Main(const QByteArray &history = QByteArray()) : MainWindow(QString(), history) {}
     CQueueDlg &queue() { return dlg.m_queueDlg; }
     CSearchDlg &search() { return dlg.m_searchDlg; }
     CHistoryDlg &history() { return PanelParts::history(dlg.m_controlDlg); }
-    QString queueFile() const { return dir.filePath(QStringLiteral("Queue.ini")); }
-    bool find(const QString &words) {
-        search().Open();
-        search().Item<QLineEdit>(IDC_SEARCHWORDS)->setText(words);
-        QTest::mouseClick(search().Item<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-        return QTest::qWaitFor([this] { return !search().Searching(); }, 15000);
-    }
+    QString queueFile() const { return file(QStringLiteral("Queue.ini")); }
     // Row row of list chosen, the list with the focus in its active window, then Insert.
     static bool insertOn(QTreeWidget *list, int row) {
         list->window()->activateWindow();
@@ -78,20 +63,11 @@ class TestAddToQueue : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media, m_tools;
-    std::unique_ptr<MediaSite> m_site;
-    std::unique_ptr<LocalService> m_bridge;
+    StandInBridge m_stand;
 
 private slots:
     void initTestCase() {
-        m_site = std::make_unique<MediaSite>(m_media.path(), 0, QStringLiteral("ok"));
-        QVERIFY(m_site->port);
-        const QString resolver = MediaSite::writeSearchResolver(m_tools.filePath(QStringLiteral("resolver")), m_site->origin(),
-                                                                m_tools.filePath(QStringLiteral("argv.log")),
-                                                                QStringLiteral("再生テスト"));
-        m_bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
-        QVERIFY2(m_bridge->isRunning(), qPrintable(m_bridge->errorString()));
-        m_bridge->useAsOrigins();
+        m_stand.start(m_media.path(), m_tools.path(), StandInBridge::Searches, QStringLiteral("再生テスト"));
     }
 
     void aSearchResultByItsKey() {
@@ -100,7 +76,7 @@ private slots:
         QVERIFY(m.find(QStringLiteral("cats")));
         QCOMPARE(m.search().m_listCtrl->topLevelItemCount(), 20);
         QVERIFY(offered(m.search().m_listCtrl));
-        const int feeds = m_bridge->settledCount(QStringLiteral("GET /feeds/"));
+        const int feeds = m_stand.bridge->settledCount(QStringLiteral("GET /feeds/"));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 3));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 1));
         QCOMPARE(m.queue().Queue().size(), 2);
@@ -110,7 +86,7 @@ private slots:
         QCOMPARE(m.queued(2), (QStringList{DurationText(188), DurationText(66)}));
         QVERIFY(m.queue().isVisible());
         QCOMPARE(m.queue().Queue().Current(), -1);  // queued, not played
-        QCOMPARE(m_bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
+        QCOMPARE(m_stand.bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
         QCOMPARE(GetPrivateProfileString(u"ITEM1", u"ID", QString(), 260, m.queueFile()), QStringLiteral("Found000001"));
         QCOMPARE(boxes.take(), QStringList());
     }
@@ -122,13 +98,13 @@ private slots:
         QCOMPARE(m.history().m_items.size(), 2);
         QVERIFY(offered(m.history().m_listCtrl));
         m.history().BringToFront();
-        const int feeds = m_bridge->settledCount(QStringLiteral("GET /feeds/"));
+        const int feeds = m_stand.bridge->settledCount(QStringLiteral("GET /feeds/"));
         QVERIFY(Main::insertOn(m.history().m_listCtrl, 1));
         QVERIFY(Main::insertOn(m.history().m_listCtrl, 0));
         QCOMPARE(m.queued(1), (QStringList{QStringLiteral("古い曲"), QStringLiteral("新しい & 曲")}));
         QCOMPARE(m.queue().Queue().Entries().at(1).id, QStringLiteral("HistNewest1"));
         QCOMPARE(m.queue().Queue().Entries().at(1).duration, -1);
-        QCOMPARE(m_bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
+        QCOMPARE(m_stand.bridge->settledCount(QStringLiteral("GET /feeds/")), feeds);
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 2);
     }
 
@@ -151,7 +127,7 @@ private slots:
     // Told once a run; every entry stays in the queue and goes into the file once it can.
     void aQueueFileThatCannotBeWrittenIsToldOnce() {
         Main m;
-        QVERIFY(QDir(m.dir.path()).mkdir(QStringLiteral("Queue.ini")));  // a folder in its place
+        QVERIFY(QDir(m.dir).mkdir(QStringLiteral("Queue.ini")));  // a folder in its place
         MessageBoxCatcher boxes;
         QVERIFY(m.find(QStringLiteral("dogs")));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 0));
@@ -160,7 +136,7 @@ private slots:
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 2));
         QCOMPARE(m.queue().Queue().size(), 2);
         QCOMPARE(boxes.take(), QStringList());
-        QVERIFY(QDir(m.dir.path()).rmdir(QStringLiteral("Queue.ini")));
+        QVERIFY(QDir(m.dir).rmdir(QStringLiteral("Queue.ini")));
         QVERIFY(Main::insertOn(m.search().m_listCtrl, 4));
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 3);
         QCOMPARE(GetPrivateProfileString(u"ITEM0", u"ID", QString(), 260, m.queueFile()), QStringLiteral("Found000000"));

@@ -22,6 +22,7 @@
 #include "player/MovieEngine.h"
 #include "res/Resource.h"
 #include "service/BridgeOnSite.h"
+#include "support/MainFixture.h"
 #include "support/TestFiles.h"
 #include "video/KeptVideos.h"
 
@@ -29,16 +30,7 @@ namespace {
 const QString kFirst = QStringLiteral("KeptWin-0A1"), kSecond = QStringLiteral("KeptWin-0B2");
 const QString kTitle = QStringLiteral("一本目 & 保存"), kSecondTitle = QStringLiteral("二本目");
 
-struct Main {
-    QTemporaryDir dir;
-    CZembrinDlg dlg;
-    Main() {
-        GetAppContext().CurrentDir = dir.path();
-        dlg.Create();
-    }
-    ~Main() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
+struct Main : MainWindow {
     CKeptDlg &kept() { return dlg.m_keptDlg; }
     QTreeWidget *rows() { return kept().m_listCtrl; }
     QStringList row(int i) {
@@ -47,11 +39,10 @@ struct Main {
         return t;
     }
     void openFromTheMenu() {
-        for (QAction *a : dlg.GetSystemMenu()->actions())
-            if (a->data().toUInt() == IDM_KEPT) return a->trigger();
-        QFAIL("no 保存したビデオ in the window menu");
+        QAction *item = menuItem(IDM_KEPT);
+        if (!item) QFAIL("no 保存したビデオ in the window menu");
+        item->trigger();
     }
-    MovieEngine &engine() { return PanelParts::engine(dlg.m_controlDlg); }
 };
 
 int post(const LocalService &service, const QString &path) {

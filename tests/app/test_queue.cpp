@@ -21,6 +21,7 @@
 #include "res/Resource.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/MainFixture.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
 #include "support/TestFiles.h"
@@ -29,17 +30,8 @@ namespace {
 const QString kHidden = QStringLiteral("HiddenVid01"), kFirst = QStringLiteral("QueueFirst1"),
               kSecond = QStringLiteral("QueueSecnd2"), kThird = QStringLiteral("QueueThird3");
 
-struct Main {
-    QTemporaryDir own;
-    QString dir;
-    CZembrinDlg dlg;
-    explicit Main(const QString &folder = QString()) : dir(folder.isEmpty() ? own.path() : folder) {
-        GetAppContext().CurrentDir = dir;
-        dlg.Create();
-    }
-    ~Main() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
+struct Main : MainWindow {
+    using MainWindow::MainWindow;
     CQueueDlg &queue() { return dlg.m_queueDlg; }
     QTreeWidget *rows() { return queue().m_listCtrl; }
     QStringList column(int c) {
@@ -47,18 +39,13 @@ struct Main {
         for (int i = 0; i < rows()->topLevelItemCount(); ++i) t << rows()->topLevelItem(i)->text(c);
         return t;
     }
-    void load(const QString &text) {
-        dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID)->setText(text);
-        QTest::mouseClick(dlg.m_controlDlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-    }
     bool read() { return QTest::qWaitFor([this] { return !queue().Reading(); }, 15000); }
-    MovieEngine &engine() { return PanelParts::engine(dlg.m_controlDlg); }
     QStringList history() {
         QStringList ids;
         for (int i = 0; i < dlg.m_controlDlg.History().size(); ++i) ids << dlg.m_controlDlg.History().at(i).VideoID;
         return ids;
     }
-    QString queueFile() const { return dir + QStringLiteral("/Queue.ini"); }
+    QString queueFile() const { return file(QStringLiteral("Queue.ini")); }
 };
 }  // namespace
 
@@ -87,9 +74,7 @@ private slots:
 
     void theMenuItemOpensTheWindowOwnedByTheMainWindow() {
         Main m;
-        QAction *item = nullptr;
-        for (QAction *a : m.dlg.GetSystemMenu()->actions())
-            if (a->data().toUInt() == IDM_QUEUE) item = a;
+        QAction *item = m.menuItem(IDM_QUEUE);
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("再生リスト(&L)…"));
         QVERIFY(!m.queue().isVisible());

@@ -28,6 +28,7 @@
 #include "support/PanelFixture.h"
 #include "support/Clip.h"
 #include "support/LocalService.h"
+#include "support/MainFixture.h"
 #include "support/MessageBoxCatcher.h"
 
 namespace {
@@ -37,16 +38,7 @@ const QString kCatWalk = QStringLiteral("CatWalk0001"), kCatNap = QStringLiteral
 const QString kColourBars = QStringLiteral("demoSmpteBr"), kColourBarsTitle = QStringLiteral("カラーバー 한 の試験放送");
 
 // The main window with its own program folder, shown.
-struct Main {
-    QTemporaryDir dir;
-    CZembrinDlg dlg;
-    Main() {
-        GetAppContext().CurrentDir = dir.path();
-        dlg.Create();
-    }
-    ~Main() {
-        if (dlg.IsCreated()) dlg.DestroyWindow();
-    }
+struct Main : MainWindow {
     CSearchDlg &search() { return dlg.m_searchDlg; }
     QLineEdit *box() { return dlg.m_controlDlg.Item<QLineEdit>(IDC_VIDEOID); }
     QLineEdit *words() { return search().Item<QLineEdit>(IDC_SEARCHWORDS); }
@@ -57,18 +49,6 @@ struct Main {
         for (int i = 0; i < rows()->topLevelItemCount(); ++i) t << rows()->topLevelItem(i)->text(0);
         return t;
     }
-    void load(const QString &text) {
-        box()->setText(text);
-        QTest::mouseClick(dlg.m_controlDlg.Item<QPushButton>(IDC_LOAD), Qt::LeftButton);
-    }
-    // Searches for words from the window's own box and waits for the rows and pictures.
-    bool find(const QString &text) {
-        search().Open();
-        words()->setText(text);
-        QTest::mouseClick(search().Item<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-        return QTest::qWaitFor([this] { return !search().Searching(); }, 15000);
-    }
-    MovieEngine &engine() { return PanelParts::engine(dlg.m_controlDlg); }
 };
 }  // namespace
 
@@ -102,9 +82,7 @@ private slots:
 
     void theMenuItemOpensTheWindowOwnedByTheMainWindow() {
         Main m;
-        QAction *item = nullptr;
-        for (QAction *a : m.dlg.GetSystemMenu()->actions())
-            if (a->data().toUInt() == IDM_SEARCH) item = a;
+        QAction *item = m.menuItem(IDM_SEARCH);
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("検索(&S)…"));
         QVERIFY(!m.search().isVisible());
@@ -246,7 +224,7 @@ private slots:
         QCOMPARE(m.box()->text(), kDogWalk);
         QCOMPARE(m_service->settledCount(QStringLiteral("GET /feeds/")), feedBefore);
         QCOMPARE(GetPrivateProfileString(QStringLiteral("SYSTEM"), QStringLiteral("VIDEOID"), QString(), 260,
-                                         m.dir.filePath(QStringLiteral("Zembrin.ini"))),
+                                         m.file(QStringLiteral("Zembrin.ini"))),
                  kDogWalk);
         // The same one again: played again, still one entry.
         QTest::mouseClick(m.search().Item<QPushButton>(IDC_PLAYFOUND), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "support/MediaSite.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
+#include "support/TestFiles.h"
 
 // Runs ffmpeg quietly on args (the media the site serves); true when it succeeded.
 inline bool ffmpeg(const QStringList &args) {
@@ -40,6 +41,16 @@ inline bool MakeApartMedia(const QString &dir, int seconds) {
            ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                    QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"), length,
                    QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"), dir + QStringLiteral("/audio.m4a")});
+}
+
+// The caption tracks the stand-in resolver names (ja and en made by people, asr-en generated,
+// tr-ja and tr-fr translated) as dir/<name>.vtt, each one cue "<name> の字幕" for a minute.
+inline bool WriteCaptionTracks(const QString &dir) {
+    for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
+        if (!writeFile(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".vtt"),
+                       "WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n" + QByteArray(name) + " の字幕\n"))
+            return false;
+    return true;
 }
 
 // Failed requests to the media host per ID since bytes last came, before the bridge gives up:

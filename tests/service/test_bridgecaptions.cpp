@@ -66,9 +66,7 @@ private slots:
         for (const char *tool : {"ffmpeg", "python3"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 8));
-        for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
-            QVERIFY(writeFile(m_media.filePath(QString::fromLatin1(name) + QStringLiteral(".vtt")),
-                              vtt(QByteArray(name) + " の字幕")));
+        QVERIFY(WriteCaptionTracks(m_media.path()));
         // Bad ones: over 4 MiB, not WebVTT at all, an ASS file that would style itself.
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("big.vtt")), vtt(QByteArray(4 << 20, 'a'))));
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("bad.vtt")), "1\n00:00:00,000 --> 00:01:00,000\nSRT\n"));

@@ -75,9 +75,7 @@ private slots:
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("audio.m4a")), noise(1000)));
         for (int h : {1080, 720, 480, 360})
             QVERIFY(writeFile(m_media.filePath(QStringLiteral("video%1.mp4").arg(h)), noise(1000)));
-        for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
-            QVERIFY(writeFile(m_media.filePath(QString::fromLatin1(name) + QStringLiteral(".vtt")),
-                              vtt(QByteArray(name) + " の字幕")));
+        QVERIFY(WriteCaptionTracks(m_media.path()));
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("crlf.vtt")),
                           "WEBVTT\r\n\r\n00:00:00.000 --> 00:01:00.000\r\nCR LF\r\n"));
         for (int n : {0, 1})

@@ -14,8 +14,7 @@
 #include "platform/AppContext.h"
 #include "platform/Http.h"
 #include "res/Resource.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
+#include "support/StandInBridge.h"
 #include "video/QueueDlg.h"
 
 namespace {
@@ -26,52 +25,23 @@ class TestBridgeList : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media, m_tools, m_files;
-    std::unique_ptr<MediaSite> m_site;
-    std::unique_ptr<LocalService> m_bridge;
+    StandInBridge m_stand;
 
-    // Each run of the resolver for a list: its arguments, its path left out.
-    QList<QStringList> runs() {
-        QList<QStringList> all;
-        QFile log(m_tools.filePath(QStringLiteral("argv.log")));
-        if (!log.open(QIODevice::ReadOnly)) return all;
-        for (const QByteArray &line : log.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
-            QStringList args;
-            for (const QJsonValue &v : QJsonDocument::fromJson(line).array()) args << v.toString();
-            if (!args.contains(QStringLiteral("--version"))) all << args;
-        }
-        return all;
-    }
     // The -I ranges the resolver was asked for the list at address.
     QStringList rangesFor(const QString &address) {
         QStringList ranges;
-        for (const QStringList &args : runs())
+        for (const QStringList &args : m_stand.runs())
             if (args.endsWith(address)) ranges << args.value(args.indexOf(QStringLiteral("-I")) + 1);
         return ranges;
     }
-    QString playlistAddress(const QString &listId) { return m_site->origin() + QStringLiteral("/playlist?list=") + listId; }
+    QString playlistAddress(const QString &listId) { return m_stand.site->origin() + QStringLiteral("/playlist?list=") + listId; }
 
-    long get(const QString &path, QJsonObject *json = nullptr) {
-        QByteArray body;
-        const HttpResult r = HttpGet((m_bridge->origin() + path).toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
-            body.append(d, qsizetype(n));
-            return true;
-        });
-        if (json) *json = QJsonDocument::fromJson(body).object();
-        return r.status;
-    }
+    long get(const QString &path, QJsonObject *json = nullptr) { return GetJson(m_stand.bridge->origin(), path, json); }
 
 private slots:
     void initTestCase() {
-        m_site = std::make_unique<MediaSite>(m_media.path(), 0, QStringLiteral("ok"));
-        QVERIFY(m_site->port);
-        const QString resolver = MediaSite::writeListResolver(m_tools.filePath(QStringLiteral("resolver")), m_site->origin(),
-                                                              m_tools.filePath(QStringLiteral("argv.log")),
-                                                              QStringLiteral("再生テスト"));
-        m_bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
-        QVERIFY2(m_bridge->isRunning(), qPrintable(m_bridge->errorString()));
-        m_bridge->useAsOrigins();
+        m_stand.start(m_media.path(), m_tools.path(), StandInBridge::Lists, QStringLiteral("再生テスト"));
+        if (QTest::currentTestFailed()) return;
         GetAppContext().CurrentDir = m_files.path();
     }
 
@@ -116,7 +86,7 @@ private slots:
         QCOMPARE(rangesFor(address), QStringList{QStringLiteral("1:5000")});
         // Every run: the flat read a line an entry as it comes, the range, and the list's
         // address alone after "--".
-        for (const QStringList &args : runs()) {
+        for (const QStringList &args : m_stand.runs()) {
             for (const char *option : {"--flat-playlist", "--lazy-playlist", "-j"})
                 QVERIFY2(args.contains(QLatin1String(option)), option);
             QCOMPARE(args.at(args.size() - 2), QStringLiteral("--"));
@@ -129,7 +99,7 @@ private slots:
     // A mix has no page of its own: it is read from the watch page of the video it grew from,
     // and no further than its first 50.
     void aMixIsCutToFifty() {
-        const QString address = m_site->origin() + QStringLiteral("/watch?v=MixSeed0001&list=RDMixSeed0001");
+        const QString address = m_stand.site->origin() + QStringLiteral("/watch?v=MixSeed0001&list=RDMixSeed0001");
         QJsonObject page;
         QCOMPARE(get(QStringLiteral("/list/RDMixSeed0001"), &page), 200L);
         QCOMPARE(page.value("total").toInt(), 50);
@@ -166,15 +136,15 @@ private slots:
     }
     void badListIdsNeverReachTheResolver() {
         QFETCH(QString, path);
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         QCOMPARE(get(path), 400L);
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
     }
     // Nothing past the queue's cut is asked of the resolver (its runs' ranges are looked over
     // once all the cases have run, in cleanupTestCase); a page the whole read reached runs
     // nothing again.
     void nothingIsReadPastFiveThousand() {
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         QJsonObject page;
         // Lists not read before: nothing past the cut starts a run.
         for (const char *path : {"/list/PLlimit7777?zembrin-start=5001", "/list/RDMixSeed0002?zembrin-start=51"}) {
@@ -185,12 +155,12 @@ private slots:
         QCOMPARE(page.value("entries").toArray().size(), 0);
         QCOMPARE(get(QStringLiteral("/list/PLthousand?zembrin-start=4951"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().size(), 0);
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
     }
 
     // No run of any case asked the resolver for a range past the cut: a mix's 50, else 5,000.
     void cleanupTestCase() {
-        for (const QStringList &args : runs()) {
+        for (const QStringList &args : m_stand.runs()) {
             const int at = args.indexOf(QStringLiteral("-I"));
             if (at < 0) continue;
             const int cut = args.last().contains(QStringLiteral("list=RD")) ? 50 : 5000;
@@ -215,7 +185,7 @@ private slots:
     }
     void anOptionAsListIdStaysInTheAddress() {
         QCOMPARE(get(QStringLiteral("/list/--exec")), 404L);
-        const QStringList last = runs().last();
+        const QStringList last = m_stand.runs().last();
         QCOMPARE(last.last(), playlistAddress(QStringLiteral("--exec")));
         QCOMPARE(last.filter(QStringLiteral("--exec")).size(), 1);
     }
@@ -224,11 +194,11 @@ private slots:
     // does not read is refused before it runs.
     void theSignInBrowserGoesWithTheRead() {
         QCOMPARE(get(QStringLiteral("/list/PLempty?zembrin-signin=firefox")), 200L);
-        const QStringList last = runs().last();
+        const QStringList last = m_stand.runs().last();
         QCOMPARE(last.value(last.indexOf(QStringLiteral("--cookies-from-browser")) + 1), QStringLiteral("firefox"));
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         QCOMPARE(get(QStringLiteral("/list/PLempty?zembrin-signin=lynx")), 400L);
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
     }
 
     // The queue window reads the whole list through the bridge, page after page, even when
@@ -277,11 +247,11 @@ private slots:
         const QLabel *status = queue.Item<QLabel>(IDC_QUEUESTATUS);
         QVERIFY2(status->fontMetrics().horizontalAdvance(shown) <= status->width(), qPrintable(shown));
         // The pages the failed run printed are still answered from it.
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         QJsonObject page;
         QCOMPARE(get(QStringLiteral("/list/PLlimit201?zembrin-start=101&zembrin-count=100"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().last().toObject().value("id").toString(), entryId(200));
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
         queue.DestroyWindow();
     }
 };

@@ -8,6 +8,7 @@
 
 #include "platform/Http.h"
 #include "support/LocalService.h"
+#include "support/StandInBridge.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -20,15 +21,7 @@ class TestCatalogList : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<LocalService> m_service;
 
-    long get(const QString &path, QJsonObject *json = nullptr) {
-        QByteArray body;
-        const HttpResult r = HttpGet((m_service->origin() + path).toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
-            body.append(d, qsizetype(n));
-            return true;
-        });
-        if (json) *json = QJsonDocument::fromJson(body).object();
-        return r.status;
-    }
+    long get(const QString &path, QJsonObject *json = nullptr) { return GetJson(m_service->origin(), path, json); }
 
 private slots:
     void initTestCase() {

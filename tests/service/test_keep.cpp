@@ -82,30 +82,15 @@ class TestKeep : public QObject {
 
     QTemporaryDir m_media, m_tools;
 
-    bool noiseClip(const QString &file, int seconds, const QString &rate) {
-        return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                       QStringLiteral("testsrc=size=160x120:rate=25"), QStringLiteral("-t"), QString::number(seconds),
-                       QStringLiteral("-vf"), QStringLiteral("noise=alls=40:allf=t"), QStringLiteral("-c:v"),
-                       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                       QStringLiteral("-b:v"), rate, QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                       QStringLiteral("-an"), m_media.filePath(file)});
-    }
-
 private slots:
     void initTestCase() {
         for (const char *tool : {"ffmpeg", "python3"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         // About 1.5 MB of picture: several pieces, and long enough at the site's pace for an
         // address to expire in the middle.
-        QVERIFY(noiseClip(QStringLiteral("video.mp4"), 12, QStringLiteral("1M")));
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("sine=frequency=440:sample_rate=44100"), QStringLiteral("-t"),
-                        QStringLiteral("12"), QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                        m_media.filePath(QStringLiteral("audio.m4a"))}));
+        QVERIFY(MakeApartMedia(m_media.path(), 12));
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 6));
-        for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
-            QVERIFY(writeFile(m_media.filePath(QString::fromLatin1(name) + QStringLiteral(".vtt")),
-                              "WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n" + QByteArray(name) + " の字幕\n"));
+        QVERIFY(WriteCaptionTracks(m_media.path()));
     }
 
     // Picture and sound apart, a start time, addresses that expire in the middle and pieces:

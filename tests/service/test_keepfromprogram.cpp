@@ -91,9 +91,7 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
         QVERIFY(MakeApartMedia(m_media.path(), 10));
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 6));
-        for (const char *name : {"ja", "en", "asr-en", "tr-ja", "tr-fr"})
-            QVERIFY(writeFile(m_media.filePath(QString::fromLatin1(name) + QStringLiteral(".vtt")),
-                              "WEBVTT\n\n00:00:00.000 --> 00:01:00.000\n" + QByteArray(name) + " の字幕\n"));
+        QVERIFY(WriteCaptionTracks(m_media.path()));
     }
 
     // 保存 in the Player's menu keeps the video playing with the caption in use; the menu tells
@@ -127,6 +125,10 @@ private slots:
         QCOMPARE(l.panel.rows()->topLevelItem(0)->text(2), kKept);
         // Done: no more questions.
         QTRY_VERIFY_WITH_TIMEOUT(!l.panel.dlg.Keeping()->Polling(), 10000);
+        // Followed by the listing, one a tick, not by the keep route: it was asked only when the
+        // video started playing.
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /keep/")), 1);
+        QVERIFY2(s.bridge->settledCount(QStringLiteral("GET /kept")) > 1, qPrintable(s.bridgeLog()));
         QCOMPARE(readAll(store.filePath(kId + QStringLiteral(".video"))), readAll(m_media.filePath(QStringLiteral("video.mp4"))));
         QCOMPARE(QDir(store.path()).entryList({QStringLiteral("*.vtt")}, QDir::Files).size(), 3);
 
@@ -159,12 +161,17 @@ private slots:
             l.panel.close();
             QVERIFY(QFile::copy(l.panel.historyFile(), folder.filePath(QStringLiteral("History.ini"))));
         }
+        const int asked = s.bridge->settledCount(QStringLiteral("GET /keep/"));
+        const int listed = s.bridge->settledCount(QStringLiteral("GET /kept"));
         Panel again(QByteArray(), folder.path());
         QCOMPARE(again.rows()->topLevelItemCount(), 1);
         again.dlg.OnHistory();
         QTRY_COMPARE_WITH_TIMEOUT(again.rows()->topLevelItem(0)->text(2), kKept, 20000);
         QVERIFY(!again.rows()->topLevelItem(0)->icon(0).isNull());
         QCOMPARE(again.rows()->topLevelItem(0)->text(0), kId);
+        // Read from the one listing of every kept video, not asked row by row.
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /keep/")), asked);
+        QCOMPARE(s.bridge->settledCount(QStringLiteral("GET /kept")), listed + 1);
     }
 
     // Why a keep stopped, or was never begun, in Japanese; 保存 offered again where it may pass.
@@ -210,6 +217,12 @@ private slots:
         p.dlg.KeepVideo(kId);
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(p, kId), text, 60000);
         QCOMPARE(KeepOffered(p.dlg.Keeping()->StateOf(kId)), offered);
+        // The listing of kept videos, read when the history first shows, does not say why a
+        // keep stopped: what the keep route told stands.
+        QSignalSpy listed(p.dlg.Keeping(), &VideoKeeping::listingRead);
+        p.dlg.OnHistory();
+        QVERIFY(listed.wait(20000));
+        QCOMPARE(stateOf(p, kId), text);
     }
 
     // The search window's 保存 of a row, on a service that keeps nothing (catalog mode): its

@@ -14,9 +14,8 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/Clip.h"
-#include "support/LocalService.h"
-#include "support/MediaSite.h"
 #include "support/PanelFixture.h"
+#include "support/StandInBridge.h"
 #include "support/TestFiles.h"
 #include "video/SearchDlg.h"
 #include "video/VideoSearch.h"
@@ -29,35 +28,15 @@ class TestSearch : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_media, m_tools;
-    std::unique_ptr<MediaSite> m_site;
-    std::unique_ptr<LocalService> m_bridge;
+    StandInBridge m_stand;
 
-    // Each run of the resolver: its arguments, its path left out.
-    QList<QStringList> runs() {
-        QList<QStringList> all;
-        QFile log(m_tools.filePath(QStringLiteral("argv.log")));
-        if (!log.open(QIODevice::ReadOnly)) return all;
-        for (const QByteArray &line : log.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
-            QStringList args;
-            for (const QJsonValue &v : QJsonDocument::fromJson(line).array()) args << v.toString();
-            all << args;
-        }
-        return all;
-    }
     int runsFor(const QString &query) {
         int n = 0;
-        for (const QStringList &args : runs()) n += args.contains(query);
+        for (const QStringList &args : m_stand.runs()) n += args.contains(query);
         return n;
     }
     // The bridge's answer to a picture, and its status.
-    long pictureStatus(const QString &path) {
-        QByteArray body;
-        return HttpGet((m_bridge->origin() + path).toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
-                   body.append(d, qsizetype(n));
-                   return true;
-               }).status;
-    }
+    long pictureStatus(const QString &path) { return GetJson(m_stand.bridge->origin(), path); }
 
 private slots:
     void initTestCase() {
@@ -70,15 +49,7 @@ private slots:
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("big.jpg")), big));
         QVERIFY(writeFile(m_media.filePath(QStringLiteral("note.txt")), "not a picture\n"));
         QVERIFY(MakeClip(m_media.filePath(QStringLiteral("both.mp4")), 2));
-        m_site = std::make_unique<MediaSite>(m_media.path(), 0, QStringLiteral("ok"));
-        QVERIFY(m_site->port);
-        const QString resolver = MediaSite::writeSearchResolver(
-            m_tools.filePath(QStringLiteral("resolver")), m_site->origin(), m_tools.filePath(QStringLiteral("argv.log")),
-            QStringLiteral("再生テスト"));
-        m_bridge = std::make_unique<LocalService>(
-            LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), resolver, {}});
-        QVERIFY2(m_bridge->isRunning(), qPrintable(m_bridge->errorString()));
-        m_bridge->useAsOrigins();
+        m_stand.start(m_media.path(), m_tools.path(), StandInBridge::Searches, QStringLiteral("再生テスト"));
     }
 
     void resultsComeInOrderWithTheirPictures() {
@@ -97,8 +68,8 @@ private slots:
         const QImage first = QImage::fromData(FetchThumbnail(s.found.at(3).thumbnail, StopFlag()));
         QCOMPARE(first.size(), QSize(120, 68));
         QCOMPARE(QColor(first.pixel(60, 34)).hue() / 10, QColor::fromHsv(3 * 17, 200, 200).hue() / 10);
-        QCOMPARE(m_site->count(QStringLiteral("GET /pic/found3.jpg 200")), 1);
-        QCOMPARE(m_site->count(QStringLiteral("?large")), 0);
+        QCOMPARE(m_stand.site->count(QStringLiteral("GET /pic/found3.jpg 200")), 1);
+        QCOMPARE(m_stand.site->count(QStringLiteral("?large")), 0);
     }
 
     // The window shows each result's picture, title, channel and length, in order.
@@ -141,8 +112,8 @@ private slots:
         const SearchOutcome s = SearchVideos(typed, StopFlag());
         QCOMPARE(s.result, 0);
         QCOMPARE(s.found.first().title, words + QStringLiteral(" 0"));
-        const QStringList last = runs().last();
-        const QStringList first = runs().first();
+        const QStringList last = m_stand.runs().last();
+        const QStringList first = m_stand.runs().first();
         QCOMPARE(last.size(), first.size());
         QCOMPARE(last.mid(0, last.size() - 1), first.mid(0, first.size() - 1));
         QCOMPARE(last.mid(last.size() - 4),
@@ -153,16 +124,16 @@ private slots:
     // What reaches the service uncleaned (another client) is cleaned there the same way.
     void theServiceCleansWordsItself() {
         const auto get = [this](const QByteArray &q) {
-            return HttpGet((m_bridge->origin() + QStringLiteral("/search?q=")).toUtf8() + q.toPercentEncoding(),
+            return HttpGet((m_stand.bridge->origin() + QStringLiteral("/search?q=")).toUtf8() + q.toPercentEncoding(),
                            HttpOptions(), [](const char *, std::size_t) { return true; })
                 .status;
         };
         QCOMPARE(get(QByteArray("raw") + '\0' + "\x01--exec\n " + QByteArray(300, 'z')), 200L);
-        QCOMPARE(runs().last().last(), QStringLiteral("ytsearch20:raw--exec ") + QString(190, u'z'));
+        QCOMPARE(m_stand.runs().last().last(), QStringLiteral("ytsearch20:raw--exec ") + QString(190, u'z'));
         // An address too long to be a request: refused before any search.
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         QCOMPARE(get(QByteArray(10000, 'z')), 414L);
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
     }
 
     void answersAreKeptPerQuery() {
@@ -173,11 +144,11 @@ private slots:
         QCOMPARE(SearchVideos(QStringLiteral("kept words too"), StopFlag()).result, 0);
         QCOMPARE(runsFor(QStringLiteral("ytsearch20:kept words too")), 1);
         // No words, no search.
-        const int before = runs().size();
+        const int before = m_stand.runs().size();
         const SearchOutcome none = SearchVideos(QStringLiteral(" \x01 "), StopFlag());
         QCOMPARE(none.result, 0);
         QCOMPARE(none.found.size(), 0);
-        QCOMPARE(runs().size(), before);
+        QCOMPARE(m_stand.runs().size(), before);
     }
 
     void onlyPlainAddressesOfSmallImagesAreRelayed() {
@@ -231,8 +202,8 @@ private slots:
         QCOMPARE(p.recorded(), 1);
         QCOMPARE(p.dlg.History().at(0).Title, QStringLiteral("play one 2"));
         // The title came with the result: the feed route was not asked.
-        QCOMPARE(m_bridge->countRequests(QStringLiteral("GET /feeds/")), 0);
-        QVERIFY(m_site->count(QStringLiteral("GET /m/")) > 0);
+        QCOMPARE(m_stand.bridge->countRequests(QStringLiteral("GET /feeds/")), 0);
+        QVERIFY(m_stand.site->count(QStringLiteral("GET /m/")) > 0);
     }
 };
 
