@@ -35,6 +35,7 @@ int main(int argc, char **argv) {
 
     // The entry each frame belongs to: the one whose movie opened last.
     int playing = -1, reached = -1;
+    const bool stamps = qEnvironmentVariableIsSet("ZEMBRIN_GAP_STAMPS");
     qint64 lastFrame = 0;
     QObject::connect(engine, &MovieEngine::movieStarted, [&] {
         playing = ids.indexOf(dlg.m_queueDlg.Queue().Entries().value(dlg.m_queueDlg.Queue().Current()).id);
@@ -43,6 +44,9 @@ int main(int argc, char **argv) {
         const qint64 now = monotonicNs();
         if (playing > reached) {
             if (reached >= 0) {
+                if (stamps)
+                    std::printf("STAMP last %lld\nSTAMP first %lld\n", static_cast<long long>(lastFrame),
+                                static_cast<long long>(now));
                 std::printf("GAP %s %.3f\n", qPrintable(ids[playing]), (now - lastFrame) / 1e6);
                 std::fflush(stdout);
             }
@@ -50,6 +54,20 @@ int main(int argc, char **argv) {
         }
         lastFrame = now;
     });
+    // With ZEMBRIN_GAP_STAMPS set, the steps of each change of entry: "STAMP <what> <ns>".
+    if (stamps) {
+        const auto stamp = [](const char *what) {
+            std::printf("STAMP %s %lld\n", what, static_cast<long long>(monotonicNs()));
+            std::fflush(stdout);
+        };
+        QObject::connect(engine, &MovieEngine::phaseChanged, [stamp](LoadPhase phase) {
+            static const char *names[] = {"idle", "waiting", "loading", "open", "failed", "ended"};
+            stamp(names[int(phase)]);
+        });
+        QObject::connect(engine, &MovieEngine::movieStarted, [stamp] { stamp("started"); });
+        QObject::connect(engine, &MovieEngine::playbackRestarted, [stamp] { stamp("restarted"); });
+        QObject::connect(engine, &MovieEngine::frameReady, [stamp] { stamp("frame"); });
+    }
     if (!dlg.m_queueDlg.PlayAt(0)) qFatal("the queue did not play");
     if (!waitFor([&] { return reached == ids.size() - 1; }, 60000 + 30000 * int(ids.size())))
         qFatal("stopped at entry %d: %s", reached, qPrintable(engine->ErrorText()));
