@@ -4,12 +4,16 @@
 site and the plain one taking turns, and for each change of entry its steps from the program's
 stamps, the bridge's request lines and the site's media requests, each stamped as it arrives:
 
-    entry end   the one before reached its end (LoadPhase::Ended)
+    last picture > entry end
+                from the one before's last new frame to its end (LoadPhase::Ended): that
+                frame's own time on screen
+    entry end   the one before reached its end
     > Load      the next one's Load handed its URL to the engine (LoadPhase::Loading)
     > host      the site got the first media request of the next one (through the bridge)
     > open      the engine opened it
-    > picture   its first frame
-    gap         the row's figure: its first frame less the last frame drawn before it
+    > picture   its first frame (entry end > picture: the row's figure)
+    last drawn  its first frame less the last frame drawn before it, the row's figure until
+                2027-01-03: a redraw of the old picture while the next one opens
 
 For each, the median of either side, their ratio with a 95 % bootstrap interval and a
 Mann-Whitney test; then what the bridge and the site did per change of entry (resolves, HEADs
@@ -62,7 +66,8 @@ class TimedSite(Timed, MediaSite):
                             ["--bridge", "--watch-url", f"{self.origin}/watch?v={{id}}", "--resolver", self.resolver])
 
 
-STEPS = ["entry end > Load", "Load > host", "host > open", "open > picture", "entry end > picture", "gap"]
+STEPS = ["last picture > entry end", "entry end > Load", "Load > host", "host > open", "open > picture", "entry end > picture",
+         "last drawn > picture"]
 
 
 def changes(harness, bridge, site):
@@ -84,7 +89,10 @@ def changes(harness, bridge, site):
         hosts = [t for t in media if ended < t < seen["first"]]
         if not hosts:
             continue
-        steps = dict(zip(STEPS, [seen["loading"] - ended, hosts[0] - seen["loading"], seen["open"] - hosts[0],
+        drawn = [t for w, t in stamps[:i] if w == "frame"]
+        if not drawn:
+            continue
+        steps = dict(zip(STEPS, [ended - drawn[-1], seen["loading"] - ended, hosts[0] - seen["loading"], seen["open"] - hosts[0],
                                  seen["first"] - seen["open"], seen["first"] - ended, seen["first"] - seen["last"]]))
         # What the bridge and the site did from the Load to the next entry's end.
         later = [l.split(" ", 1)[1] for l in bridge if seen["loading"] < int(l.split()[0]) < until]
@@ -157,7 +165,7 @@ def main():
         b = [s[step] / 1e6 for s, _ in found[plain]]
         boots = sorted(statistics.median(random.choices(a, k=len(a))) / statistics.median(random.choices(b, k=len(b)))
                        for _ in range(4000))
-        print(f"  {step:20} {statistics.median(a):6.2f} / {statistics.median(b):6.2f}  ratio "
+        print(f"  {step:24} {statistics.median(a):6.2f} / {statistics.median(b):6.2f}  ratio "
               f"{statistics.median(a) / statistics.median(b):.2f} [{boots[100]:.2f}, {boots[3899]:.2f}]  "
               f"p={mann_whitney(a, b):.2f}")
     print("\nper change of entry, after its Load (bridge lines; the site's media requests):")

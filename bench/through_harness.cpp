@@ -1,7 +1,9 @@
 // A queue played through in the main window, as the program does it: Queue.ini holds the IDs
 // (with titles, so no lookup), the first entry is played, and each one's end plays the next.
 // Usage: through_harness ID... (origins from the environment). For each entry after the first
-// it prints "GAP <id> <ms>": from the last frame the one before drew to this one's first frame.
+// it prints "GAP <id> <ms>": from the end of the one before (the core at its end of file, its
+// last frame's time over) to this one's first frame. Not from the last frame drawn before it:
+// the core draws the old picture again while the next one opens, after its Load has begun.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,7 +38,10 @@ int main(int argc, char **argv) {
     // The entry each frame belongs to: the one whose movie opened last.
     int playing = -1, reached = -1;
     const bool stamps = qEnvironmentVariableIsSet("ZEMBRIN_GAP_STAMPS");
-    qint64 lastFrame = 0;
+    qint64 lastFrame = 0, ended = 0;
+    QObject::connect(engine, &MovieEngine::phaseChanged, [&](LoadPhase phase) {
+        if (phase == LoadPhase::Ended) ended = monotonicNs();
+    });
     QObject::connect(engine, &MovieEngine::movieStarted, [&] {
         playing = ids.indexOf(dlg.m_queueDlg.Queue().Entries().value(dlg.m_queueDlg.Queue().Current()).id);
     });
@@ -44,13 +49,15 @@ int main(int argc, char **argv) {
         const qint64 now = monotonicNs();
         if (playing > reached) {
             if (reached >= 0) {
+                if (!ended) qFatal("entry %d began before the one before it ended", playing);
                 if (stamps)
                     std::printf("STAMP last %lld\nSTAMP first %lld\n", static_cast<long long>(lastFrame),
                                 static_cast<long long>(now));
-                std::printf("GAP %s %.3f\n", qPrintable(ids[playing]), (now - lastFrame) / 1e6);
+                std::printf("GAP %s %.3f\n", qPrintable(ids[playing]), (now - ended) / 1e6);
                 std::fflush(stdout);
             }
             reached = playing;
+            ended = 0;
         }
         lastFrame = now;
     });
