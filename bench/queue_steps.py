@@ -4,9 +4,6 @@
 site and the plain one taking turns, and for each change of entry its steps from the program's
 stamps, the bridge's request lines and the site's media requests, each stamped as it arrives:
 
-    last picture > entry end
-                from the one before's last new frame to its end (LoadPhase::Ended): that
-                frame's own time on screen
     entry end   the one before reached its end
     > Load      the next one's Load handed its URL to the engine (LoadPhase::Loading)
     > host      the site got the first media request of the next one (through the bridge)
@@ -66,7 +63,7 @@ class TimedSite(Timed, MediaSite):
                             ["--bridge", "--watch-url", f"{self.origin}/watch?v={{id}}", "--resolver", self.resolver])
 
 
-STEPS = ["last picture > entry end", "entry end > Load", "Load > host", "host > open", "open > picture", "entry end > picture",
+STEPS = ["entry end > Load", "Load > host", "host > open", "open > picture", "entry end > picture",
          "last drawn > picture"]
 
 
@@ -89,10 +86,7 @@ def changes(harness, bridge, site):
         hosts = [t for t in media if ended < t < seen["first"]]
         if not hosts:
             continue
-        drawn = [t for w, t in stamps[:i] if w == "frame"]
-        if not drawn:
-            continue
-        steps = dict(zip(STEPS, [ended - drawn[-1], seen["loading"] - ended, hosts[0] - seen["loading"], seen["open"] - hosts[0],
+        steps = dict(zip(STEPS, [seen["loading"] - ended, hosts[0] - seen["loading"], seen["open"] - hosts[0],
                                  seen["first"] - seen["open"], seen["first"] - ended, seen["first"] - seen["last"]]))
         # What the bridge and the site did from the Load to the next entry's end.
         later = [l.split(" ", 1)[1] for l in bridge if seen["loading"] < int(l.split()[0]) < until]
