@@ -1,6 +1,7 @@
 """The live service's habits: media held back till a start time, long requests throttled (the
 relay in pieces), and a seek through those pieces."""
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -182,8 +183,8 @@ def mpv_queue_gaps(urls, env, options):
 
 
 def queue_gap(build, env, tmp, ids, rounds):
-    """A queue played through the bridge: the gap from one entry's last frame to the next one's
-    first, every entry held back 4 s by the host, against the same queue with none held back;
+    """A queue played through the bridge: the gap from one entry's end to the next one's first
+    frame, every entry held back 4 s by the host, against the same queue with none held back;
     beside it, mpv's gap through its hook on the queue with none held back (for reference)."""
     folder = os.path.join(tmp, "queue")
     os.makedirs(folder, exist_ok=True)
@@ -213,9 +214,13 @@ def queue_gap(build, env, tmp, ids, rounds):
         for site in sites.values():
             site.stop()
     o, f, m = (statistics.median(x) for x in (gaps[held], gaps[plain], reference))
+    # A few gaps a side on a busy machine: how far the ratio of the medians may be from chance.
+    rng = random.Random(0)
+    boots = sorted(statistics.median(rng.choices(gaps[held], k=len(gaps[held]))) /
+                   statistics.median(rng.choices(gaps[plain], k=len(gaps[plain]))) for _ in range(2000))
     log(f"queue gap ms held back {sorted(round(x) for x in gaps[held])} none {sorted(round(x) for x in gaps[plain])} "
-        f"mpv {sorted(round(x) for x in reference)}")
-    row(f"Queue: last frame to the next entry's first, every entry held back {HOLD_S} s (median of {len(gaps[held])})",
+        f"mpv {sorted(round(x) for x in reference)}; the ratio's 95 % bootstrap interval [{boots[50]:.2f}, {boots[1949]:.2f}]")
+    row(f"Queue: one entry's end to the next one's first frame, every entry held back {HOLD_S} s (median of {len(gaps[held])})",
         f"{o:.0f} ms", f"{f:.0f} ms (none held back)", o / f, "≤ 1.1", judge(o / f, 1.1))
     row(f"  mpv through its hook, none held back, end of one to the next one's picture (median of {len(reference)})",
         f"{m:.0f} ms", "", None, "", "(reference)")
