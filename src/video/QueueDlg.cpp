@@ -120,12 +120,12 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     m_nextStart = 1;
     m_failures = 0;
     m_reading = true;
-    save();
     showRows(-1);
     setStatus(QStringLiteral("再生リストを読み込み中…"));
     emit entriesChanged();
     BringToFront();
     readPage();
+    save();  // while the first page is asked for
 }
 
 void CQueueDlg::readPage() {
@@ -166,14 +166,13 @@ void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
     }
     if (added) emit entriesChanged();
     const bool more = outcome.answered > 0 && m_nextStart <= outcome.total && !m_queue.Cut();
-    save();
-    showRows(selectedRow() >= 0 ? selectedRow() : (m_queue.size() > 0 && before == 0 ? 0 : -1));
-    if (m_playFirst) {
-        const int first = m_queue.Next();
-        if (first >= 0) {
-            m_playFirst = false;
-            play(first);
-        }
+    const int first = m_playFirst ? m_queue.Next() : -1;
+    if (first >= 0) {
+        m_playFirst = false;
+        play(first);  // shows the rows and saves them, once the Load has begun
+    } else {
+        save();
+        showRows(selectedRow() >= 0 ? selectedRow() : (m_queue.size() > 0 && before == 0 ? 0 : -1));
     }
     if (more) {
         setStatus(QStringLiteral("再生リストを読み込み中…（%1件）").arg(m_queue.size()));
@@ -224,10 +223,14 @@ void CQueueDlg::play(int i) {
     const QueueEntry e = m_queue.Entries()[i];
     m_queue.SetCurrent(i);
     m_waitingFor.clear();
-    save();
+    // A Load with its title asks nothing and waits for nothing: the file is written once the
+    // movie is on its way. Without one the Load waits for the lookup, so the file goes first.
+    const bool lookup = e.title.isEmpty();
+    if (lookup) save();
     showRows(i);
     emit currentChanged();
     m_pControl->LoadFound(e.id, e.title);
+    if (!lookup) save();
 }
 
 bool CQueueDlg::PlayAt(int i) {

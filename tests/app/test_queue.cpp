@@ -139,6 +139,25 @@ private slots:
         QDir(folder).removeRecursively();
     }
 
+    // The first entry's Load begins before Queue.ini is written again: the file's writing is
+    // not in the way of the movie. When the engine takes the entry, the file still holds the
+    // page before (the private entry, asked alone, which cannot play); once the Load is on its
+    // way, the page that brought the entry as well.
+    void theEntryGoesToTheEngineBeforeTheFileIsWritten() {
+        Main m;
+        int countAtHandOver = -2;
+        connect(&m.engine(), &MovieCore::phaseChanged, this, [&m, &countAtHandOver] {
+            if (countAtHandOver == -2 && m.engine().RequestedUrl() == MovieUrl(kFirst))
+                countAtHandOver = GetPrivateProfileInt(u"QUEUE", u"COUNT", -1, m.queueFile());
+        });
+        m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLqueue"));
+        QVERIFY(m.read());
+        QTRY_COMPARE_WITH_TIMEOUT(m.engine().RequestedUrl(), MovieUrl(kFirst), 15000);
+        QCOMPARE(countAtHandOver, 1);
+        QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"COUNT", 0, m.queueFile()), 4);
+        QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"CURRENT", -1, m.queueFile()), 1);
+    }
+
     // Keys only: the list, Ctrl+Down / Ctrl+Up move, Delete removes, Enter plays, Tab to クリア.
     void theWindowByKeys() {
         Main m;
