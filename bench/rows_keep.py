@@ -33,7 +33,9 @@ def kept_after(bridge, vid, seconds=600):
     ends otherwise than kept is an error of the run."""
     def ended():
         with bridge.lock:
-            return next((l for l in bridge.lines if l.startswith(f"KEEP {vid} ")), None)
+            # Its picture's and captions' lines come on the way; the keep's end is the other one.
+            return next((l for l in bridge.lines if l.startswith(f"KEEP {vid} ")
+                         and not l.startswith((f"KEEP {vid} picture ", f"KEEP {vid} caption ", f"KEEP {vid} goes on"))), None)
     t0 = time.monotonic()
     if not wait_until(lambda: ended() is not None, seconds):
         raise RuntimeError(f"the keep of {vid} did not end in {seconds} s")
