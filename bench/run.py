@@ -80,7 +80,8 @@ def main():
                     run()
         finally:
             service.stop()
-    print_table(measured)
+            # A part that failed leaves the table of the parts before it.
+            print_table(measured)
 
 
 if __name__ == "__main__":
