@@ -88,13 +88,6 @@ QString encoded(const QString &id) {
     return QString::fromLatin1(id.toUtf8().toPercentEncoding());
 }
 
-// Whether the process is there and not a zombie (nobody may reap orphans in a container).
-bool alive(qint64 pid) {
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype paren = stat.lastIndexOf(')');
-    return paren > 0 && stat.mid(paren + 2, 1) != "Z";
-}
-
 // A request of its own (curl) that prints only the status it was answered with, so many can
 // run at once.
 std::unique_ptr<QProcess> startStatusRequest(const QString &url) {
@@ -335,7 +328,7 @@ private slots:
         bool ok = false;
         const qint64 child = lines(pidFile).value(0).toLongLong(&ok);
         QVERIFY(ok && child > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);
     }
 
     void foreignHostIsRefused_data() {

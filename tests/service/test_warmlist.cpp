@@ -23,11 +23,6 @@
 namespace {
 QString entryId(int n) { return QStringLiteral("Lst%1").arg(n, 8, 10, QLatin1Char('0')); }
 
-bool alive(qint64 pid) {
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype paren = stat.lastIndexOf(')');
-    return paren > 0 && stat.mid(paren + 2, 1) != "Z";
-}
 }  // namespace
 
 class TestWarmList : public QObject {
@@ -78,7 +73,7 @@ class TestWarmList : public QObject {
         for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             bool number = false;
             const qint64 pid = name.toLongLong(&number);
-            if (!number || !alive(pid)) continue;
+            if (!number || !processAlive(pid)) continue;
             const QList<QByteArray> args = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
             if (args.size() >= 4 && args[1] == "-c" && args[args.size() - 2] == m_resolver.toUtf8()) found << pid;
         }
@@ -198,7 +193,7 @@ private slots:
         QVERIFY2(line.startsWith(QStringLiteral("LIST PLflood 502 ")) && line.contains(QStringLiteral("printed too much")) &&
                      line.endsWith(QStringLiteral(" warm")),
                  qPrintable(line));
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(before.first()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(before.first()), 10000);
         QVERIFY(warmUp(*b));
     }
 
@@ -212,7 +207,7 @@ private slots:
         const QList<qint64> before = workers();
         QCOMPARE(before.size(), 1);
         QCOMPARE(::kill(pid_t(before.first()), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(before.first()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(before.first()), 10000);
         QJsonObject page;
         QCOMPARE(get(*b, QStringLiteral("/list/PLundercount?zembrin-start=1&zembrin-count=100"), &page), 200L);
         QCOMPARE(page.value("entries").toArray().size(), 100);

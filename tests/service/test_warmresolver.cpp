@@ -27,11 +27,6 @@ QString writeScript(const QString &path, const QByteArray &text) {
     return path;
 }
 
-bool alive(qint64 pid) {
-    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype paren = stat.lastIndexOf(')');
-    return paren > 0 && stat.mid(paren + 2, 1) != "Z";
-}
 }  // namespace
 
 class TestWarmResolver : public QObject {
@@ -156,7 +151,7 @@ private slots:
             bool ok = false;
             const qint64 child = readFile(m_dir.filePath(QStringLiteral("child.pid"))).trimmed().toLongLong(&ok);
             QVERIFY(ok && child > 0);
-            QTRY_VERIFY_WITH_TIMEOUT(!alive(child), 10000);  // its whole group went with it
+            QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 10000);  // its whole group went with it
         }
     }
 

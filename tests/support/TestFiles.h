@@ -15,3 +15,10 @@ inline QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
+
+// Whether the process is there and not a zombie (nobody may reap orphans in a container).
+inline bool processAlive(qint64 pid) {
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype paren = stat.lastIndexOf(')');
+    return paren > 0 && stat.mid(paren + 2, 1) != "Z";
+}
