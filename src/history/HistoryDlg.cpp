@@ -169,7 +169,9 @@ void CHistoryDlg::SetKeepText(const QString &videoId, const QString &text, bool 
 void CHistoryDlg::showKeep(QTreeWidgetItem *row, const QString &videoId) {
     row->setText(2, m_keepTexts.value(videoId));
     // The third column may be out of view: a kept video is marked beside its ID too.
-    row->setIcon(0, m_kept.contains(videoId) ? style()->standardIcon(QStyle::SP_DialogSaveButton) : QIcon());
+    const bool kept = m_kept.contains(videoId);
+    if (kept && m_keptIcon.isNull()) m_keptIcon = style()->standardIcon(QStyle::SP_DialogSaveButton);
+    row->setIcon(0, kept ? m_keptIcon : QIcon());
 }
 
 void CHistoryDlg::OnKeep() {

@@ -3,6 +3,7 @@
 // Closing it (close box, Esc, Enter off the buttons) only hides it (ModelessWindow);
 // destroying it writes the history file.
 #include <QHash>
+#include <QIcon>
 #include <QSet>
 
 #include "history/HistoryHost.h"
@@ -72,5 +73,6 @@ private:
     int m_selectionMark = -1;
     QHash<QString, QString> m_keepTexts;  // by ID
     QSet<QString> m_kept;
+    QIcon m_keptIcon;  // the style's, asked once: each ask is a theme lookup
     bool m_refilling = false;
 };
