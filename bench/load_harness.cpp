@@ -1,6 +1,8 @@
 // Load to first frame through the program's own Load flow: the control panel in a host
 // window, the ID typed into its box, OnLoad (title lookup, play, history), timed to the
 // movie control's movieStarted. Usage: load_harness ID... (origins from the environment).
+// BENCH_TO_PICTURE=1: timed on to the movie's first picture (libmpv's playback-restart after it
+// opened) instead.
 // BENCH_TYPE_AHEAD_MS=N: the ID is typed key by key N ms before Load (the lookup made before
 // Load has its chance); without it the box is filled and Load pressed at once. Each timed Load
 // prints "LOAD <id> <ms>" and "AT <id> <Unix time of the Load>".
@@ -62,6 +64,7 @@ int main(int argc, char **argv) {
     const QStringList ids = loadIds();
     const int typeAheadMs = qEnvironmentVariableIntValue("BENCH_TYPE_AHEAD_MS");
     const double seekTo = qEnvironmentVariable("BENCH_SEEK_FRACTION").toDouble();
+    const bool toFirstPicture = qEnvironmentVariableIntValue("BENCH_TO_PICTURE") == 1;
     if (const QStringList heights = qEnvironmentVariable("BENCH_QUALITY_SWITCH").split(QLatin1Char(','));
         heights.size() == 2) {
         qualitySwitch(control, box, flash->Engine(), ids, heights[0].toInt(), heights[1].toInt());
@@ -81,18 +84,24 @@ int main(int argc, char **argv) {
         } else {
             box->setText(ids[i]);
         }
-        qint64 t0 = 0;
+        qint64 took = 0;
         timespec wall{};
-        const qint64 t1 = stampOf(flash, &CShockwaveflash1::movieStarted, 20000, [&] {
+        const auto load = [&] {
             clock_gettime(CLOCK_REALTIME, &wall);
-            t0 = monotonicNs();
             control.OnLoad();
-        });
-        if (!t1) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->Engine().ErrorText()));
+        };
+        if (toFirstPicture) {
+            took = toPicture(flash->Engine(), load);
+        } else {
+            const qint64 t0 = monotonicNs();
+            const qint64 t1 = stampOf(flash, &CShockwaveflash1::movieStarted, 20000, load);
+            took = t1 ? t1 - t0 : 0;
+        }
+        if (!took) qFatal("load of %s failed: %s", qPrintable(ids[i]), qPrintable(flash->Engine().ErrorText()));
         if (i == 0) {
             std::printf("WARMUP\n");
         } else {
-            printLoad(ids[i], t1 - t0);
+            printLoad(ids[i], took);
             // The wall clock at Load, to set beside the start time a host reports.
             std::printf("AT %s %.3f\n", qPrintable(ids[i]), wall.tv_sec + wall.tv_nsec / 1e9);
         }

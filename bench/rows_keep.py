@@ -78,30 +78,42 @@ def kept_store(build, tmp, name, clip, ids, habits=""):
     return store, site.resolver
 
 
-def load_kept(build, env, tmp, catalog, service, ids, rounds):
-    """Load to first frame of a kept video, from the store with the site and resolver gone,
-    against a catalog Load of the same file; rounds take turns."""
+def load_kept(build, env, tmp, catalog, ids, rounds):
+    """Load to first picture of a kept video, from the store with the site and resolver gone,
+    against a catalog Load of the same file; each round a fresh service of either kind, the
+    order of the two turning about."""
     store, resolver = kept_store(build, tmp, "keep-load", os.path.join(catalog, ids[0] + ".mp4"), ids)
     harness = os.path.join(build, "bench", "load_harness")
+    service = os.path.join(build, "zembrin-service")
     ours, floor = [], []
-    for _ in range(rounds):
-        # A fresh bridge each round on the same store; its site is gone, so a resolve would fail the Load.
-        bridge = Service(os.path.join(build, "zembrin-service"),
-                         ["--bridge", "--watch-url", "http://127.0.0.1:9/watch?v={id}", "--resolver", resolver,
-                          "--store", store])
+
+    def kept():
+        # Its site is gone, so a resolve would fail the Load.
+        bridge = Service(service, ["--bridge", "--watch-url", "http://127.0.0.1:9/watch?v={id}", "--resolver", resolver,
+                                   "--store", store])
         try:
-            benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin)
-            ours += load_times([harness] + ids, benv)[0]
+            benv = dict(env, ZEMBRIN_FEED_ORIGIN=bridge.origin, ZEMBRIN_PLAYER_ORIGIN=bridge.origin, BENCH_TO_PICTURE="1")
+            ours.extend(load_times([harness] + ids, benv)[0])
             if bridge.count("RESOLVE "):
                 raise RuntimeError("a kept video's Load resolved")
         finally:
             bridge.stop()
-        floor += load_times([harness] + ids, dict(env, ZEMBRIN_FEED_ORIGIN=service.origin,
-                                                   ZEMBRIN_PLAYER_ORIGIN=service.origin))[0]
+
+    def from_catalog():
+        server = Service(service, ["--catalog", catalog])
+        try:
+            floor.extend(load_times([harness] + ids, dict(env, ZEMBRIN_FEED_ORIGIN=server.origin,
+                                                          ZEMBRIN_PLAYER_ORIGIN=server.origin, BENCH_TO_PICTURE="1"))[0])
+        finally:
+            server.stop()
+
+    for n in range(rounds):
+        for side in ((kept, from_catalog) if n % 2 == 0 else (from_catalog, kept)):
+            side()
     o, f = statistics.median(ours), statistics.median(floor)
     log(f"kept load ms ours {sorted(round(x, 1) for x in ours)} catalog {sorted(round(x, 1) for x in floor)}")
-    row(f"Load of a kept video to playback started, site and resolver gone (median of {len(ours)})", f"{o:.1f} ms",
-        f"{f:.1f} ms (catalog Load, same file)", o / f, "≤ 1.0", judge(o / f, 1.0))
+    row(f"Load of a kept video to its first picture, site and resolver gone (median of {len(ours)})", f"{o:.1f} ms",
+        f"{f:.1f} ms (catalog Load, same file, a fresh service each round too)", o / f, "≤ 1.0", judge(o / f, 1.0))
 
 
 def seek_kept(build, env, tmp, rounds):
@@ -250,7 +262,7 @@ def cpu_beside_keep(build, env, tmp, quick, seconds=20):
 
 
 def keep_rows(build, env, tmp, service, ids, quick):
-    load_kept(build, env, tmp, os.path.join(tmp, "catalog"), service, ids[:4] if quick else ids, 1 if quick else 10)
+    load_kept(build, env, tmp, os.path.join(tmp, "catalog"), ids[:4] if quick else ids, 1 if quick else 10)
     seek_kept(build, env, tmp, 1 if quick else 2)
     keep_throughput(build, tmp, 1 if quick else 3)
     cpu_beside_keep(build, env, tmp, quick)

@@ -69,7 +69,7 @@ def main():
                 "quality": lambda: rows_quality.quality_switch(build, env, tmp, 1 if quick else 3),
                 "lists": lambda: (rows_lists.list_read(build, tmp, 1 if quick else 5),
                                   rows_lists.list_load(build, env, tmp, os.path.join(tmp, "catalog", ids[0] + ".mp4"),
-                                                       2 if quick else 6)),
+                                                       2 if quick else 12)),
                 "keep": lambda: rows_keep.keep_rows(build, env, tmp, service, ids, quick),
             }
             if args.only and args.only not in parts:
