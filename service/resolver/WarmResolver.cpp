@@ -140,8 +140,12 @@ std::optional<ProcessResult> WarmResolver::Run(const std::vector<std::string> &a
             m_wake.notify_all();
             return std::nullopt;
         }
-        w = std::move(m_free.back());
-        m_free.pop_back();
+        // The free ones stand in the order they were last used. A streamed run holds its worker
+        // a long while: it takes the one least recently used, and the one warmest from the
+        // resolves before stays for those that come meanwhile (a list's first entry).
+        const auto pick = onOut ? m_free.begin() : m_free.end() - 1;
+        w = std::move(*pick);
+        m_free.erase(pick);
         if (onOut && m_free.empty()) {
             // A streamed run holds its worker a long while (a list's pages), and what it reads
             // is resolved meanwhile: one more is started for that.

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -95,6 +96,18 @@ class TestWarmList : public QObject {
         return false;
     }
 
+    // The pid of the worker that resolved id (its title names it), asked through the feed.
+    QString resolvedBy(LocalService &b, const QString &id) {
+        QByteArray body;
+        HttpGet((b.origin() + QStringLiteral("/feeds/api/videos/") + id).toUtf8(), HttpOptions(),
+                [&](const char *d, std::size_t n) {
+                    body.append(d, qsizetype(n));
+                    return true;
+                });
+        const qsizetype at = body.indexOf("pid ");
+        return at < 0 ? QString() : QString::fromUtf8(body.mid(at + 4, body.indexOf('<', at) - at - 4));
+    }
+
     void release() {
         QFile file(m_tools.filePath(QStringLiteral("release")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -106,7 +119,7 @@ private slots:
         QVERIFY(m_site->port);
         m_resolver = MediaSite::writeWarmListResolver(m_tools.filePath(QStringLiteral("standin")), m_site->origin(),
                                                       m_tools.filePath(QStringLiteral("argv.log")),
-                                                      QStringLiteral("温かい一覧"));
+                                                      QStringLiteral("温かい一覧 pid {pid}"));
     }
 
     // A thousand entries a page of a hundred at a time, all from one warm run to the cut,
@@ -242,6 +255,39 @@ private slots:
         QVERIFY(listLine(*b, QStringLiteral("PLheld100")).isEmpty());
         release();
         QTRY_VERIFY_WITH_TIMEOUT(!listLine(*b, QStringLiteral("PLheld100")).isEmpty(), 30000);
+    }
+
+    // A list's read holds its worker for seconds: it takes the one least recently used, and the
+    // one that resolved last stays free, warm, for the entries resolved meanwhile.
+    void aStreamedReadLeavesTheWarmestWorkerFree() {
+        auto b = bridge({QStringLiteral("--warm-workers"), QStringLiteral("2")});
+        QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
+        QVERIFY(warmUp(*b));
+        // Two workers up and free: a held read had the second started, and ended.
+        QJsonObject page;
+        QCOMPARE(get(*b, QStringLiteral("/list/PLheld1?zembrin-start=1&zembrin-count=1"), &page), 200L);
+        QTRY_COMPARE_WITH_TIMEOUT(workers().size(), 2, 60000);
+        release();
+        QTRY_VERIFY_WITH_TIMEOUT(listLine(*b, QStringLiteral("PLheld1")).endsWith(QStringLiteral(" warm")), 30000);
+        const auto waiting = [this] {
+            const QList<qint64> up = workers();
+            return up.size() == 2 && std::all_of(up.begin(), up.end(), [](qint64 pid) {
+                       return readFile(QStringLiteral("/proc/%1/wchan").arg(pid)).contains("pipe_read");
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 60000);
+        QVERIFY(warmUp(*b));
+        const QString id = QStringLiteral("Warm%1").arg(m_serial, 7, 10, QLatin1Char('0'));
+        const QString warmest = resolvedBy(*b, id);
+        QVERIFY2(!warmest.isEmpty(), qPrintable(id));
+        QFile::remove(m_tools.filePath(QStringLiteral("release")));
+        QCOMPARE(get(*b, QStringLiteral("/list/PLheld2?zembrin-start=1&zembrin-count=1"), &page), 200L);
+        QVERIFY(listLine(*b, QStringLiteral("PLheld2")).isEmpty());  // still held
+        const QString next = QStringLiteral("Warm%1").arg(++m_serial, 7, 10, QLatin1Char('0'));
+        QCOMPARE(resolvedBy(*b, next), warmest);
+        QVERIFY(b->requestLines().filter(QStringLiteral("RESOLVE ") + next + QStringLiteral(" ")).value(0).endsWith(
+            QStringLiteral(" warm")));
+        release();
     }
 
     // Debian's yt-dlp kept warm reads a list (a feed of the site, through its generic

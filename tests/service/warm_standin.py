@@ -5,7 +5,8 @@
 # A list's address (list=) is read as media_site.py --list-resolve reads it with -j, its runs'
 # arguments logged to site.json's "log"; PLcrashN lists PLthousand's entries to N, then dies;
 # PLflood prints lines for ever.
-# With a "shape" in site.json, an ID is resolved as media_site.py --resolve does.
+# With a "shape" in site.json, an ID is resolved as media_site.py --resolve does ("{pid}" in its
+# title: the answering process's).
 import json, os, signal, subprocess, sys, time
 
 held = []  # what a Grow resolve leaves resident in the worker
@@ -82,7 +83,7 @@ class YoutubeDL:
             from media_site import resolve
             argv, sys.argv[:] = sys.argv[:], [sys.argv[0]] + self.opts["argv"]
             try:
-                resolve(found["origin"], found["shape"], found["title"])
+                resolve(found["origin"], found["shape"], (found["title"] or "").replace("{pid}", str(os.getpid())))
             finally:
                 sys.argv[:] = argv
             return 0
