@@ -1,8 +1,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <dlfcn.h>
-#include <mpv/client.h>
 #include <sched.h>
 
 #include "player/CoreOptions.h"
@@ -10,6 +8,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/Clip.h"
+#include "support/LibmpvRequests.h"
 #include "support/LocalService.h"
 
 namespace {
@@ -179,19 +178,13 @@ private slots:
         const MovieQuestion asked = e.PrepareQuestion(url);
         QVERIFY(!asked.url.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(asked.answer.isFinished(), 15000);
-        // libmpv's own wait for the requests handed to it, which leaves their replies unread.
-        void *lib = dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD);
-        QVERIFY(lib);
-        const auto waitForRequests = reinterpret_cast<decltype(&::mpv_wait_async_requests)>(dlsym(lib, "mpv_wait_async_requests"));
-        QVERIFY(waitForRequests);
         QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("0"));
         e.LoadMovie(0, url, asked);
-        waitForRequests(e.Handle());
+        QVERIFY(WaitForLibmpvRequests(e));
         QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("1"));
         QCOMPARE(e.PropertyText("playlist/0/filename"), url);
         QTRY_VERIFY_WITH_TIMEOUT(e.HasVideo(), 15000);
         QVERIFY(e.ErrorText().isEmpty());
-        dlclose(lib);
     }
 
     void unknownIdShowsTheReasonInside() {
