@@ -151,6 +151,11 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
     int result = 3;
     if (!knownTitle.isEmpty()) {
         result = 0;
+        // No lookup, yet the movie handed over before the files are written, as below: a list's
+        // entry opens while they are written.
+        LongCommand command;
+        waitForMovieAnswer(movie, kMovieAnswerWaitMs);
+        if (LongCommand::Abandoned()) return movie.Abandon();
     } else {
         // Held for the lookup only: while a box waits, the other commands work as at any
         // other idle time.

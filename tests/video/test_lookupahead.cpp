@@ -13,14 +13,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
-#include <dlfcn.h>
 #include <memory>
-#include <mpv/client.h>
 
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/Clip.h"
+#include "support/LibmpvRequests.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/PanelFixture.h"
@@ -293,24 +292,44 @@ private slots:
         MessageBoxCatcher boxes;
         MovieEngine &e = p.engine();
         QTRY_VERIFY_WITH_TIMEOUT(e.HasRenderer(), 15000);
-        // libmpv's own wait for the requests handed to it, which leaves their replies unread.
-        void *lib = dlopen("libmpv.so.2", RTLD_NOW | RTLD_NOLOAD);
-        QVERIFY(lib);
-        const auto waitForRequests = reinterpret_cast<decltype(&::mpv_wait_async_requests)>(dlsym(lib, "mpv_wait_async_requests"));
-        QVERIFY(waitForRequests);
         QSignalSpy ended(&p.prepared(), &PreparedLoad::lookupEnded);
         QTest::keyClicks(p.box(), kId);
         QVERIFY(ended.wait(30000));
         QTRY_COMPARE_WITH_TIMEOUT(relay.held(), 1, 30000);
         relay.release();
         p.dlg.OnLoad();
-        waitForRequests(e.Handle());
+        QVERIFY(WaitForLibmpvRequests(e));
         QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("1"));
         QCOMPARE(boxes.take(), QStringList());
         QCOMPARE(p.recorded(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(e.HasVideo(), 20000);
         p.close();
-        dlclose(lib);
+    }
+
+    // A Load that knows its title (a list's entry) looks nothing up, yet its movie, answered
+    // just after the Load begins, goes to the engine before the Load writes its files too.
+    void anEntryWithItsTitleGoesToTheEngineBeforeTheFiles() {
+        HoldingRelay relay(m_service->port());
+        qputenv("ZEMBRIN_PLAYER_ORIGIN", relay.origin().toUtf8());
+        Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
+        MessageBoxCatcher boxes;
+        MovieEngine &e = p.engine();
+        QTRY_VERIFY_WITH_TIMEOUT(e.HasRenderer(), 15000);
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &relay, [&] {
+            if (relay.held() == 1) relay.release();
+        });
+        poll.start();
+        const int feedsBefore = m_service->settledCount(kFeeds);
+        p.dlg.LoadFound(kId, kTitle);
+        QVERIFY(WaitForLibmpvRequests(e));
+        QCOMPARE(e.PropertyText("playlist-count"), QStringLiteral("1"));
+        QCOMPARE(boxes.take(), QStringList());
+        QCOMPARE(p.recorded(), 1);
+        QCOMPARE(m_service->settledCount(kFeeds), feedsBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(e.HasVideo(), 20000);
+        p.close();
     }
 
     // Load's own lookup does not hold up the movie's question: it is asked beside the lookup,
