@@ -73,8 +73,10 @@ bool CZembrinDlg::OnInitDialog() {
     m_keptDlg.m_pControl = &m_controlDlg;
     m_keptDlg.Create(this);
     // The queue played through, one entry after another, and the Player's 次へ / 前へ.
-    if (MovieEngine *engine = m_controlDlg.Engine())
+    if (MovieEngine *engine = m_controlDlg.Engine()) {
         m_playThrough = std::make_unique<PlayThrough>(m_queueDlg, m_controlDlg, *engine);
+        connect(engine, &MovieEngine::playbackRestarted, &m_queueDlg, &CQueueDlg::ShowOpened);
+    }
 
     QueryGlassEnabled(&m_bGlass);
     m_margins = MARGINS{8, 5, 24, 5};

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "res/ProgramFiles.h"
 #include "res/ProgramTexts.h"
 #include "res/Resource.h"
@@ -56,6 +57,13 @@ bool CQueueDlg::OnInitDialog() {
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryGapMs);
     connect(m_retry, &QTimer::timeout, this, &CQueueDlg::readPage);
+    m_show = new QTimer(this);
+    m_show->setSingleShot(true);
+    m_show->setInterval(kShowWithinMs);
+    connect(m_show, &QTimer::timeout, this, [this] {
+        m_showAtPicture = false;
+        BringToFront();
+    });
     showRows(-1);
     return true;
 }
@@ -120,12 +128,22 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     m_nextStart = 1;
     m_failures = 0;
     m_reading = true;
+    m_showAtPicture = false;
+    readPage();
     showRows(-1);
     setStatus(QStringLiteral("再生リストを読み込み中…"));
     emit entriesChanged();
-    BringToFront();
-    readPage();
+    // Shown once the first entry's picture is up, its painting out of that Load's way; a slow
+    // page does not keep it hidden longer than this.
+    m_show->start();
     save();  // while the first page is asked for
+}
+
+void CQueueDlg::ShowOpened() {
+    m_showAtPicture = false;
+    if (!m_show->isActive()) return;
+    m_show->stop();
+    BringToFront();
 }
 
 void CQueueDlg::readPage() {
@@ -142,14 +160,24 @@ void CQueueDlg::readPage() {
 }
 
 void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
+    // Once a page has begun the first entry's Load, the window waits for that entry's picture,
+    // the pages after it too.
+    if (pageTaken(outcome)) m_showAtPicture = true;
+    else if (!m_showAtPicture) ShowOpened();
+}
+
+bool CQueueDlg::pageTaken(const ListPageOutcome &outcome) {
     if (outcome.result != 0) {
         // The service said no for good (no such list, not served here): no use asking again.
         const bool lasting = outcome.result == 1 && outcome.status >= 400 && outcome.status < 500 && outcome.status != 429;
-        if (!lasting && outcome.status != 501 && ++m_failures < kPageTries) return m_retry->start();
+        if (!lasting && outcome.status != 501 && ++m_failures < kPageTries) {
+            m_retry->start();
+            return false;
+        }
         m_reading = false;
         setStatus(ListFailureText(outcome) + (m_queue.size() ? QStringLiteral("（%1件まで）").arg(m_queue.size()) : QString()));
         emit rowsShown();
-        return;
+        return false;
     }
     m_failures = 0;
     const int before = m_queue.size();
@@ -167,10 +195,14 @@ void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
     if (added) emit entriesChanged();
     const bool more = outcome.answered > 0 && m_nextStart <= outcome.total && !m_queue.Cut();
     const int first = m_playFirst ? m_queue.Next() : -1;
+    bool began = false;
     if (first >= 0) {
         m_playFirst = false;
-        play(first);  // shows the rows and saves them, once the Load has begun
-    } else {
+        const unsigned generation = m_generation;
+        began = play(first);  // shows the rows and saves them, once the Load has begun
+        if (generation != m_generation) return began;  // cleared, or another list opened, meanwhile
+    }
+    if (!began) {
         save();
         showRows(selectedRow() >= 0 ? selectedRow() : (m_queue.size() > 0 && before == 0 ? 0 : -1));
     }
@@ -185,6 +217,7 @@ void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
         else setStatus(QStringLiteral("%1件").arg(m_queue.size()));
     }
     emit rowsShown();
+    return began;
 }
 
 void CQueueDlg::showRows(int select) {
@@ -218,25 +251,27 @@ int CQueueDlg::selectedRow() const {
     return item && item->isSelected() ? m_listCtrl->indexOfTopLevelItem(item) : -1;
 }
 
-void CQueueDlg::play(int i) {
-    if (i < 0 || i >= m_queue.size() || !m_pControl) return;
+bool CQueueDlg::play(int i) {
+    // While another Load waits, this one would be dropped: the entry playing stays marked.
+    if (i < 0 || i >= m_queue.size() || !m_pControl || LongCommand::Running()) return false;
     const QueueEntry e = m_queue.Entries()[i];
     m_queue.SetCurrent(i);
     m_waitingFor.clear();
-    // A Load with its title asks nothing and waits for nothing: the file is written once the
-    // movie is on its way. Without one the Load waits for the lookup, so the file goes first.
+    // A Load with its title asks nothing and waits only for the movie's answer: the file is
+    // written once the movie is on its way. Without one the Load waits for the lookup, so the
+    // file goes first.
     const bool lookup = e.title.isEmpty();
     if (lookup) save();
     showRows(i);
     emit currentChanged();
     m_pControl->LoadFound(e.id, e.title);
     if (!lookup) save();
+    return true;
 }
 
 bool CQueueDlg::PlayAt(int i) {
-    if (i < 0 || i >= m_queue.size() || !m_queue.Entries()[i].Playable() || !m_pControl) return false;
-    play(i);
-    return true;
+    if (i < 0 || i >= m_queue.size() || !m_queue.Entries()[i].Playable()) return false;
+    return play(i);
 }
 
 void CQueueDlg::MarkFailed(int i) {

@@ -19,6 +19,7 @@ class CQueueDlg : public ModelessWindow {
 public:
     static constexpr int kPageTries = 5;        // a failing page, asked again at most this often in a row
     static constexpr int kRetryGapMs = 1000;    // and at most once a second
+    static constexpr int kShowWithinMs = 200;   // a list's Load shows the window by then at the latest
 
     CQueueDlg();
 
@@ -33,6 +34,9 @@ public:
     void OpenList(const QString &listId, const QString &playing);
     // Shows the window in front with the focus.
     void Open();
+    // A list's Load shows the window here (its first entry's picture is up), or when a page
+    // plays nothing, or kShowWithinMs after the Load.
+    void ShowOpened();
     // キューに追加: the video goes to the end of the queue with the title and length it came
     // with (no lookup); the window shows it. False when the ID cannot play or the queue is full.
     bool Enqueue(const QString &id, const QString &title, int duration);
@@ -75,7 +79,8 @@ private:
     void stopReading();
     void readPage();
     void pageRead(const ListPageOutcome &outcome);
-    void play(int i);
+    bool pageTaken(const ListPageOutcome &outcome);  // true: it began the first entry's Load
+    bool play(int i);  // false: not played (a Load is waiting)
     void showRows(int select);
     int selectedRow() const;
     void setStatus(const QString &text);
@@ -84,6 +89,8 @@ private:
     PlayQueue m_queue;
     QLabel *m_status = nullptr;
     QTimer *m_retry = nullptr;
+    QTimer *m_show = nullptr;  // runs while a list's Load has its window still to show
+    bool m_showAtPicture = false;  // and its first entry's Load has begun
     StopFlag m_stop;
     unsigned m_generation = 0;
     int m_nextStart = 1;   // the next page's first entry, from 1

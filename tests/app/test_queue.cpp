@@ -10,11 +10,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/ZembrinDlg.h"
 #include "platform/AppContext.h"
+#include "platform/LongCommand.h"
 #include "platform/Profile.h"
 #include "player/MovieEngine.h"
 #include "player/PlayerDlg.h"
@@ -29,6 +33,19 @@
 namespace {
 const QString kHidden = QStringLiteral("HiddenVid01"), kFirst = QStringLiteral("QueueFirst1"),
               kSecond = QStringLiteral("QueueSecnd2"), kThird = QStringLiteral("QueueThird3");
+
+// Calls back when the window it watches is shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : m_shown(std::move(shown)) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Show) m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
 
 struct Main : MainWindow {
     using MainWindow::MainWindow;
@@ -67,6 +84,7 @@ private slots:
         QVERIFY(writeFile(m_catalog.filePath("PLqueue.list"),
                           (kHidden + " private\n" + kFirst + "\nnot-an-id\n" + kSecond + "\n" + kThird + "\n").toUtf8()));
         QVERIFY(writeFile(m_catalog.filePath("PLnothing.list"), "# none\n"));
+        QVERIFY(writeFile(m_catalog.filePath("PLplayable.list"), (kFirst + "\n" + kSecond + "\n").toUtf8()));
         m_service = std::make_unique<LocalService>(m_catalog.path());
         QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
         m_service->useAsOrigins();
@@ -158,6 +176,69 @@ private slots:
         QCOMPARE(GetPrivateProfileInt(u"QUEUE", u"CURRENT", -1, m.queueFile()), 1);
     }
 
+    // A list whose first entry plays shows its window once that entry's picture is up, not
+    // before it (not at its Load, nor when the next page comes), unless the wait for the
+    // picture outlasts kShowWithinMs.
+    void theWindowWaitsForTheFirstPicture() {
+        Main m;
+        // A video played first: the engine's own first start is not what this times.
+        m.load(kThird);
+        QTRY_VERIFY_WITH_TIMEOUT(m.engine().HasVideo(), 15000);
+        QVERIFY(!m.queue().isVisible());
+        QElapsedTimer clock;
+        qint64 shownMs = -1, pictureMs = -1, shownNs = -1, pictureNs = -1;
+        bool started = false;
+        ShowWatch watch([&] {
+            if (shownNs < 0) shownNs = clock.nsecsElapsed(), shownMs = clock.elapsed();
+        });
+        m.queue().installEventFilter(&watch);
+        connect(&m.engine(), &MovieEngine::movieStarted, this, [&] { started = m.engine().RequestedUrl() == MovieUrl(kFirst); });
+        connect(&m.engine(), &MovieEngine::playbackRestarted, this, [&] {
+            if (started && pictureNs < 0) pictureNs = clock.nsecsElapsed(), pictureMs = clock.elapsed();
+        });
+        clock.start();
+        m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLplayable"));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureMs >= 0 && shownMs >= 0, 15000);
+        qInfo("picture after %lld ms, window after %lld ms", pictureMs, shownMs);
+        // The window is shown within the picture's signal, just before this test hears of it.
+        QVERIFY(shownNs >= pictureNs - 1000000 || shownMs >= CQueueDlg::kShowWithinMs);
+        // Shown with the picture, not only when the wait is over.
+        QVERIFY(shownMs < CQueueDlg::kShowWithinMs || pictureMs >= CQueueDlg::kShowWithinMs);
+        QVERIFY(m.read());
+        QCOMPARE(m.queue().Queue().Current(), 0);
+        QCOMPARE(m.history(), (QStringList{kFirst, kThird}));
+    }
+
+    // An entry chosen while another Load waits for its lookup is not played, and the entry
+    // marked as playing stays as it was.
+    void anEntryChosenWhileALoadWaitsIsNotPlayed() {
+        LocalService slow(m_catalog.path(), QStringLiteral("slow"));
+        QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
+        slow.useAsOrigins();
+        Main m;
+        QVERIFY(m.queue().Enqueue(kFirst, QStringLiteral("一曲目"), 1));
+        QVERIFY(m.queue().Enqueue(kSecond, QStringLiteral("二曲目"), 1));
+        bool tried = false, played = true;
+        int current = -2;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (tried || !LongCommand::Running()) return;
+            tried = true;
+            played = m.queue().PlayAt(1);
+            current = m.queue().Queue().Current();
+            LongCommand::Abandon();  // the lookup drips for half a minute: ended here
+        });
+        poll.start();
+        m.load(kThird);
+        QTRY_VERIFY_WITH_TIMEOUT(tried && !LongCommand::Running(), 15000);
+        m_service->useAsOrigins();
+        QVERIFY(!played);
+        QCOMPARE(current, -1);
+        QVERIFY(m.engine().RequestedUrl() != MovieUrl(kSecond));
+        QVERIFY(!m.column(0).join(' ').contains(QStringLiteral("▶")));
+    }
+
     // Keys only: the list, Ctrl+Down / Ctrl+Up move, Delete removes, Enter plays, Tab to クリア.
     void theWindowByKeys() {
         Main m;
@@ -235,6 +316,7 @@ private slots:
         MessageBoxCatcher boxes;
         m.load("https://www.youtube.com/playlist?list=" + list);
         QVERIFY(m.read());
+        QVERIFY(m.queue().isVisible());  // at once: no picture to wait for
         QCOMPARE(m.queue().StatusText(), status);
         QCOMPARE(m.queue().Item<QLabel>(IDC_QUEUESTATUS)->accessibleName(), status);
         QCOMPARE(m.engine().RequestedUrl(), QString());
