@@ -62,6 +62,7 @@ bool CQueueDlg::OnInitDialog() {
     m_show->setInterval(kShowWithinMs);
     connect(m_show, &QTimer::timeout, this, [this] {
         m_showAtPicture = false;
+        goOn();
         BringToFront();
     });
     showRows(-1);
@@ -128,7 +129,7 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     m_nextStart = 1;
     m_failures = 0;
     m_reading = true;
-    m_showAtPicture = false;
+    m_showAtPicture = m_pageAtPicture = false;
     readPage();
     showRows(-1);
     setStatus(QStringLiteral("再生リストを読み込み中…"));
@@ -141,6 +142,7 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
 
 void CQueueDlg::ShowOpened() {
     m_showAtPicture = false;
+    goOn();
     if (!m_show->isActive()) return;
     m_show->stop();
     BringToFront();
@@ -157,6 +159,12 @@ void CQueueDlg::readPage() {
                          [this, generation](const ListPageOutcome &outcome) {
                              if (generation == m_generation) pageRead(outcome);
                          });
+}
+
+void CQueueDlg::goOn() {
+    if (!m_pageAtPicture) return;
+    m_pageAtPicture = false;
+    readPage();
 }
 
 void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
@@ -208,7 +216,9 @@ bool CQueueDlg::pageTaken(const ListPageOutcome &outcome) {
     }
     if (more) {
         setStatus(QStringLiteral("再生リストを読み込み中…（%1件）").arg(m_queue.size()));
-        readPage();
+        // Its answer is not read in the way of the first entry's picture either.
+        if (began) m_pageAtPicture = true;
+        else readPage();
     } else {
         m_reading = false;
         if (m_queue.size() == 0) setStatus(QStringLiteral("この再生リストには再生できる動画がありません。"));

@@ -35,7 +35,8 @@ public:
     // Shows the window in front with the focus.
     void Open();
     // A list's Load shows the window here (its first entry's picture is up), or when a page
-    // plays nothing, or kShowWithinMs after the Load.
+    // plays nothing, or kShowWithinMs after the Load; the page after the first entry's is
+    // asked for here too.
     void ShowOpened();
     // キューに追加: the video goes to the end of the queue with the title and length it came
     // with (no lookup); the window shows it. False when the ID cannot play or the queue is full.
@@ -80,6 +81,7 @@ private:
     void readPage();
     void pageRead(const ListPageOutcome &outcome);
     bool pageTaken(const ListPageOutcome &outcome);  // true: it began the first entry's Load
+    void goOn();  // the page held back for the first entry's picture asked for
     bool play(int i);  // false: not played (a Load is waiting)
     void showRows(int select);
     int selectedRow() const;
@@ -91,6 +93,7 @@ private:
     QTimer *m_retry = nullptr;
     QTimer *m_show = nullptr;  // runs while a list's Load has its window still to show
     bool m_showAtPicture = false;  // and its first entry's Load has begun
+    bool m_pageAtPicture = false;  // the page after the first entry's waits for its picture too
     StopFlag m_stop;
     unsigned m_generation = 0;
     int m_nextStart = 1;   // the next page's first entry, from 1

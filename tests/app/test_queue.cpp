@@ -192,19 +192,29 @@ private slots:
             if (shownNs < 0) shownNs = clock.nsecsElapsed(), shownMs = clock.elapsed();
         });
         m.queue().installEventFilter(&watch);
-        connect(&m.engine(), &MovieEngine::movieStarted, this, [&] { started = m.engine().RequestedUrl() == MovieUrl(kFirst); });
+        int pagesAtOpen = -1;
+        const QString pages = QStringLiteral("GET /list/PLplayable");
+        const int pagesBefore = m_service->settledCount(pages);  // settled before, counted as they come after
+        connect(&m.engine(), &MovieEngine::movieStarted, this, [&] {
+            started = m.engine().RequestedUrl() == MovieUrl(kFirst);
+            if (started) pagesAtOpen = m_service->countRequests(pages) - pagesBefore;
+        });
         connect(&m.engine(), &MovieEngine::playbackRestarted, this, [&] {
             if (started && pictureNs < 0) pictureNs = clock.nsecsElapsed(), pictureMs = clock.elapsed();
         });
         clock.start();
         m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLplayable"));
         QTRY_VERIFY_WITH_TIMEOUT(pictureMs >= 0 && shownMs >= 0, 15000);
-        qInfo("picture after %lld ms, window after %lld ms", pictureMs, shownMs);
+        qInfo("picture after %lld ms, window after %lld ms, %d pages answered at the open", pictureMs, shownMs, pagesAtOpen);
         // The window is shown within the picture's signal, just before this test hears of it.
         QVERIFY(shownNs >= pictureNs - 1000000 || shownMs >= CQueueDlg::kShowWithinMs);
         // Shown with the picture, not only when the wait is over.
         QVERIFY(shownMs < CQueueDlg::kShowWithinMs || pictureMs >= CQueueDlg::kShowWithinMs);
+        // The page after the first entry's is asked for once the picture is up, not before.
+        QVERIFY(pagesAtOpen <= 1 || pictureMs >= CQueueDlg::kShowWithinMs);
         QVERIFY(m.read());
+        QCOMPARE(m_service->settledCount(pages) - pagesBefore, 2);
+        QCOMPARE(m.queue().Queue().size(), 2);
         QCOMPARE(m.queue().Queue().Current(), 0);
         QCOMPARE(m.history(), (QStringList{kFirst, kThird}));
     }
