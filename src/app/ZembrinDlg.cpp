@@ -75,10 +75,7 @@ bool CZembrinDlg::OnInitDialog() {
     // The queue played through, one entry after another, and the Player's 次へ / 前へ.
     if (MovieEngine *engine = m_controlDlg.Engine()) {
         m_playThrough = std::make_unique<PlayThrough>(m_queueDlg, m_controlDlg, *engine);
-        // The new movie's picture: a restart before it opened is the old one's.
-        connect(engine, &MovieEngine::playbackRestarted, &m_queueDlg, [this, engine] {
-            if (engine->Phase() == LoadPhase::Open) m_queueDlg.ShowOpened();
-        });
+        connect(engine, &MovieEngine::playbackRestarted, &m_queueDlg, &CQueueDlg::ShowOpened);
     }
 
     QueryGlassEnabled(&m_bGlass);

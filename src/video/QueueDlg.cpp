@@ -61,7 +61,6 @@ bool CQueueDlg::OnInitDialog() {
     m_show->setSingleShot(true);
     m_show->setInterval(kShowWithinMs);
     connect(m_show, &QTimer::timeout, this, [this] {
-        m_showAtPicture = false;
         goOn();
         BringToFront();
     });
@@ -118,6 +117,7 @@ void CQueueDlg::stopReading() {
     m_stop = StopFlag();
     ++m_generation;
     if (m_retry) m_retry->stop();
+    m_pageAtPicture = false;
     m_reading = false;
 }
 
@@ -129,7 +129,6 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     m_nextStart = 1;
     m_failures = 0;
     m_reading = true;
-    m_showAtPicture = m_pageAtPicture = false;
     readPage();
     showRows(-1);
     setStatus(QStringLiteral("再生リストを読み込み中…"));
@@ -141,7 +140,6 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
 }
 
 void CQueueDlg::ShowOpened() {
-    m_showAtPicture = false;
     goOn();
     if (!m_show->isActive()) return;
     m_show->stop();
@@ -168,10 +166,9 @@ void CQueueDlg::goOn() {
 }
 
 void CQueueDlg::pageRead(const ListPageOutcome &outcome) {
-    // Once a page has begun the first entry's Load, the window waits for that entry's picture,
-    // the pages after it too.
-    if (pageTaken(outcome)) m_showAtPicture = true;
-    else if (!m_showAtPicture) ShowOpened();
+    // A page that began the first entry's Load leaves the window, and the next page, to that
+    // entry's picture.
+    if (!pageTaken(outcome)) ShowOpened();
 }
 
 bool CQueueDlg::pageTaken(const ListPageOutcome &outcome) {

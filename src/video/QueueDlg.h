@@ -92,7 +92,6 @@ private:
     QLabel *m_status = nullptr;
     QTimer *m_retry = nullptr;
     QTimer *m_show = nullptr;  // runs while a list's Load has its window still to show
-    bool m_showAtPicture = false;  // and its first entry's Load has begun
     bool m_pageAtPicture = false;  // the page after the first entry's waits for its picture too
     StopFlag m_stop;
     unsigned m_generation = 0;
