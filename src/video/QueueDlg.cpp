@@ -60,10 +60,7 @@ bool CQueueDlg::OnInitDialog() {
     m_show = new QTimer(this);
     m_show->setSingleShot(true);
     m_show->setInterval(kShowWithinMs);
-    connect(m_show, &QTimer::timeout, this, [this] {
-        goOn();
-        BringToFront();
-    });
+    connect(m_show, &QTimer::timeout, this, &CQueueDlg::ShowOpened);
     showRows(-1);
     return true;
 }
@@ -135,14 +132,16 @@ void CQueueDlg::OpenList(const QString &listId, const QString &playing) {
     emit entriesChanged();
     // Shown once the first entry's picture is up, its painting out of that Load's way; a slow
     // page does not keep it hidden longer than this.
+    m_showPending = true;
     m_show->start();
     save();  // while the first page is asked for
 }
 
 void CQueueDlg::ShowOpened() {
-    goOn();
-    if (!m_show->isActive()) return;
     m_show->stop();
+    goOn();
+    if (!m_showPending) return;
+    m_showPending = false;
     BringToFront();
 }
 
@@ -214,8 +213,13 @@ bool CQueueDlg::pageTaken(const ListPageOutcome &outcome) {
     if (more) {
         setStatus(QStringLiteral("再生リストを読み込み中…（%1件）").arg(m_queue.size()));
         // Its answer is not read in the way of the first entry's picture either.
-        if (began) m_pageAtPicture = true;
-        else readPage();
+        if (!began) {
+            readPage();
+        } else {
+            m_pageAtPicture = true;
+            // An entry that never shows a picture does not hold up the rest of the list.
+            if (!m_show->isActive()) m_show->start();
+        }
     } else {
         m_reading = false;
         if (m_queue.size() == 0) setStatus(QStringLiteral("この再生リストには再生できる動画がありません。"));

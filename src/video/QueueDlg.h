@@ -91,7 +91,8 @@ private:
     PlayQueue m_queue;
     QLabel *m_status = nullptr;
     QTimer *m_retry = nullptr;
-    QTimer *m_show = nullptr;  // runs while a list's Load has its window still to show
+    QTimer *m_show = nullptr;      // bounds the wait for a list's first picture
+    bool m_showPending = false;    // a list's Load has its window still to show
     bool m_pageAtPicture = false;  // the page after the first entry's waits for its picture too
     StopFlag m_stop;
     unsigned m_generation = 0;

@@ -24,6 +24,7 @@
 #include "player/PlayerDlg.h"
 #include "res/Resource.h"
 #include "support/Clip.h"
+#include "support/HoldingRelay.h"
 #include "support/LocalService.h"
 #include "support/MainFixture.h"
 #include "support/MessageBoxCatcher.h"
@@ -32,7 +33,8 @@
 
 namespace {
 const QString kHidden = QStringLiteral("HiddenVid01"), kFirst = QStringLiteral("QueueFirst1"),
-              kSecond = QStringLiteral("QueueSecnd2"), kThird = QStringLiteral("QueueThird3");
+              kSecond = QStringLiteral("QueueSecnd2"), kThird = QStringLiteral("QueueThird3"),
+              kBroken = QStringLiteral("QueueBroke4");
 
 // Calls back when the window it watches is shown.
 class ShowWatch : public QObject {
@@ -85,6 +87,9 @@ private slots:
                           (kHidden + " private\n" + kFirst + "\nnot-an-id\n" + kSecond + "\n" + kThird + "\n").toUtf8()));
         QVERIFY(writeFile(m_catalog.filePath("PLnothing.list"), "# none\n"));
         QVERIFY(writeFile(m_catalog.filePath("PLplayable.list"), (kFirst + "\n" + kSecond + "\n").toUtf8()));
+        QVERIFY(writeFile(m_catalog.filePath(kBroken + ".mp4"), "not a movie"));
+        QVERIFY(LocalService::writeTitle(m_catalog.path(), kBroken, QStringLiteral("壊れた")));
+        QVERIFY(writeFile(m_catalog.filePath("PLbroken.list"), (kBroken + "\n" + kSecond + "\n").toUtf8()));
         m_service = std::make_unique<LocalService>(m_catalog.path());
         QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
         m_service->useAsOrigins();
@@ -217,6 +222,24 @@ private slots:
         QCOMPARE(m.queue().Queue().size(), 2);
         QCOMPARE(m.queue().Queue().Current(), 0);
         QCOMPARE(m.history(), (QStringList{kFirst, kThird}));
+    }
+
+    // A first page slower than kShowWithinMs, and a first entry that never shows a picture:
+    // the rest of the list is read all the same.
+    void aFirstEntryWithoutAPictureDoesNotHoldUpTheList() {
+        HoldingRelay relay(m_service->port(), [](const QByteArray &request) {
+            return request.startsWith("GET /list/PLbroken?zembrin-start=1&");
+        });
+        const QByteArray origin = relay.origin().toUtf8();
+        qputenv("ZEMBRIN_FEED_ORIGIN", origin);
+        qputenv("ZEMBRIN_PLAYER_ORIGIN", origin);
+        Main m;
+        QTimer::singleShot(CQueueDlg::kShowWithinMs + 200, &relay, [&relay] { relay.release(); });
+        m.load(QStringLiteral("https://www.youtube.com/playlist?list=PLbroken"));
+        QTRY_COMPARE_WITH_TIMEOUT(m.engine().RequestedUrl(), MovieUrl(kBroken), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.queue().Queue().size(), 2, 10000);
+        QVERIFY(m.read());
+        m_service->useAsOrigins();
     }
 
     // An entry chosen while another Load waits for its lookup is not played, and the entry

@@ -8,9 +8,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "player/PlayerDlg.h"
 #include "player/Shockwaveflash1.h"
 #include "support/Clip.h"
+#include "support/HoldingRelay.h"
 #include "support/LibmpvRequests.h"
 #include "support/LocalService.h"
 #include "support/MessageBoxCatcher.h"
@@ -27,73 +25,6 @@
 #include "video/TitleLookup.h"
 
 namespace {
-// A relay on 127.0.0.1 in front of the local service that holds back the answers to HEAD
-// requests until released, then sends them at the next turn of the event loop; everything else
-// passes at once. Its own address in a request becomes the service's (which answers only
-// requests to itself).
-class HoldingRelay : public QObject {
-public:
-    explicit HoldingRelay(quint16 servicePort) : m_servicePort(servicePort) {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection()) relay(client);
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    // Answers to HEAD requests come and wait.
-    int held() const {
-        int n = 0;
-        for (const Pair &p : m_pairs) n += p.head && !p.heldBack->isEmpty();
-        return n;
-    }
-    void release() {
-        m_holding = false;
-        QTimer::singleShot(0, this, [this] {
-            for (Pair &p : m_pairs) {
-                if (!p.client) continue;
-                if (!p.heldBack->isEmpty()) p.client->write(*p.heldBack);
-                p.heldBack->clear();
-                if (p.serviceClosed) p.client->disconnectFromHost();
-            }
-        });
-    }
-
-private:
-    struct Pair {
-        QPointer<QTcpSocket> client;
-        bool head = false;
-        bool serviceClosed = false;  // the service has ended the connection; held bytes go first
-        std::shared_ptr<QByteArray> heldBack = std::make_shared<QByteArray>();
-    };
-    void relay(QTcpSocket *client) {
-        auto *service = new QTcpSocket(client);
-        service->connectToHost(QHostAddress::LocalHost, m_servicePort);
-        const qsizetype index = m_pairs.size();
-        m_pairs.append(Pair{client});
-        const QByteArray ours = QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()).toLatin1();
-        const QByteArray theirs = QStringLiteral("127.0.0.1:%1").arg(m_servicePort).toLatin1();
-        connect(client, &QTcpSocket::readyRead, service, [this, client, service, index, ours, theirs] {
-            QByteArray bytes = client->readAll();
-            if (bytes.startsWith("HEAD ")) m_pairs[index].head = true;
-            service->write(bytes.replace(ours, theirs));
-        });
-        connect(service, &QTcpSocket::readyRead, client, [this, client, service, index] {
-            const QByteArray bytes = service->readAll();
-            if (m_pairs[index].head && m_holding) m_pairs[index].heldBack->append(bytes);
-            else client->write(bytes);
-        });
-        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        connect(service, &QTcpSocket::disconnected, client, [this, client, index] {
-            if (m_pairs[index].heldBack->isEmpty()) client->disconnectFromHost();
-            else m_pairs[index].serviceClosed = true;
-        });
-    }
-    QTcpServer m_server;
-    quint16 m_servicePort;
-    bool m_holding = true;
-    QList<Pair> m_pairs;
-};
-
 const QString kId = QStringLiteral("PreLookup01");
 const QString kTitle = QStringLiteral("先に調べる & 題");
 const QString kFetchMessage = QStringLiteral("Vidoeデータが取得できません。");
@@ -286,7 +217,7 @@ private slots:
     // goes to the engine before the Load writes its files: by the time Load returns, libmpv
     // has it.
     void movieAnsweredJustAfterTheTitleGoesBeforeTheFiles() {
-        HoldingRelay relay(m_service->port());
+        HoldingRelay relay(m_service->port(), [](const QByteArray &request) { return request.startsWith("HEAD "); });
         qputenv("ZEMBRIN_PLAYER_ORIGIN", relay.origin().toUtf8());
         Panel p;
         MessageBoxCatcher boxes;
@@ -309,7 +240,7 @@ private slots:
     // A Load that knows its title (a list's entry) looks nothing up, yet its movie, answered
     // just after the Load begins, goes to the engine before the Load writes its files too.
     void anEntryWithItsTitleGoesToTheEngineBeforeTheFiles() {
-        HoldingRelay relay(m_service->port());
+        HoldingRelay relay(m_service->port(), [](const QByteArray &request) { return request.startsWith("HEAD "); });
         qputenv("ZEMBRIN_PLAYER_ORIGIN", relay.origin().toUtf8());
         Panel p("[SYSTEM]\r\nPRELOOKUP=0\r\n");
         MessageBoxCatcher boxes;
