@@ -148,22 +148,15 @@ void CControlDlg::loadId(const QString &id, const QString &typed, const QString 
     if (movie.url.isEmpty()) movie = m_playerDlg.PrepareVideo(id);
     QString text;
     QByteArray problem;
-    int result = 3;
-    if (!knownTitle.isEmpty()) {
-        result = 0;
-        // No lookup, yet the movie handed over before the files are written, as below: a list's
-        // entry opens while they are written.
+    int result = 0;
+    {
+        // Held for the lookup and the movie's answer only: while a box waits, the other commands
+        // work as at any other idle time.
         LongCommand command;
-        waitForMovieAnswer(movie, kMovieAnswerWaitMs);
-        if (LongCommand::Abandoned()) return movie.Abandon();
-    } else {
-        // Held for the lookup only: while a box waits, the other commands work as at any
-        // other idle time.
-        LongCommand command;
-        result = fetchWhileWindowsLive(id, &text, &m_prepared, &problem);
+        if (knownTitle.isEmpty()) result = fetchWhileWindowsLive(id, &text, &m_prepared, &problem);
         // The movie's answer is most often in by now; a moment more for it lets the engine hand
-        // the movie over before this Load writes its files, so it opens while they are written.
-        // It cannot open before its answer either way.
+        // the movie over before this Load writes its files, so it opens while they are written
+        // (a list's entry, which looks nothing up, too). It cannot open before its answer either way.
         if (result == 0 && !LongCommand::Abandoned()) waitForMovieAnswer(movie, kMovieAnswerWaitMs);
         // The program is closing: the Load ends here, without a box nobody is left to answer.
         if (LongCommand::Abandoned()) return movie.Abandon();

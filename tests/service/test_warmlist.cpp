@@ -40,13 +40,14 @@ class TestWarmList : public QObject {
             LocalService::Bridge{m_site->origin() + QStringLiteral("/watch?v={id}"), m_resolver, extra});
     }
 
-    static long get(LocalService &b, const QString &path, QJsonObject *json = nullptr) {
+    static long get(LocalService &b, const QString &path, QJsonObject *json = nullptr, QByteArray *raw = nullptr) {
         QByteArray body;
         const HttpResult r = HttpGet((b.origin() + path).toUtf8(), HttpOptions(), [&](const char *d, std::size_t n) {
             body.append(d, qsizetype(n));
             return true;
         });
         if (json) *json = QJsonDocument::fromJson(body).object();
+        if (raw) *raw = body;
         return r.status;
     }
 
@@ -97,15 +98,19 @@ class TestWarmList : public QObject {
     }
 
     // The pid of the worker that resolved id (its title names it), asked through the feed.
-    QString resolvedBy(LocalService &b, const QString &id) {
+    static QString resolvedBy(LocalService &b, const QString &id) {
         QByteArray body;
-        HttpGet((b.origin() + QStringLiteral("/feeds/api/videos/") + id).toUtf8(), HttpOptions(),
-                [&](const char *d, std::size_t n) {
-                    body.append(d, qsizetype(n));
-                    return true;
-                });
+        get(b, QStringLiteral("/feeds/api/videos/") + id, nullptr, &body);
         const qsizetype at = body.indexOf("pid ");
         return at < 0 ? QString() : QString::fromUtf8(body.mid(at + 4, body.indexOf('<', at) - at - 4));
+    }
+
+    // count warm workers up, each waiting on its pipe for a request.
+    bool workersWaiting(int count) {
+        const QList<qint64> up = workers();
+        return up.size() == count && std::all_of(up.begin(), up.end(), [](qint64 pid) {
+                   return readFile(QStringLiteral("/proc/%1/wchan").arg(pid)).contains("pipe_read");
+               });
     }
 
     void release() {
@@ -245,9 +250,7 @@ private slots:
         auto b = bridge({QStringLiteral("--warm-workers"), QStringLiteral("2")});
         QVERIFY2(b->isRunning(), qPrintable(b->errorString()));
         // Nothing asked yet: the first worker alone, ready (waiting on its pipe for a request).
-        QTRY_VERIFY_WITH_TIMEOUT(workers().size() == 1 && readFile(QStringLiteral("/proc/%1/wchan").arg(workers().first()))
-                                                               .contains("pipe_read"),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(workersWaiting(1), 60000);
         QJsonObject page;
         QCOMPARE(get(*b, QStringLiteral("/list/PLheld100?zembrin-start=1&zembrin-count=100"), &page), 200L);
         QTRY_COMPARE_WITH_TIMEOUT(workers().size(), 2, 60000);
@@ -269,13 +272,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(workers().size(), 2, 60000);
         release();
         QTRY_VERIFY_WITH_TIMEOUT(listLine(*b, QStringLiteral("PLheld1")).endsWith(QStringLiteral(" warm")), 30000);
-        const auto waiting = [this] {
-            const QList<qint64> up = workers();
-            return up.size() == 2 && std::all_of(up.begin(), up.end(), [](qint64 pid) {
-                       return readFile(QStringLiteral("/proc/%1/wchan").arg(pid)).contains("pipe_read");
-                   });
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(workersWaiting(2), 60000);
         QVERIFY(warmUp(*b));
         const QString id = QStringLiteral("Warm%1").arg(m_serial, 7, 10, QLatin1Char('0'));
         const QString warmest = resolvedBy(*b, id);
